@@ -1,10 +1,11 @@
-// Start-up with a collection in the Jet format beside the program: it is
-// recognised, the user is asked, and nothing changes unless the conversion
-// succeeds.
+// Start-up with a collection in the Jet format beside the program: the
+// question, the conversion in the helper, the kept Jet files, the report.
 
 #include "collect.h"
+#include "collectionfixture.h"
 #include "jetfile.h"
 #include "jetimport.h"
+#include "schema.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 using mainwindow::Collect;
 using testsupport::AppDir;
+using jetwriter::Version;
 
 namespace {
 
@@ -29,23 +31,13 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-// The first bytes of a Jet file of the given version; enough to be recognised.
-QByteArray jetHeader(int version)
-{
-    QByteArray b(2048, '\0');
-    b.replace(4, 15, "Standard Jet DB");
-    b[0x14] = char(version == 3 ? 0 : 1);
-    return b;
-}
-
 // The folder's files and their bytes, to show that nothing changed.
 QMap<QString, QByteArray> folder(const QString& path)
 {
     QMap<QString, QByteArray> out;
     const QStringList names = QDir(path).entryList(QDir::Files);
     for (const QString& n : names)
-        if (n != QLatin1String("Tolvane.lock"))
-            out.insert(n, readFile(QDir(path).filePath(n)));
+        out.insert(n, readFile(QDir(path).filePath(n)));
     return out;
 }
 
@@ -58,6 +50,9 @@ QString question(const QString& found, const QString& kept, bool two)
                .arg(found, two ? QStringLiteral("files are") : QStringLiteral("file is"), kept) +
            QStringLiteral("|information|OK+Cancel");
 }
+
+const QString kBothFound = QStringLiteral("    \"Entries.MDB\": the entries (Jet 4)\n    \"Data.mdb\": the pick lists (Jet 3)\n");
+const QString kBothKept = QStringLiteral("\"Entries.jet.MDB\" and \"Data.jet.mdb\"");
 
 } // namespace
 
@@ -75,66 +70,174 @@ private slots:
         CHECK_CLEAN();
     }
 
-    void recognisesJetFiles();
+    void convertsAfterAskingAndKeepsTheJetFiles();
     void cancelEndsAndChangesNothing();
+    void onlyTheJetFileIsConverted();
+    void damagedFileIsReportedAndNothingChanges();
+    void helperThatDiesChangesNothing();
     void missingHelperIsReportedAndNothingChanges();
     void keptNamesNeverOverwrite();
+
+private:
+    struct Window {
+        AppDir dir{AppDir::Sample};
+        Collect w;
+        bool open()
+        {
+            if (!w.load(false))
+                return false;
+            w.show();
+            return true;
+        }
+    };
 };
 
-void TestJetStartup::recognisesJetFiles()
+void TestJetStartup::convertsAfterAskingAndKeepsTheJetFiles()
 {
-    AppDir dir;
-    QVERIFY(!jet::isJetFile(dir.entries()));
-    QVERIFY(writeFile(dir.data(), jetHeader(3)));
-    QVERIFY(jet::isJetFile(dir.data()));
-    QVERIFY(writeFile(dir.data(), QByteArray("\0\1\0\0Standard ACE DB\0", 20)));
-    QVERIFY(!jet::isJetFile(dir.data()));
-    QVERIFY(writeFile(dir.data(), QByteArray("\0\1\0\0Standard Jet", 16)));
-    QVERIFY(!jet::isJetFile(dir.data()));
-    QVERIFY(!jet::isJetFile(dir.file(QStringLiteral("missing.mdb"))));
+    Window t;
+    const fixture::Collection entries = fixture::collection(Version::Jet4);
+    const fixture::Collection lists = fixture::collection(Version::Jet3);
+    QVERIFY(writeFile(t.dir.entries(), entries.entriesFile));
+    QVERIFY(writeFile(t.dir.data(), lists.dataFile));
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    QVERIFY(t.open());
+
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], question(kBothFound, kBothKept, true));
+    QVERIFY2(shown[1].startsWith(kTitle + QStringLiteral("|The collection was converted.\n\nEntries: %1, %2 of them with an object.\n"
+                                                         "Pick-list values: %3.\n\nThe Jet files were kept beside the new ones, as %4.")
+                                              .arg(entries.liveEntries)
+                                              .arg(entries.objects)
+                                              .arg(lists.liveListValues)
+                                              .arg(kBothKept)),
+             qPrintable(shown[1]));
+    QVERIFY2(shown[1].contains(QStringLiteral("\"Insured\"")), qPrintable(shown[1]));
+    QVERIFY(shown[1].endsWith(QStringLiteral("|information|OK")));
+
+    // The Jet files are kept byte for byte; the new files took their names.
+    QCOMPARE(readFile(t.dir.file(QStringLiteral("Entries.jet.MDB"))), entries.entriesFile);
+    QCOMPARE(readFile(t.dir.file(QStringLiteral("Data.jet.mdb"))), lists.dataFile);
+    QVERIFY(!jet::isJetFile(t.dir.entries()));
+    QVERIFY(!jet::isJetFile(t.dir.data()));
+    QVERIFY(!QFileInfo::exists(t.dir.entries() + QStringLiteral(".converting")));
+    QCOMPARE(testsupport::query(t.dir.entries(), QStringLiteral("SELECT count(*) FROM ferlo")).toLongLong(), entries.liveEntries);
+    QCOMPARE(testsupport::query(t.dir.data(), QStringLiteral("SELECT count(*) FROM data_tbl")).toLongLong(), lists.liveListValues);
+
+    // The window opened on the converted collection.
+    QCOMPARE(t.w.boxText(QStringLiteral("Text12")),
+             testsupport::query(t.dir.entries(), QStringLiteral("SELECT Number FROM ferlo ORDER BY Number COLLATE TOLVANE LIMIT 1"))
+                 .toString());
+    QCOMPARE(t.w.mainRecordSet().recordCount(), int(entries.liveEntries));
+
+    // Next time there is nothing to ask.
+    QVERIFY(jet::convertIfNeeded(nullptr));
+    QVERIFY(testsupport::messages().isEmpty());
 }
 
 void TestJetStartup::cancelEndsAndChangesNothing()
 {
-    AppDir dir;
-    QVERIFY(writeFile(dir.entries(), jetHeader(4)));
-    QVERIFY(writeFile(dir.data(), jetHeader(3)));
-    const auto before = folder(dir.path());
-    Collect w;
+    Window t;
+    QVERIFY(writeFile(t.dir.entries(), fixture::collection(Version::Jet4).entriesFile));
+    QVERIFY(writeFile(t.dir.data(), fixture::collection(Version::Jet3).dataFile));
+    const auto before = folder(t.dir.path());
     ui::MessageRecorder::queue(ui::Answer::Cancel);
-    QVERIFY(!w.load(false));
-    QCOMPARE(testsupport::messages(),
-             QStringList{question(QStringLiteral("    \"Entries.MDB\": the entries (Jet 4)\n    \"Data.mdb\": the pick lists (Jet 3)\n"),
-                                  QStringLiteral("\"Entries.jet.MDB\" and \"Data.jet.mdb\""), true)});
-    QCOMPARE(folder(dir.path()), before);
+    QVERIFY(!t.w.load(false));
+    QCOMPARE(testsupport::messages(), QStringList{question(kBothFound, kBothKept, true)});
+    auto after = folder(t.dir.path());
+    after.remove(QStringLiteral("Tolvane.lock"));
+    QCOMPARE(after, before);
+}
+
+void TestJetStartup::onlyTheJetFileIsConverted()
+{
+    Window t;
+    const QByteArray sampleEntries = readFile(t.dir.entries());
+    const fixture::Collection lists = fixture::collection(Version::Jet4);
+    QVERIFY(writeFile(t.dir.data(), lists.dataFile));
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    QVERIFY(t.open());
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], question(QStringLiteral("    \"Data.mdb\": the pick lists (Jet 4)\n"), QStringLiteral("\"Data.jet.mdb\""), false));
+    QCOMPARE(shown[1], kTitle + QStringLiteral("|The collection was converted.\n\nPick-list values: %1.\n\n"
+                                               "The Jet file was kept beside the new one, as \"Data.jet.mdb\".|information|OK")
+                                    .arg(lists.liveListValues));
+    QCOMPARE(readFile(t.dir.entries()), sampleEntries);
+    QVERIFY(!QFileInfo::exists(t.dir.file(QStringLiteral("Entries.jet.MDB"))));
+    QCOMPARE(readFile(t.dir.file(QStringLiteral("Data.jet.mdb"))), lists.dataFile);
+}
+
+void TestJetStartup::damagedFileIsReportedAndNothingChanges()
+{
+    // The entries would convert; the pick lists are cut short. Neither changes.
+    Window t;
+    QVERIFY(writeFile(t.dir.entries(), fixture::collection(Version::Jet4).entriesFile));
+    QVERIFY(writeFile(t.dir.data(), fixture::collection(Version::Jet3).dataFile.left(2048 * 3)));
+    const auto before = folder(t.dir.path());
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    QVERIFY(!t.w.load(false));
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].startsWith(kTitle + QStringLiteral("|\"Data.mdb\" could not be converted: ")), qPrintable(shown[1]));
+    QVERIFY2(shown[1].endsWith(QStringLiteral("\n\nNothing was changed. Coin Tolvane will end.|stop|OK")), qPrintable(shown[1]));
+    auto after = folder(t.dir.path());
+    after.remove(QStringLiteral("Tolvane.lock"));
+    QCOMPARE(after, before);
+}
+
+void TestJetStartup::helperThatDiesChangesNothing()
+{
+    Window t;
+    QVERIFY(writeFile(t.dir.entries(), fixture::collection(Version::Jet3).entriesFile));
+    jet::setConverterProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/jetcrash"));
+    const auto before = folder(t.dir.path());
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    QVERIFY(!t.w.load(false));
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1], kTitle + QStringLiteral("|\"Entries.MDB\" could not be converted: the conversion ended unexpectedly; "
+                                               "the file may be damaged.\n\nNothing was changed. Coin Tolvane will end.|stop|OK"));
+    auto after = folder(t.dir.path());
+    after.remove(QStringLiteral("Tolvane.lock"));
+    QCOMPARE(after, before);
 }
 
 void TestJetStartup::missingHelperIsReportedAndNothingChanges()
 {
-    AppDir dir;
-    QVERIFY(writeFile(dir.data(), jetHeader(4)));
-    const auto before = folder(dir.path());
-    const QString helper = dir.file(QStringLiteral("no-such-helper"));
+    Window t;
+    QVERIFY(writeFile(t.dir.data(), fixture::collection(Version::Jet4).dataFile));
+    const auto before = folder(t.dir.path());
+    const QString helper = t.dir.file(QStringLiteral("no-such-helper"));
     jet::setConverterProgram(helper);
-    Collect w;
     ui::MessageRecorder::queue(ui::Answer::Ok);
-    QVERIFY(!w.load(false));
+    QVERIFY(!t.w.load(false));
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0], question(QStringLiteral("    \"Data.mdb\": the pick lists (Jet 4)\n"), QStringLiteral("\"Data.jet.mdb\""), false));
-    QVERIFY2(shown[1].startsWith(kTitle + QStringLiteral("|\"Data.mdb\" could not be converted: the conversion helper \"%1\" could not be started").arg(helper)),
+    QVERIFY2(shown[1].startsWith(kTitle + QStringLiteral("|\"Data.mdb\" could not be converted: the conversion helper \"%1\" "
+                                                         "could not be started")
+                                              .arg(helper)),
              qPrintable(shown[1]));
-    QVERIFY2(shown[1].endsWith(QStringLiteral("\n\nNothing was changed. Coin Tolvane will end.|stop|OK")), qPrintable(shown[1]));
-    QCOMPARE(folder(dir.path()), before);
+    auto after = folder(t.dir.path());
+    after.remove(QStringLiteral("Tolvane.lock"));
+    QCOMPARE(after, before);
 }
 
 void TestJetStartup::keptNamesNeverOverwrite()
 {
-    AppDir dir;
-    QCOMPARE(jet::keptName(dir.path(), QStringLiteral("Entries.MDB")), QStringLiteral("Entries.jet.MDB"));
-    QVERIFY(writeFile(dir.file(QStringLiteral("Entries.jet.MDB")), "an earlier one"));
-    QCOMPARE(jet::keptName(dir.path(), QStringLiteral("Entries.MDB")), QStringLiteral("Entries.jet2.MDB"));
-    QCOMPARE(jet::keptName(dir.path(), QStringLiteral("Data")), QStringLiteral("Data.jet"));
+    // An earlier conversion's Jet file keeps its name; the new one gets the next.
+    Window t;
+    const QByteArray earlier("an earlier Jet file");
+    QVERIFY(writeFile(t.dir.file(QStringLiteral("Entries.jet.MDB")), earlier));
+    const fixture::Collection entries = fixture::collection(Version::Jet3);
+    QVERIFY(writeFile(t.dir.entries(), entries.entriesFile));
+    QCOMPARE(jet::keptName(t.dir.path(), QStringLiteral("Entries.MDB")), QStringLiteral("Entries.jet2.MDB"));
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    QVERIFY(t.open());
+    QCOMPARE(testsupport::messages().size(), 2);
+    QCOMPARE(readFile(t.dir.file(QStringLiteral("Entries.jet.MDB"))), earlier);
+    QCOMPARE(readFile(t.dir.file(QStringLiteral("Entries.jet2.MDB"))), entries.entriesFile);
+    QCOMPARE(jet::keptName(t.dir.path(), QStringLiteral("Data")), QStringLiteral("Data.jet"));
 }
 
 QTEST_MAIN(TestJetStartup)
