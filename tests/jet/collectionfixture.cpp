@@ -238,7 +238,8 @@ Collection collection(Version version)
         b.whole("ID", 4).text("Number", QStringLiteral("Long"));
         b.text("Varieties", longText(300, QStringLiteral("variety")), Storage::InRow);
         b.text("History", longText(1500, QStringLiteral("history")), Storage::OneRow);
-        b.text("Notes", longText(9000, QStringLiteral("note ü")), Storage::Chain);
+        // Longer than the library's default buffer for a value (16 KiB).
+        b.text("Notes", longText(20000, QStringLiteral("note ü")), Storage::Chain);
         b.text("Period", longText(2500, QStringLiteral("€ period")), Storage::Chain);
         for (const char* f : {"Obverse_Design", "Reverse_Design", "Obverse_Legend", "Reverse_Legend", "Topic"})
             b.text(f, longText(40, QLatin1String(f)));
@@ -271,7 +272,7 @@ Collection collection(Version version)
         // A packaged file over several pages.
         Builder b;
         b.whole("ID", 7).text("Number", QStringLiteral("Package"));
-        const QByteArray picture = png(10000);
+        const QByteArray picture = png(40000);
         b.object(jetwriter::oleObject("Package", jetwriter::package(QStringLiteral("coin front.png"),
                                                                      QStringLiteral("C:\\Coins\\coin front.png"), picture)),
                  file(QStringLiteral("coin front.png"), QStringLiteral("image/png"), picture), Storage::Chain);

@@ -160,6 +160,7 @@ private slots:
     void recognisesJetFiles();
     void readsTheWriterFiles_data() { addVersions(); }
     void readsTheWriterFiles();
+    void jet3RowsOfEveryLength();
     void convertsEveryEntryFieldByField_data() { addVersions(); }
     void convertsEveryEntryFieldByField();
     void convertsListValues_data() { addVersions(); }
@@ -230,6 +231,36 @@ void TestJetConvert::readsTheWriterFiles()
     if (version == Version::Jet4)
         want << QStringLiteral("Ελλάδα");
     QCOMPARE(seen, want);
+}
+
+void TestJetConvert::jet3RowsOfEveryLength()
+{
+    // Jet 3 offsets are one byte: rows past 256 and 512 bytes need jump
+    // entries, some of them the placeholder the row's length asks for.
+    jetwriter::Table t{QStringLiteral("data_tbl"),
+                       {{QStringLiteral("Data"), jetwriter::Type::Text, 255},
+                        {QStringLiteral("List_Update"), jetwriter::Type::Text, 255},
+                        {QStringLiteral("Note"), jetwriter::Type::Memo}},
+                       {}};
+    QStringList want;
+    for (int length = 0; length < 760; length += 3) {
+        const QString a = QString(qMin(length, 255), u'a');
+        const QString b = QString(qMin(qMax(length - 255, 0), 255), u'b');
+        const QString c = QString(qMax(length - 510, 0), u'c');
+        t.rows << jetwriter::Row{{jetwriter::Value(QVariant(a)), jetwriter::Value(QVariant(b)),
+                                  jetwriter::Value(QVariant(c), jetwriter::Storage::InRow)}};
+        want << a + u'|' + b + u'|' + c;
+    }
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(QStringLiteral("Data.mdb")), jetwriter::write(Version::Jet3, {t}));
+    jet::JetDatabase db(path);
+    QStringList seen;
+    db.readRows(QStringLiteral("data_tbl"), [&](const QList<jet::JetValue>& row) {
+        seen << row[0].text + u'|' + row[1].text + u'|' + row[2].text;
+    });
+    QCOMPARE(seen.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i)
+        QVERIFY2(seen[i] == want[i], qPrintable(QStringLiteral("row %1 of %2 characters").arg(i).arg(want[i].size() - 2)));
 }
 
 void TestJetConvert::convertsEveryEntryFieldByField()
