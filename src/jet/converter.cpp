@@ -64,6 +64,20 @@ QString fewIds(const QList<qint64>& ids)
     return out;
 }
 
+// Names the row being converted in a message; made only when one is needed.
+struct Entry {
+    bool entries = true;
+    qint64 number = 0;
+    QVariant id;
+
+    QString text() const
+    {
+        if (id.isValid())
+            return QStringLiteral("the entry with ID %1").arg(id.toLongLong());
+        return entries ? QStringLiteral("entry %1").arg(number) : QStringLiteral("list value %1").arg(number);
+    }
+};
+
 void syncToDisk(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -87,7 +101,7 @@ class ValueConverter {
 public:
     ValueConverter(ConversionSummary& summary) : m_summary(summary) {}
 
-    QVariant convert(const store::FieldDef& f, int type, const JetValue& v, const QString& entry)
+    QVariant convert(const store::FieldDef& f, int type, const JetValue& v, const Entry& entry)
     {
         if (v.isNull())
             return {};
@@ -121,7 +135,7 @@ private:
         }
     }
 
-    static QVariant whole(const store::FieldDef& f, const JetValue& v, const QString& entry)
+    static QVariant whole(const store::FieldDef& f, const JetValue& v, const Entry& entry)
     {
         switch (v.kind) {
         case JetValue::Kind::Whole: return QVariant(qlonglong(v.whole));
@@ -136,10 +150,10 @@ private:
         default: break;
         }
         throw JetError(QStringLiteral("The field \"%1\" of %2 holds a value that is not a whole number.")
-                           .arg(qs(f.name), entry));
+                           .arg(qs(f.name), entry.text()));
     }
 
-    QVariant decimal(const store::FieldDef& f, const JetValue& v, const QString& entry)
+    QVariant decimal(const store::FieldDef& f, const JetValue& v, const Entry& entry)
     {
         switch (v.kind) {
         case JetValue::Kind::Whole: return QVariant(double(v.whole));
@@ -158,17 +172,17 @@ private:
         default: break;
         }
         throw JetError(QStringLiteral("The field \"%1\" of %2 holds a value that is not a number.")
-                           .arg(qs(f.name), entry));
+                           .arg(qs(f.name), entry.text()));
     }
 
-    QVariant object(const JetValue& v, const QString& entry)
+    QVariant object(const JetValue& v, const Entry& entry)
     {
         if (v.bytes.isEmpty())
             return QVariant(QByteArray("", 0)); // an empty value, not a missing one
         const transfer::EntryObject o = objectFromOle(v.bytes);
         const transfer::Result<QByteArray> stored = transfer::encodeObject(o);
         if (!stored.ok())
-            throw JetError(QStringLiteral("The object of %1 cannot be kept: %2").arg(entry, stored.error));
+            throw JetError(QStringLiteral("The object of %1 cannot be kept: %2").arg(entry.text(), stored.error));
         ++m_summary.objects;
         return QVariant(*stored.value);
     }
@@ -292,7 +306,7 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
             store::inTransaction(*out, [&] {
                 store::Statement insert(out->handle(), u"INSERT INTO " + table + u" (" + names.join(u',') +
                                                            u") VALUES (" + marks.join(u',') + u')');
-                const auto insertRow = [&](const QVariantList& values, const QString& entry) {
+                const auto insertRow = [&](const QVariantList& values, const Entry& entry) {
                     insert.reset();
                     for (qsizetype i = 0; i < values.size(); ++i)
                         insert.bind(int(i) + 1, values[i]);
@@ -307,23 +321,19 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                                                               "to be different.")
                                                    .arg(values[idColumn].toLongLong()));
                         }
-                        throw JetError(QStringLiteral("%1 cannot be kept: %2").arg(entry, e.message()));
+                        throw JetError(QStringLiteral("%1 cannot be kept: %2").arg(entry.text(), e.message()));
                     }
                 };
                 // Entries without an ID get new ones after all the others, so
                 // that no new ID can take one an entry already has.
-                QList<QVariantList> withoutId;
+                QList<std::pair<QVariantList, Entry>> withoutId;
                 db.readRows(table, [&](const QList<JetValue>& row) {
-                    const qint64 number = summary.rows + 1;
-                    QString entry = entries ? QStringLiteral("entry %1").arg(number)
-                                            : QStringLiteral("list value %1").arg(number);
-                    QVariant id;
+                    Entry entry{entries, summary.rows + 1, {}};
                     if (idColumn >= 0 && source_of[idColumn] >= 0) {
                         const int from = source_of[idColumn];
-                        id = convert.convert(fields[idColumn], columns[from].type, row[from], entry);
-                        if (id.isValid())
-                            entry = QStringLiteral("the entry with ID %1").arg(id.toLongLong());
+                        entry.id = convert.convert(fields[idColumn], columns[from].type, row[from], entry);
                     }
+                    const QVariant& id = entry.id;
                     convert.currentId = id.isValid() ? id.toLongLong() : 0;
                     QVariantList values;
                     for (qsizetype i = 0; i < qsizetype(fields.size()); ++i) {
@@ -333,13 +343,13 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                                                  : convert.convert(fields[i], columns[from].type, row[from], entry));
                     }
                     if (entries && !id.isValid())
-                        withoutId << values;
+                        withoutId << std::make_pair(values, entry);
                     else
                         insertRow(values, entry);
                     ++summary.rows;
                 });
-                for (const QVariantList& values : std::as_const(withoutId))
-                    insertRow(values, QStringLiteral("an entry without an ID"));
+                for (const auto& [values, entry] : std::as_const(withoutId))
+                    insertRow(values, entry);
                 if (!withoutId.isEmpty())
                     summary.notes << QStringLiteral("%1 entr%2 had no ID; the program gave %3 new ID%4.")
                                          .arg(withoutId.size())

@@ -66,6 +66,22 @@ bool locateRow(const uchar* page, int pageSize, int rowCountOffset, int row, Row
 
 QString native(const char* s) { return QString::fromUtf8(s); }
 
+// Names a row, or one of its fields, in a message. The text is made only when
+// a message needs it: rows are many, messages few.
+struct Where {
+    const QString& table;
+    qint64 row;
+    const char* field = nullptr;
+
+    QString text() const
+    {
+        const QString place = QStringLiteral("row %1 of the table \"%2\"").arg(row).arg(table);
+        if (field)
+            return QStringLiteral("The field \"%1\" of %2").arg(native(field), place);
+        return u'R' + place.mid(1);
+    }
+};
+
 } // namespace
 
 QString typeName(int type)
@@ -211,36 +227,36 @@ struct JetDatabase::Impl {
 
     // One row of a long-value page, read into the library's second page
     // buffer so that the data page being walked stays where it is.
-    QByteArray longValueRow(quint32 pointer, const QString& where) const
+    QByteArray longValueRow(quint32 pointer, const Where& where) const
     {
         const quint32 page = pointer >> 8;
         const int row = int(pointer & 0xFF);
         if (page == 0 || mdb_read_alt_pg(mdb, page) != pageSize || mdb->alt_pg_buf[0] != MDB_PAGE_DATA)
-            throw JetError(QStringLiteral("%1 points to a page that is not there or damaged.").arg(where));
+            throw JetError(QStringLiteral("%1 points to a page that is not there or damaged.").arg(where.text()));
         RowPlace place;
         if (!locateRow(mdb->alt_pg_buf, pageSize, rowCountOffset, row, place))
-            throw JetError(QStringLiteral("%1 points to a row that is not there.").arg(where));
+            throw JetError(QStringLiteral("%1 points to a row that is not there.").arg(where.text()));
         return QByteArray(reinterpret_cast<const char*>(mdb->alt_pg_buf) + place.start, place.end - place.start);
     }
 
-    QByteArray longValue(const uchar* field, int size, const QString& where) const
+    QByteArray longValue(const uchar* field, int size, const Where& where) const
     {
         if (size < kLongHeader)
-            throw JetError(QStringLiteral("%1 is damaged (its header is cut short).").arg(where));
+            throw JetError(QStringLiteral("%1 is damaged (its header is cut short).").arg(where.text()));
         const quint32 head = le32(field);
         const quint32 length = head & kLengthMask;
         if (length > kLongValueLimit)
-            throw JetError(QStringLiteral("%1 is %2 bytes long, more than this program can take.").arg(where).arg(length));
+            throw JetError(QStringLiteral("%1 is %2 bytes long, more than this program can take.").arg(where.text()).arg(length));
         if (head & kInRow) {
             if (length > quint32(size - kLongHeader))
-                throw JetError(QStringLiteral("%1 is damaged (it is shorter than its length says).").arg(where));
+                throw JetError(QStringLiteral("%1 is damaged (it is shorter than its length says).").arg(where.text()));
             return QByteArray(reinterpret_cast<const char*>(field) + kLongHeader, qsizetype(length));
         }
         quint32 pointer = le32(field + 4);
         if (head & kOneRow) {
             const QByteArray row = longValueRow(pointer, where);
             if (quint32(row.size()) < length)
-                throw JetError(QStringLiteral("%1 is damaged (it is shorter than its length says).").arg(where));
+                throw JetError(QStringLiteral("%1 is damaged (it is shorter than its length says).").arg(where.text()));
             return row.left(qsizetype(length));
         }
         // A chain of rows, each starting with the pointer to the next.
@@ -249,11 +265,11 @@ struct JetDatabase::Impl {
         QSet<quint32> visited;
         while (quint32(out.size()) < length) {
             if (pointer == 0 || visited.contains(pointer))
-                throw JetError(QStringLiteral("%1 is damaged (its pieces end early or run in a circle).").arg(where));
+                throw JetError(QStringLiteral("%1 is damaged (its pieces end early or run in a circle).").arg(where.text()));
             visited.insert(pointer);
             const QByteArray row = longValueRow(pointer, where);
             if (row.size() < 4)
-                throw JetError(QStringLiteral("%1 is damaged (a piece is cut short).").arg(where));
+                throw JetError(QStringLiteral("%1 is damaged (a piece is cut short).").arg(where.text()));
             pointer = le32(reinterpret_cast<const uchar*>(row.constData()));
             const qsizetype take = qMin<qsizetype>(row.size() - 4, qsizetype(length) - out.size());
             out.append(row.constData() + 4, take);
@@ -264,22 +280,22 @@ struct JetDatabase::Impl {
     // Decodes the row that lies at [start, end) of the page in the library's
     // page buffer.
     QList<JetValue> decodeRow(MdbTableDef* def, std::vector<MdbField>& fields, int start, int end,
-                              const QString& where) const
+                              const Where& where) const
     {
         const uchar* page = mdb->pg_buf;
         const int minimum = isJet3() ? 2 : 4;
         if (end - start < minimum)
-            throw JetError(QStringLiteral("%1 is damaged (it is cut short).").arg(where));
+            throw JetError(QStringLiteral("%1 is damaged (it is cut short).").arg(where.text()));
         std::memset(fields.data(), 0, fields.size() * sizeof(MdbField));
         if (mdb_crack_row(def, start, size_t(end - start), fields.data()) < 0)
-            throw JetError(QStringLiteral("%1 is damaged (its fields cannot be told apart).").arg(where));
+            throw JetError(QStringLiteral("%1 is damaged (its fields cannot be told apart).").arg(where.text()));
         const unsigned rowColumns = isJet3() ? page[start] : le16(page + start);
         QList<JetValue> values;
         values.reserve(int(def->num_cols));
         for (unsigned i = 0; i < def->num_cols; ++i) {
             const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, i));
             const MdbField& f = fields[i];
-            const QString field = QStringLiteral("The field \"%1\" of %2").arg(native(col->name), where.at(0).toLower() + where.mid(1));
+            const Where field{where.table, where.row, col->name};
             JetValue v;
             // Columns added after the row was written are not in it.
             const bool inRow = unsigned(col->col_num) < rowColumns;
@@ -297,11 +313,11 @@ struct JetDatabase::Impl {
                 continue;
             }
             if (f.start < start || f.siz < 0 || f.start + f.siz > end)
-                throw JetError(QStringLiteral("%1 lies outside its row.").arg(field));
+                throw JetError(QStringLiteral("%1 lies outside its row.").arg(field.text()));
             const uchar* p = page + f.start;
             const auto need = [&](int bytes) {
                 if (f.siz < bytes)
-                    throw JetError(QStringLiteral("%1 is cut short.").arg(field));
+                    throw JetError(QStringLiteral("%1 is cut short.").arg(field.text()));
             };
             switch (col->col_type) {
             case MDB_BYTE:
@@ -436,16 +452,16 @@ void JetDatabase::readRows(const QString& table, const std::function<void(const 
             if (place.flags & kDeletedRow)
                 continue;
             ++rowNumber;
-            const QString where = QStringLiteral("Row %1 of the table \"%2\"").arg(rowNumber).arg(table);
+            const Where where{table, rowNumber};
             if (place.flags & kMovedRow) {
                 if (place.end - place.start < 4)
-                    throw JetError(QStringLiteral("%1 is damaged (it was moved, to nowhere).").arg(where));
+                    throw JetError(QStringLiteral("%1 is damaged (it was moved, to nowhere).").arg(where.text()));
                 const quint32 pointer = le32(p + place.start);
                 const quint32 target = pointer >> 8;
                 RowPlace moved;
                 if (target == 0 || mdb_read_pg(mdb, target) != pageSize || mdb->pg_buf[0] != MDB_PAGE_DATA ||
                     !locateRow(mdb->pg_buf, pageSize, rco, int(pointer & 0xFF), moved) || (moved.flags & kMovedRow))
-                    throw JetError(QStringLiteral("%1 was moved to a place that is not there.").arg(where));
+                    throw JetError(QStringLiteral("%1 was moved to a place that is not there.").arg(where.text()));
                 visit(d->decodeRow(t.def, fields, moved.start, moved.end, where));
                 if (mdb_read_pg(mdb, pageNumber) != pageSize)
                     throw JetError(QStringLiteral("Page %1 of the table \"%2\" cannot be read.").arg(pageNumber).arg(table));
