@@ -46,10 +46,12 @@ bool accepts(store::FieldType target, int type)
     return false;
 }
 
-QString shortestText(double d)
+// The shortest decimal that reads back as the same number. A Single is
+// written at its own precision: 38.6, not the 38.59999847... it widens to.
+QString shortestText(double d, bool single)
 {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    const auto r = single ? std::to_chars(buf, buf + sizeof buf, float(d)) : std::to_chars(buf, buf + sizeof buf, d);
     return QString::fromLatin1(buf, r.ptr - buf);
 }
 
@@ -108,7 +110,7 @@ public:
         switch (f.type) {
         case store::FieldType::Text: return text(type, v);
         case store::FieldType::Integer: return whole(f, v, entry);
-        case store::FieldType::Decimal: return decimal(f, v, entry);
+        case store::FieldType::Decimal: return decimal(f, type, v, entry);
         case store::FieldType::Object: return object(v, entry);
         }
         return {};
@@ -130,7 +132,7 @@ private:
                 return v.whole ? QStringLiteral("Yes") : QStringLiteral("No");
             return QString::number(v.whole);
         case JetValue::Kind::Currency: return currencyText(v.whole);
-        case JetValue::Kind::Real: return shortestText(v.real);
+        case JetValue::Kind::Real: return shortestText(v.real, JetType(type) == JetType::Single);
         default: return {};
         }
     }
@@ -153,7 +155,7 @@ private:
                            .arg(qs(f.name), entry.text()));
     }
 
-    QVariant decimal(const store::FieldDef& f, const JetValue& v, const Entry& entry)
+    QVariant decimal(const store::FieldDef& f, int type, const JetValue& v, const Entry& entry)
     {
         switch (v.kind) {
         case JetValue::Kind::Whole: return QVariant(double(v.whole));
@@ -166,9 +168,17 @@ private:
         }
         case JetValue::Kind::Real:
             // SQLite would keep a NaN as a missing value.
-            if (!std::isnan(v.real))
-                return QVariant(v.real);
-            break;
+            if (std::isnan(v.real))
+                break;
+            // A Single holds about seven digits; the amount is the decimal it
+            // stands for (12.3), not its binary value widened (12.30000019...).
+            if (JetType(type) == JetType::Single && std::isfinite(v.real)) {
+                const QByteArray digits = shortestText(v.real, true).toLatin1();
+                double d = 0.0;
+                std::from_chars(digits.constData(), digits.constData() + digits.size(), d);
+                return QVariant(d);
+            }
+            return QVariant(v.real);
         default: break;
         }
         throw JetError(QStringLiteral("The field \"%1\" of %2 holds a value that is not a number.")

@@ -179,6 +179,7 @@ private slots:
     void fileWithoutTheTableIsRefused();
     void fieldOfAnotherKindIsRefused();
     void entriesWithoutAnIdGetNewOnes();
+    void otherKindsOfNumberAndFlag();
     void twoEntriesWithOneIdAreRefused();
 };
 
@@ -582,6 +583,52 @@ void TestJetConvert::entriesWithoutAnIdGetNewOnes()
     QCOMPARE(testsupport::queryColumn(target, QStringLiteral("SELECT ID || ' ' || Number FROM ferlo ORDER BY ID")),
              (QVariantList{QStringLiteral("1 one"), QStringLiteral("7 seven"), QStringLiteral("8 first")}));
     QCOMPARE(s.notes, QStringList{QStringLiteral("1 entry had no ID; the program gave it a new ID.")});
+}
+
+void TestJetConvert::otherKindsOfNumberAndFlag()
+{
+    // A file may keep a field as another kind than ours; what it means is kept.
+    using jetwriter::Type;
+    jetwriter::Table t{QStringLiteral("ferlo"),
+                       {{QStringLiteral("ID"), Type::Integer},
+                        {QStringLiteral("Copy"), Type::Boolean},
+                        {QStringLiteral("Diameter"), Type::Single},
+                        {QStringLiteral("Number"), Type::LongInteger},
+                        {QStringLiteral("Topic"), Type::Currency},
+                        {QStringLiteral("Quantity"), Type::Double},
+                        {QStringLiteral("Purchase"), Type::Single},
+                        {QStringLiteral("Present_day"), Type::Byte}},
+                       {}};
+    const auto row = [](qlonglong id, bool copy, double diameter, qlonglong number, qlonglong topic, double quantity,
+                        double purchase, qlonglong present) {
+        return jetwriter::Row{{jetwriter::Value(QVariant(id)), jetwriter::Value(QVariant(copy)),
+                               jetwriter::Value(QVariant(diameter)), jetwriter::Value(QVariant(number)),
+                               jetwriter::Value(QVariant(topic)), jetwriter::Value(QVariant(quantity)),
+                               jetwriter::Value(QVariant(purchase)), jetwriter::Value(QVariant(present))}};
+    };
+    t.rows << row(1, true, 38.6, 42, 125000, 5.0, 12.3, 255) << row(2, false, 0.1, -7, -1, -3.0, 1e-3, 0);
+    QTemporaryDir dir;
+    const QString source = writeFile(dir.filePath(QStringLiteral("Entries.MDB")), jetwriter::write(Version::Jet3, {t}));
+    const QString target = dir.filePath(QStringLiteral("new"));
+    jet::convertJetFile(jet::CollectionFile::Entries, source, target);
+    const QString sql = QStringLiteral(
+        "SELECT Copy || '|' || Diameter || '|' || Number || '|' || Topic || '|' || typeof(Quantity) || Quantity || '|' "
+        "|| typeof(Purchase) || '|' || typeof(Present_day) || Present_day FROM ferlo ORDER BY ID");
+    QCOMPARE(testsupport::queryColumn(target, sql),
+             (QVariantList{QStringLiteral("Yes|38.6|42|12.5|integer5|real|real255.0"),
+                           QStringLiteral("No|0.1|-7|-0.0001|integer-3|real|real0.0")}));
+    QCOMPARE(testsupport::query(target, QStringLiteral("SELECT Purchase FROM ferlo WHERE ID = 1")).toDouble(), 12.3);
+    QCOMPARE(testsupport::query(target, QStringLiteral("SELECT Purchase FROM ferlo WHERE ID = 2")).toDouble(), 1e-3);
+
+    // A Double that is not whole has no place in a whole-number field.
+    t.rows = {row(1, true, 1, 1, 1, 2.5, 1, 1)};
+    const QString fractional = writeFile(dir.filePath(QStringLiteral("Fraction.MDB")), jetwriter::write(Version::Jet4, {t}));
+    try {
+        jet::convertJetFile(jet::CollectionFile::Entries, fractional, target);
+        QFAIL("2.5 was converted into a whole number");
+    } catch (const jet::JetError& e) {
+        QCOMPARE(e.message(), QStringLiteral("The field \"Quantity\" of the entry with ID 1 holds a value that is not a whole number."));
+    }
 }
 
 void TestJetConvert::twoEntriesWithOneIdAreRefused()
