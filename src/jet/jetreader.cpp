@@ -5,9 +5,11 @@
 #include <mdbtools.h>
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <vector>
 
@@ -434,6 +436,18 @@ void JetDatabase::readRows(const QString& table, const std::function<void(const 
     const int rco = d->rowCountOffset;
     std::vector<MdbField> fields(MDB_MAX_COLS);
     qint64 rowNumber = 0;
+    // The rows already read, by page. A row that moved is read through the
+    // pointer in its old place; should its new place not be marked deleted,
+    // it is still read only once.
+    QHash<quint32, std::bitset<256>> read;
+    const auto firstTime = [&read](quint32 page, int row) {
+        std::bitset<256>& rows = read[page];
+        if (rows.test(size_t(row)))
+            return false;
+        rows.set(size_t(row));
+        return true;
+    };
+    const quint32 owner = quint32(t.def->entry->table_pg);
     mdb_rewind_table(t.def);
     while (const int pageNumber = mdb_read_next_dpg(t.def)) {
         if (pageNumber < 0)
@@ -443,7 +457,7 @@ void JetDatabase::readRows(const QString& table, const std::function<void(const 
         const QByteArray page(reinterpret_cast<const char*>(mdb->pg_buf), pageSize);
         const auto* p = reinterpret_cast<const uchar*>(page.constData());
         const int count = le16(p + rco);
-        if (rco + 2 + 2 * count > pageSize)
+        if (rco + 2 + 2 * count > pageSize || count > 256)
             throw JetError(QStringLiteral("Page %1 of the table \"%2\" is damaged.").arg(pageNumber).arg(table));
         for (int r = 0; r < count; ++r) {
             RowPlace place;
@@ -451,23 +465,29 @@ void JetDatabase::readRows(const QString& table, const std::function<void(const 
                 throw JetError(QStringLiteral("Page %1 of the table \"%2\" is damaged.").arg(pageNumber).arg(table));
             if (place.flags & kDeletedRow)
                 continue;
-            ++rowNumber;
-            const Where where{table, rowNumber};
-            if (place.flags & kMovedRow) {
-                if (place.end - place.start < 4)
-                    throw JetError(QStringLiteral("%1 is damaged (it was moved, to nowhere).").arg(where.text()));
-                const quint32 pointer = le32(p + place.start);
-                const quint32 target = pointer >> 8;
-                RowPlace moved;
-                if (target == 0 || mdb_read_pg(mdb, target) != pageSize || mdb->pg_buf[0] != MDB_PAGE_DATA ||
-                    !locateRow(mdb->pg_buf, pageSize, rco, int(pointer & 0xFF), moved) || (moved.flags & kMovedRow))
-                    throw JetError(QStringLiteral("%1 was moved to a place that is not there.").arg(where.text()));
-                visit(d->decodeRow(t.def, fields, moved.start, moved.end, where));
-                if (mdb_read_pg(mdb, pageNumber) != pageSize)
-                    throw JetError(QStringLiteral("Page %1 of the table \"%2\" cannot be read.").arg(pageNumber).arg(table));
+            if (!(place.flags & kMovedRow)) {
+                if (!firstTime(quint32(pageNumber), r))
+                    continue;
+                visit(d->decodeRow(t.def, fields, place.start, place.end, Where{table, ++rowNumber}));
                 continue;
             }
-            visit(d->decodeRow(t.def, fields, place.start, place.end, where));
+            const Where where{table, rowNumber + 1};
+            if (place.end - place.start < 4)
+                throw JetError(QStringLiteral("%1 is damaged (it was moved, to nowhere).").arg(where.text()));
+            const quint32 pointer = le32(p + place.start);
+            const quint32 target = pointer >> 8;
+            const int targetRow = int(pointer & 0xFF);
+            RowPlace moved;
+            if (target == 0 || mdb_read_pg(mdb, target) != pageSize || mdb->pg_buf[0] != MDB_PAGE_DATA ||
+                le32(mdb->pg_buf + 4) != owner || !locateRow(mdb->pg_buf, pageSize, rco, targetRow, moved) ||
+                (moved.flags & kMovedRow))
+                throw JetError(QStringLiteral("%1 was moved to a place that is not there.").arg(where.text()));
+            if (firstTime(target, targetRow)) {
+                ++rowNumber;
+                visit(d->decodeRow(t.def, fields, moved.start, moved.end, where));
+            }
+            if (mdb_read_pg(mdb, pageNumber) != pageSize)
+                throw JetError(QStringLiteral("Page %1 of the table \"%2\" cannot be read.").arg(pageNumber).arg(table));
         }
     }
 }

@@ -403,7 +403,7 @@ void Writer::writeTable(int definitionPage, const Table& t, bool system)
     }
 
     QList<Page> data;
-    QList<std::pair<Place, QByteArray>> movedRows;
+    QList<std::tuple<Place, QByteArray, bool>> movedRows;
     int liveRows = 0;
     for (const Row& r : t.rows) {
         const QByteArray bytes = encodeRow(layout, r);
@@ -411,15 +411,15 @@ void Writer::writeTable(int definitionPage, const Table& t, bool system)
             // Its place holds a pointer; the row lies further on, marked
             // deleted so that a plain walk meets it only through the pointer.
             const Place at = addRow(data, quint32(definitionPage), QByteArray(4, 0), 0x4000);
-            movedRows << std::make_pair(at, bytes);
+            movedRows << std::make_tuple(at, bytes, r.movedMarked);
         } else {
             addRow(data, quint32(definitionPage), bytes, r.deleted ? 0x8000 : 0);
         }
         if (!r.deleted)
             ++liveRows;
     }
-    for (const auto& [at, bytes] : movedRows) {
-        const Place lies = addRow(data, quint32(definitionPage), bytes, 0x8000);
+    for (const auto& [at, bytes, marked] : movedRows) {
+        const Place lies = addRow(data, quint32(definitionPage), bytes, marked ? 0x8000 : 0);
         put32(rowAt(data, at), 0, lies.pointer());
     }
     for (const Page& p : data)

@@ -161,6 +161,8 @@ private slots:
     void readsTheWriterFiles_data() { addVersions(); }
     void readsTheWriterFiles();
     void jet3RowsOfEveryLength();
+    void movedRowIsReadOnce_data();
+    void movedRowIsReadOnce();
     void convertsEveryEntryFieldByField_data() { addVersions(); }
     void convertsEveryEntryFieldByField();
     void convertsListValues_data() { addVersions(); }
@@ -262,6 +264,37 @@ void TestJetConvert::jet3RowsOfEveryLength()
     QCOMPARE(seen.size(), want.size());
     for (qsizetype i = 0; i < want.size(); ++i)
         QVERIFY2(seen[i] == want[i], qPrintable(QStringLiteral("row %1 of %2 characters").arg(i).arg(want[i].size() - 2)));
+}
+
+void TestJetConvert::movedRowIsReadOnce_data()
+{
+    QTest::addColumn<Version>("version");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("Jet 3, new place marked deleted") << Version::Jet3 << true;
+    QTest::newRow("Jet 3, new place not marked") << Version::Jet3 << false;
+    QTest::newRow("Jet 4, new place marked deleted") << Version::Jet4 << true;
+    QTest::newRow("Jet 4, new place not marked") << Version::Jet4 << false;
+}
+
+void TestJetConvert::movedRowIsReadOnce()
+{
+    QFETCH(Version, version);
+    QFETCH(bool, marked);
+    jetwriter::Table t{QStringLiteral("data_tbl"),
+                       {{QStringLiteral("Data"), jetwriter::Type::Text, 40}, {QStringLiteral("List_Update"), jetwriter::Type::Text, 40}},
+                       {}};
+    for (const char* d : {"first", "moved", "last"}) {
+        jetwriter::Row r{{jetwriter::Value(QVariant(QLatin1String(d))), jetwriter::Value(QVariant(QStringLiteral("Metal")))}};
+        r.moved = QLatin1String(d) == QLatin1String("moved");
+        r.movedMarked = marked;
+        t.rows << r;
+    }
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.filePath(QStringLiteral("Data.mdb")), jetwriter::write(version, {t}));
+    jet::JetDatabase db(path);
+    QStringList seen;
+    db.readRows(QStringLiteral("data_tbl"), [&](const QList<jet::JetValue>& row) { seen << row[0].text; });
+    QCOMPARE(seen, (QStringList{QStringLiteral("first"), QStringLiteral("moved"), QStringLiteral("last")}));
 }
 
 void TestJetConvert::convertsEveryEntryFieldByField()
