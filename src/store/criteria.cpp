@@ -248,6 +248,12 @@ private:
     std::shared_ptr<const Criteria::Node> parseNot()
     {
         if (isWord("not")) {
+            if (++m_depth > 200)
+                fail(QStringLiteral("it is nested too deeply"));
+            struct DepthGuard {
+                int& d;
+                ~DepthGuard() { --d; }
+            } guard{m_depth};
             next();
             auto n = std::make_shared<Criteria::Node>();
             n->op = Op::Not;
@@ -448,19 +454,8 @@ QVariant toVariant(const Criteria::Raw& r)
     return {};
 }
 
-bool evalRaw(const Criteria::Node& n, const Criteria::Raw* values)
+bool evalComparisonRaw(const Criteria::Node& n, const Criteria::Raw& v)
 {
-    switch (n.op) {
-    case Op::And:
-        return evalRaw(*n.left, values) && evalRaw(*n.right, values);
-    case Op::Or:
-        return evalRaw(*n.left, values) || evalRaw(*n.right, values);
-    case Op::Not:
-        return !evalRaw(*n.left, values);
-    default:
-        break;
-    }
-    const Criteria::Raw& v = values[n.field];
     if (v.type == Criteria::Raw::Null)
         return false;
     if (v.type == Criteria::Raw::Text && !n.asciiLower.isNull() && (n.op == Op::Like || n.op == Op::Eq)) {
@@ -480,9 +475,72 @@ bool evalRaw(const Criteria::Node& n, const Criteria::Raw* values)
     return evalNode(n, one);
 }
 
+bool evalRaw(const Criteria::Node& n, const Criteria::Raw* values)
+{
+    switch (n.op) {
+    case Op::And:
+        return evalRaw(*n.left, values) && evalRaw(*n.right, values);
+    case Op::Or:
+        return evalRaw(*n.left, values) || evalRaw(*n.right, values);
+    case Op::Not:
+        return !evalRaw(*n.left, values);
+    default:
+        return evalComparisonRaw(n, values[n.field]);
+    }
+}
+
+void collectComparisons(const Criteria::Node& n, std::vector<const Criteria::Node*>& out)
+{
+    if (n.op == Op::And || n.op == Op::Or) {
+        collectComparisons(*n.left, out);
+        collectComparisons(*n.right, out);
+    } else if (n.op == Op::Not) {
+        collectComparisons(*n.left, out);
+    } else {
+        out.push_back(&n);
+    }
+}
+
+void shape(const Criteria::Node& n, const QStringList& fields, const QString& test,
+           const std::function<QString(const QString&)>& quote, int& k, QString& out)
+{
+    switch (n.op) {
+    case Op::And:
+    case Op::Or:
+        out += u'(';
+        shape(*n.left, fields, test, quote, k, out);
+        out += n.op == Op::And ? u" AND " : u" OR ";
+        shape(*n.right, fields, test, quote, k, out);
+        out += u')';
+        return;
+    case Op::Not:
+        out += u"(NOT ";
+        shape(*n.left, fields, test, quote, k, out);
+        out += u')';
+        return;
+    default:
+        out += test + u'(' + QString::number(k++) + u", " + quote(fields.at(n.field)) + u')';
+    }
+}
+
 } // namespace
 
 bool Criteria::matchesRaw(const Raw* values) const { return m_root && evalRaw(*m_root, values); }
+
+QString Criteria::conditionShape(const QString& test, const std::function<QString(const QString&)>& quote) const
+{
+    if (!m_root)
+        return QStringLiteral("0");
+    QString out;
+    int k = 0;
+    shape(*m_root, m_fields, test, quote, k, out);
+    return out;
+}
+
+bool Criteria::matchesComparison(int k, const Raw& value) const
+{
+    return k >= 0 && size_t(k) < m_comparisons.size() && evalComparisonRaw(*m_comparisons[size_t(k)], value);
+}
 
 std::optional<std::pair<QString, double>> Criteria::singleNumberEquality() const
 {
@@ -497,6 +555,8 @@ Criteria Criteria::parse(const QString& text, const QStringList& columns)
     c.m_text = text;
     Parser p(text, columns, c.m_fields);
     c.m_root = p.parseAll();
+    if (c.m_root)
+        collectComparisons(*c.m_root, c.m_comparisons);
     return c;
 }
 

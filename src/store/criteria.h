@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,14 @@ public:
     };
     bool matchesRaw(const Raw* values) const;
 
+    // The criteria as an SQL condition over calls of a test function:
+    // "test(k, field)" stands for the k-th comparison, so that SQLite drops a
+    // row at the first comparison of an "and" that fails and never reads the
+    // fields of the rest. Only field names, passed through quote, enter the
+    // text; no value the user typed ever does.
+    QString conditionShape(const QString& test, const std::function<QString(const QString&)>& quote) const;
+    bool matchesComparison(int k, const Raw& value) const;
+
     // "Field = number" alone: the field and the number, so that a look-up by
     // key needs no scan.
     std::optional<std::pair<QString, double>> singleNumberEquality() const;
@@ -50,6 +59,7 @@ private:
     QString m_text;
     QStringList m_fields;
     std::shared_ptr<const Node> m_root;
+    std::vector<const Node*> m_comparisons; // the leaves of m_root, in the order of conditionShape
 };
 
 } // namespace store

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 #include <unordered_set>
 
@@ -271,6 +272,102 @@ void RecordSet::deleteCurrent()
     touched();
 }
 
+namespace {
+
+Criteria::Raw rawValue(sqlite3_value* v)
+{
+    Criteria::Raw r;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER:
+        r.type = Criteria::Raw::Integer;
+        r.integer = sqlite3_value_int64(v);
+        break;
+    case SQLITE_FLOAT:
+        r.type = Criteria::Raw::Real;
+        r.real = sqlite3_value_double(v);
+        break;
+    default:
+        r.type = Criteria::Raw::Text;
+        r.text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        r.size = sqlite3_value_bytes(v);
+    }
+    return r;
+}
+
+// tolvane_compare(k, field): the k-th comparison of the criteria being
+// scanned for. Registered only for the length of one scan.
+void compareFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto* c = static_cast<const Criteria*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, c && c->matchesComparison(sqlite3_value_int(argv[0]), rawValue(argv[1])));
+}
+
+} // namespace
+
+template <class Mark> void RecordSet::scanForHits(const Criteria& c, Mark&& mark)
+{
+    sqlite3* db = m_db->handle();
+    static const QString test = QStringLiteral("tolvane_compare");
+    // The comparisons run inside SQLite's scan, so that a row failing the
+    // first comparison of an "and" is dropped before the fields of the others
+    // are read: long notes are read only for rows that still could match.
+    if (sqlite3_create_function_v2(db, "tolvane_compare", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   const_cast<Criteria*>(&c), compareFunction, nullptr, nullptr,
+                                   nullptr) == SQLITE_OK) {
+        struct Unregister {
+            sqlite3* db;
+            ~Unregister()
+            {
+                sqlite3_create_function_v2(db, "tolvane_compare", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                           compareFunction, nullptr, nullptr, nullptr);
+            }
+        } unregister{db};
+        std::optional<Statement> st;
+        try {
+            st.emplace(db, u"SELECT rowid FROM " + quoted(m_source.table) + u" WHERE " +
+                               c.conditionShape(test, [this](const QString& f) { return quoted(f); }));
+        } catch (const StoreError&) {
+            // A criteria too long for SQLite's expression limits: the plain
+            // scan below has none.
+        }
+        if (st) {
+            while (st->step())
+                mark(st->columnInt64(0));
+            return;
+        }
+    }
+    QStringList cols;
+    for (const QString& f : c.fields())
+        cols << quoted(f);
+    Statement st(db, u"SELECT rowid, " + cols.join(u',') + u" FROM " + quoted(m_source.table));
+    const int n = int(c.fields().size());
+    std::vector<Criteria::Raw> values(static_cast<size_t>(n));
+    sqlite3_stmt* raw = st.handle();
+    while (st.step()) {
+        for (int i = 0; i < n; ++i) {
+            Criteria::Raw& r = values[size_t(i)];
+            switch (sqlite3_column_type(raw, i + 1)) {
+            case SQLITE_NULL: r.type = Criteria::Raw::Null; break;
+            case SQLITE_INTEGER:
+                r.type = Criteria::Raw::Integer;
+                r.integer = sqlite3_column_int64(raw, i + 1);
+                break;
+            case SQLITE_FLOAT:
+                r.type = Criteria::Raw::Real;
+                r.real = sqlite3_column_double(raw, i + 1);
+                break;
+            default:
+                r.type = Criteria::Raw::Text;
+                r.text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i + 1));
+                r.size = sqlite3_column_bytes(raw, i + 1);
+            }
+        }
+        if (c.matchesRaw(values.data()))
+            mark(sqlite3_column_int64(raw, 0));
+    }
+}
+
 const RecordSet::Hits& RecordSet::hits(const QString& criteria)
 {
     if (m_find.criteria == criteria && m_find.generation == m_generation)
@@ -294,43 +391,17 @@ const RecordSet::Hits& RecordSet::hits(const QString& criteria)
         if (v == double(qint64(v)))
             mark(qint64(v));
     } else {
-        Statement top(m_db->handle(), u"SELECT max(rowid) FROM " + quoted(m_source.table));
-        if (top.step() && !top.columnIsNull(0)) {
-            const qint64 maxKey = top.columnInt64(0);
-            if (maxKey >= 0 && maxKey < (qint64(1) << 34)) {
-                h.maxKey = maxKey;
-                h.bits.assign(size_t(maxKey >> 6) + 1, 0);
-            }
-        }
-        QStringList cols;
-        for (const QString& f : c.fields())
-            cols << quoted(f);
-        Statement st(m_db->handle(), u"SELECT rowid, " + cols.join(u',') + u" FROM " + quoted(m_source.table));
-        const int n = int(c.fields().size());
-        std::vector<Criteria::Raw> values(static_cast<size_t>(n));
-        sqlite3_stmt* raw = st.handle();
-        while (st.step()) {
-            for (int i = 0; i < n; ++i) {
-                Criteria::Raw& r = values[size_t(i)];
-                switch (sqlite3_column_type(raw, i + 1)) {
-                case SQLITE_NULL: r.type = Criteria::Raw::Null; break;
-                case SQLITE_INTEGER:
-                    r.type = Criteria::Raw::Integer;
-                    r.integer = sqlite3_column_int64(raw, i + 1);
-                    break;
-                case SQLITE_FLOAT:
-                    r.type = Criteria::Raw::Real;
-                    r.real = sqlite3_column_double(raw, i + 1);
-                    break;
-                default:
-                    r.type = Criteria::Raw::Text;
-                    r.text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i + 1));
-                    r.size = sqlite3_column_bytes(raw, i + 1);
+        {
+            Statement top(m_db->handle(), u"SELECT max(rowid) FROM " + quoted(m_source.table));
+            if (top.step() && !top.columnIsNull(0)) {
+                const qint64 maxKey = top.columnInt64(0);
+                if (maxKey >= 0 && maxKey < (qint64(1) << 34)) {
+                    h.maxKey = maxKey;
+                    h.bits.assign(size_t(maxKey >> 6) + 1, 0);
                 }
             }
-            if (c.matchesRaw(values.data()))
-                mark(sqlite3_column_int64(raw, 0));
-        }
+        } // finished before the scan: SQLite lets no function change while a statement runs
+        scanForHits(c, mark);
     }
     m_find.criteria = criteria;
     m_find.generation = m_generation;

@@ -107,6 +107,7 @@ private:
         }
     };
     const Hits& hits(const QString& criteria);
+    template <class Mark> void scanForHits(const Criteria& c, Mark&& mark);
     int walk(const Hits& h, int from, int step) const;
     void touched() { ++m_generation; }
 

@@ -145,6 +145,13 @@ void TestStore::criteria_data()
     QTest::newRow("ascii miss beside accents") << "Metal Like '*gold*'"
                                                << QVariantList{QStringLiteral("Österreich"), QVariant(), 1} << false;
     QTest::newRow("number field as text") << "ID = '17'" << gold << true;
+    QTest::newRow("not") << "not Metal Like '*silver*'" << gold << true;
+    QTest::newRow("not of a group") << "not (Metal Like '*gold*' or ID = 1)" << gold << false;
+    QTest::newRow("not of a null") << "not Metal = 'x'" << QVariantList{QVariant(), QVariant(), 1} << true;
+    // Longer than SQLite's own expressions may be.
+    QTest::newRow("1,500 comparisons") << QString(QStringLiteral("Metal = 'x' or ").repeated(1500) + u"ID = 17")
+                                        << gold << true;
+    QTest::newRow("or after a failing and") << "Metal = 'x' and Date_ = 'y' or not ID <> 17" << gold << true;
 }
 
 void TestStore::criteria()
@@ -176,6 +183,22 @@ void TestStore::criteria()
         raw.push_back(r);
     }
     QTEST(c.matchesRaw(raw.data()), "match");
+    // And so must a find in a file holding the row, which lets SQLite run
+    // the comparisons.
+    testsupport::AppDir dir{testsupport::AppDir::EmptyCollection};
+    {
+        auto db = Database::open(dir.entries());
+        Statement st(db->handle(), QStringLiteral("INSERT INTO ferlo (Metal, Date_, ID) VALUES (?1, ?2, ?3)"));
+        for (int i = 0; i < 3; ++i)
+            st.bind(i + 1, row.at(i));
+        st.exec();
+    }
+    RecordSet rs;
+    rs.setDatabaseName(dir.entries());
+    rs.setRecordSource(QStringLiteral("ferlo"));
+    rs.refresh();
+    rs.findFirst(text);
+    QTEST(!rs.noMatch(), "match");
 }
 
 void TestStore::criteriaErrors_data()
