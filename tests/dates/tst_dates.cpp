@@ -1,6 +1,7 @@
 // The date pair texts and the calendar window.
 
 #include "collect.h"
+#include "collectwindow.h"
 #include "datetexts.h"
 #include "frmcal.h"
 #include "clock.h"
@@ -118,18 +119,7 @@ private slots:
     void dateBoxesRefuseEveryKey();
 
 private:
-    struct Window {
-        AppDir dir;
-        Collect w;
-        bool open()
-        {
-            if (!w.load(false))
-                return false;
-            w.show();
-            QApplication::setActiveWindow(&w);
-            return true;
-        }
-        QString text(const char* control) { return w.boxText(QString::fromLatin1(control)); }
+    struct Window : testsupport::CollectWindow {
         QString id() { return text("Text5"); }
         QVariant entry(const QString& id, const char* field)
         {
@@ -143,12 +133,6 @@ private:
             QVERIFY2(b, button);
             testsupport::onModal<frmcal>(action);
             b->click();
-        }
-        void trigger(const char* action)
-        {
-            QAction* a = w.findChild<QAction*>(QString::fromLatin1(action));
-            QVERIFY2(a, action);
-            a->trigger();
         }
     };
 

@@ -2,6 +2,7 @@
 // question, the conversion in the helper, the kept Jet files, the report.
 
 #include "collect.h"
+#include "collectwindow.h"
 #include "collectionfixture.h"
 #include "jetfile.h"
 #include "jetimport.h"
@@ -79,17 +80,7 @@ private slots:
     void keptNamesNeverOverwrite();
 
 private:
-    struct Window {
-        AppDir dir{AppDir::Sample};
-        Collect w;
-        bool open()
-        {
-            if (!w.load(false))
-                return false;
-            w.show();
-            return true;
-        }
-    };
+    using Window = testsupport::CollectWindow;
 };
 
 void TestJetStartup::convertsAfterAskingAndKeepsTheJetFiles()

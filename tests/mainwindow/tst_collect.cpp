@@ -2,6 +2,7 @@
 
 #include "aboutbox.h"
 #include "collect.h"
+#include "collectwindow.h"
 #include "helpviewer.h"
 #include "hourglass.h"
 #include "intro.h"
@@ -67,29 +68,7 @@ private slots:
     void helpOpensTheHelpFile();
 
 private:
-    struct Window {
-        AppDir dir;
-        Collect w;
-        explicit Window(AppDir::Contents c = AppDir::Sample) : dir(c) {}
-        bool open()
-        {
-            if (!w.load(false))
-                return false;
-            w.show();
-            QApplication::setActiveWindow(&w);
-            return true;
-        }
-        QString text(const char* control) { return w.boxText(QString::fromLatin1(control)); }
-        QLineEdit* edit(const char* control) { return qobject_cast<QLineEdit*>(w.box(QString::fromLatin1(control))); }
-        void trigger(const char* action)
-        {
-            QAction* a = w.findChild<QAction*>(QString::fromLatin1(action));
-            QVERIFY2(a, action);
-            QVERIFY2(a->isEnabled(), action);
-            a->trigger();
-        }
-        QVariant file(const QString& sql) { return testsupport::query(dir.entries(), sql); }
-    };
+    using Window = testsupport::CollectWindow;
 };
 
 void TestCollect::startsOnFirstEntryByNumber()

@@ -2,6 +2,7 @@
 // pick-list buttons.
 
 #include "collect.h"
+#include "collectwindow.h"
 #include "datalist.h"
 #include "editor.h"
 #include "module1.h"
@@ -56,18 +57,9 @@ template <class W> void press(W* w, const char* name)
 }
 
 // Everything a test needs: a fresh application folder and the main window on it.
-struct Window {
-    AppDir dir;
-    Collect w;
-    bool open()
-    {
-        if (!w.load(false))
-            return false;
-        w.show();
-        QApplication::setActiveWindow(&w);
-        return true;
-    }
-    QString text(std::string_view control) { return w.boxText(qs(control)); }
+struct Window : testsupport::CollectWindow {
+    using CollectWindow::text;
+    QString text(std::string_view control) const { return w.boxText(qs(control)); }
     // Opens the pick list by its button on the main window.
     void pickList(const char* button, const std::function<void(Datalist*)>& action)
     {
@@ -207,7 +199,7 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
     }
     // The value reaches the entry when the main window next stores it.
     const QString id = t.text("Text5");
-    t.w.findChild<QAction*>(u"mnunext"_s)->trigger();
+    t.trigger("mnunext");
     QCOMPARE(testsupport::query(t.dir.entries(), u"SELECT "_s + qs(pl.field) + u" FROM ferlo WHERE ID = ?1"_s,
                                 {id.toLongLong()})
                  .toString(),
@@ -741,7 +733,7 @@ void TestEditor::valueStoredAsTyped()
             d->reject();
     });
     QCOMPARE(t.text("Text14"), typed);
-    t.w.findChild<QAction*>(u"mnunext"_s)->trigger();
+    t.trigger("mnunext");
     QCOMPARE(testsupport::query(t.dir.entries(), u"SELECT Country FROM ferlo WHERE ID = ?1"_s, {id.toLongLong()})
                  .toString(),
              typed);

@@ -1,6 +1,7 @@
 // Searching, find next and previous, goto and the entry order.
 
 #include "collect.h"
+#include "collectwindow.h"
 #include "database.h"
 #include "gotowindow.h"
 #include "hourglass.h"
@@ -35,28 +36,8 @@ QString info(const QString& text) { return kTitle + u'|' + text + u"|information
 QString questionOk(const QString& text) { return kTitle + u'|' + text + u"|question|OK"; }
 
 // The main window over a fresh copy of the sample collection.
-struct Window {
-    AppDir dir;
-    Collect w;
-    bool open()
-    {
-        if (!w.load(false))
-            return false;
-        w.show();
-        QApplication::setActiveWindow(&w);
-        return true;
-    }
-    QString text(const char* control) { return w.boxText(QString::fromLatin1(control)); }
+struct Window : testsupport::CollectWindow {
     QString number() { return text("Text12"); }
-    QLineEdit* edit(const char* control) { return qobject_cast<QLineEdit*>(w.box(QString::fromLatin1(control))); }
-    void trigger(const char* action)
-    {
-        QAction* a = w.findChild<QAction*>(QString::fromLatin1(action));
-        QVERIFY2(a, action);
-        QVERIFY2(a->isEnabled(), action);
-        a->trigger();
-    }
-    QVariant file(const QString& sql) { return testsupport::query(dir.entries(), sql); }
 };
 
 template <class T> T* child(QWidget* w, const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }

@@ -2,6 +2,7 @@
 // the options window that chooses the sections.
 
 #include "collect.h"
+#include "collectwindow.h"
 #include "copybuffer.h"
 #include "copys.h"
 #include "module1.h"
@@ -62,35 +63,16 @@ private slots:
     void sortableDate();
 
 private:
-    struct Window {
-        AppDir dir;
-        Collect w;
+    struct Window : testsupport::CollectWindow {
         // The sample entries carry no marker; these carry the one every entry
         // made by Add carries, so that a copy of them can be pasted.
         Window() { sql(QStringLiteral("UPDATE ferlo SET ferlo = 'Ferlo'")); }
-        bool open()
-        {
-            if (!w.load(false))
-                return false;
-            w.show();
-            QApplication::setActiveWindow(&w);
-            return true;
-        }
-        QString text(const QString& control) { return w.boxText(control); }
         QStringList texts(const QStringList& controls)
         {
             QStringList out;
             for (const QString& c : controls)
                 out << w.boxText(c);
             return out;
-        }
-        bool trigger(const char* action)
-        {
-            QAction* a = w.findChild<QAction*>(QString::fromLatin1(action));
-            if (!a || !a->isEnabled())
-                return false;
-            a->trigger();
-            return true;
         }
         // Moves forward to the entry of that Number.
         bool gotoNumber(const char* number)

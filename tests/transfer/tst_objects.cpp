@@ -2,6 +2,7 @@
 // stored when the window closes; and the stored form of an object.
 
 #include "collect.h"
+#include "collectwindow.h"
 #include "hourglass.h"
 #include "insertobject.h"
 #include "objectcontainer.h"
@@ -131,28 +132,9 @@ private slots:
     void formatLimits();
 
 private:
-    struct Window {
-        AppDir dir;
-        Collect w;
+    struct Window : testsupport::CollectWindow {
         QTemporaryDir files;
         Fakes fakes;
-        bool open()
-        {
-            if (!w.load(false))
-                return false;
-            w.show();
-            QApplication::setActiveWindow(&w);
-            return true;
-        }
-        QString text(const char* control) { return w.boxText(QString::fromLatin1(control)); }
-        bool trigger(const char* action)
-        {
-            QAction* a = w.findChild<QAction*>(QString::fromLatin1(action));
-            if (!a || !a->isEnabled())
-                return false;
-            a->trigger();
-            return true;
-        }
         QString id() { return text("Text5"); }
         QVariant stored(const QString& entry)
         {
