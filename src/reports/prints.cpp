@@ -1,6 +1,7 @@
 #include "prints.h"
 
 #include "clock.h"
+#include "dialogform.h"
 #include "dropdown.h"
 #include "entryhost.h"
 #include "fields.h"
@@ -28,38 +29,19 @@ namespace reports {
 
 namespace {
 
-constexpr int kTextLength = 30;
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0x00, 0x00, 0xFF);
+constexpr int kVisibleItems = 15;
 
 QComboBox* comboBox(QWidget* parent, const char* name, const QRect& place)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(place);
-    box->setMaxVisibleItems(15);
-    return box;
+    return ui::placedComboBox(parent, name, place, kVisibleItems);
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place,
               const QColor& colour = kBlue)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(place);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
-    return l;
-}
-
-template <std::size_t N> QStringList sortedNames(const std::array<std::string_view, N>& names)
-{
-    QStringList out;
-    for (std::string_view n : names)
-        out << QString::fromLatin1(n.data(), qsizetype(n.size()));
-    out.sort(Qt::CaseInsensitive);
-    return out;
+    return ui::placedLabel(parent, name, text, place, colour);
 }
 
 } // namespace
@@ -84,35 +66,21 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     exit->setObjectName(QStringLiteral("mnuexit"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 
-    auto* form = new QWidget(this);
-    form->setFixedSize(ui::twipsSize(6600, 3600));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(bar);
-    layout->addWidget(form);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QWidget* form = ui::formBelowMenuBar(this, bar, ui::twipsSize(6600, 3600));
 
     // Tab order is creation order: the conditions, the report, its order and
     // destination, the buttons.
     label(form, "Label1", QStringLiteral("Field"), ui::twipsRect(120, 120, 1000, 240));
-    m_combo2 = comboBox(form, "Combo2", ui::twipsRect(120, 360, 2100, 315));
-    m_combo1 = comboBox(form, "Combo1", ui::twipsRect(2340, 360, 900, 315));
-    m_find1 = new QLineEdit(form);
-    m_find1->setObjectName(QStringLiteral("find1"));
-    m_find1->setGeometry(ui::twipsRect(3360, 360, 3120, 315));
-    m_find1->setMaxLength(kTextLength);
+    const ui::ConditionRow first = ui::conditionRow(form, "Combo2", "Combo1", "find1", 360, kVisibleItems);
+    m_combo2 = first.field;
+    m_combo1 = first.op;
+    m_find1 = first.text;
     m_combo3 = comboBox(form, "Combo3", ui::twipsRect(120, 780, 900, 315));
-    QPalette red = m_combo3->palette();
-    red.setColor(QPalette::ButtonText, QColor(0xFF, 0x00, 0x00));
-    red.setColor(QPalette::Text, QColor(0xFF, 0x00, 0x00));
-    m_combo3->setPalette(red);
-    m_combo5 = comboBox(form, "Combo5", ui::twipsRect(120, 1200, 2100, 315));
-    m_combo4 = comboBox(form, "Combo4", ui::twipsRect(2340, 1200, 900, 315));
-    m_find2 = new QLineEdit(form);
-    m_find2->setObjectName(QStringLiteral("find2"));
-    m_find2->setGeometry(ui::twipsRect(3360, 1200, 3120, 315));
-    m_find2->setMaxLength(kTextLength);
+    ui::setTextColour(m_combo3, QColor(0xFF, 0x00, 0x00));
+    const ui::ConditionRow second = ui::conditionRow(form, "Combo5", "Combo4", "find2", 1200, kVisibleItems);
+    m_combo5 = second.field;
+    m_combo4 = second.op;
+    m_find2 = second.text;
     label(form, "Label5", QStringLiteral("Note:- Enter Dates yyyy,mm,dd"), ui::twipsRect(3360, 1560, 3120, 240),
           QColor(0x80, 0x80, 0x80));
 
@@ -145,7 +113,7 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
 
     // The lists, in the order they have always been filled.
     const QStringList operators{QStringLiteral("Like"), QStringLiteral("=")};
-    const QStringList conditionFields = sortedNames(store::kConditionFields);
+    const QStringList conditionFields = ui::sortedNames(store::kConditionFields);
     m_combo1->addItems(operators);
     m_combo2->addItems(conditionFields);
     m_combo3->addItems({QStringLiteral("and"), QStringLiteral("or")});
@@ -154,7 +122,7 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     for (const StandardReport& r : kStandardReports)
         m_combo6->addItem(QLatin1String(r.title));
     m_combo6->setCurrentIndex(m_combo6->findText(QLatin1String(kDefaultReport)));
-    m_combo7->addItems(sortedNames(store::kSortFields));
+    m_combo7->addItems(ui::sortedNames(store::kSortFields));
     m_combo8->addItems({QStringLiteral("Screen"), QStringLiteral("Printer")});
     m_combo2->setCurrentText(QStringLiteral("Number"));
     m_combo5->setCurrentText(QStringLiteral("Number"));

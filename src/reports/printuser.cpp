@@ -1,5 +1,6 @@
 #include "printuser.h"
 
+#include "dialogform.h"
 #include "module1.h"
 #include "twips.h"
 
@@ -19,9 +20,7 @@ namespace {
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(place);
+    QLabel* l = ui::placedLabel(parent, name, text, place);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
@@ -73,14 +72,7 @@ PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m
     QAction* cancel = file->addAction(QStringLiteral("&Cancel"));
     cancel->setObjectName(QStringLiteral("mnucancel"));
 
-    auto* form = new QWidget(this);
-    form->setFixedSize(ui::twipsSize(6600, 3300));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(bar);
-    layout->addWidget(form);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QWidget* form = ui::formBelowMenuBar(this, bar, ui::twipsSize(6600, 3300));
 
     label(form, "Label1", QStringLiteral("Click on the Report To Select"), ui::twipsRect(120, 120, 2900, 240));
     m_file1 = new QListWidget(form);

@@ -1,5 +1,6 @@
 #include "searchwindow.h"
 
+#include "dialogform.h"
 #include "dropdown.h"
 #include "escapekey.h"
 #include "fields.h"
@@ -17,34 +18,7 @@ namespace search {
 
 namespace {
 
-constexpr int kTextLength = 30;
-
-void setTextColour(QWidget* w, const QColor& c)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::Text, c);
-    pal.setColor(QPalette::ButtonText, c);
-    w->setPalette(pal);
-}
-
-QComboBox* comboBox(QWidget* parent, const char* name, const QRect& place)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(place);
-    box->setMaxVisibleItems(12);
-    return box;
-}
-
-QStringList conditionFields()
-{
-    QStringList names;
-    for (std::string_view f : store::kConditionFields)
-        names << QString::fromLatin1(f.data(), qsizetype(f.size()));
-    names.sort(Qt::CaseInsensitive);
-    return names;
-}
+constexpr int kVisibleItems = 12;
 
 } // namespace
 
@@ -70,47 +44,28 @@ SearchWindow::SearchWindow(QWidget* parent) : QDialog(parent)
     QAction* cancel = file->addAction(QStringLiteral("&Cancel"));
     cancel->setObjectName(QStringLiteral("mnucancel"));
 
-    auto* form = new QWidget(this);
-    form->setFixedSize(ui::twipsSize(6600, 3330));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(bar);
-    layout->addWidget(form);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    QWidget* form = ui::formBelowMenuBar(this, bar, ui::twipsSize(6600, 3330));
 
     const QColor blue(0x00, 0x00, 0xFF);
-    auto* label1 = new QLabel(QStringLiteral("Field"), form);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setGeometry(ui::twipsRect(120, 120, 1000, 240));
-    setTextColour(label1, blue);
+    ui::placedLabel(form, "Label1", QStringLiteral("Field"), ui::twipsRect(120, 120, 1000, 240), blue);
 
     // Tab order is creation order: the first condition, the joiner, the second, the buttons.
-    m_combo2 = comboBox(form, "Combo2", ui::twipsRect(120, 360, 2100, 315));
-    m_combo1 = comboBox(form, "Combo1", ui::twipsRect(2340, 360, 900, 315));
-    m_find1 = new QLineEdit(form);
-    m_find1->setObjectName(QStringLiteral("find1"));
-    m_find1->setGeometry(ui::twipsRect(3360, 360, 3120, 315));
-    m_find1->setMaxLength(kTextLength);
-    m_combo3 = comboBox(form, "Combo3", ui::twipsRect(120, 840, 900, 315));
-    setTextColour(m_combo3, QColor(0xFF, 0x00, 0x00));
+    const ui::ConditionRow first = ui::conditionRow(form, "Combo2", "Combo1", "find1", 360, kVisibleItems);
+    m_combo2 = first.field;
+    m_combo1 = first.op;
+    m_find1 = first.text;
+    m_combo3 = ui::placedComboBox(form, "Combo3", ui::twipsRect(120, 840, 900, 315), kVisibleItems);
+    ui::setTextColour(m_combo3, QColor(0xFF, 0x00, 0x00));
 
-    auto* label2 = new QLabel(QStringLiteral("Field"), form);
-    label2->setObjectName(QStringLiteral("Label2"));
-    label2->setGeometry(ui::twipsRect(120, 1320, 1000, 240));
-    setTextColour(label2, blue);
+    ui::placedLabel(form, "Label2", QStringLiteral("Field"), ui::twipsRect(120, 1320, 1000, 240), blue);
 
-    m_combo5 = comboBox(form, "Combo5", ui::twipsRect(120, 1560, 2100, 315));
-    m_combo4 = comboBox(form, "Combo4", ui::twipsRect(2340, 1560, 900, 315));
-    m_find2 = new QLineEdit(form);
-    m_find2->setObjectName(QStringLiteral("find2"));
-    m_find2->setGeometry(ui::twipsRect(3360, 1560, 3120, 315));
-    m_find2->setMaxLength(kTextLength);
+    const ui::ConditionRow second = ui::conditionRow(form, "Combo5", "Combo4", "find2", 1560, kVisibleItems);
+    m_combo5 = second.field;
+    m_combo4 = second.op;
+    m_find2 = second.text;
 
-    auto* hint = new QLabel(QStringLiteral("Note:- Enter Dates yyyy,mm,dd"), form);
-    hint->setObjectName(QStringLiteral("Label3"));
-    hint->setGeometry(ui::twipsRect(3360, 1935, 3120, 240));
-    setTextColour(hint, QColor(0x80, 0x80, 0x80));
+    ui::placedLabel(form, "Label3", QStringLiteral("Note:- Enter Dates yyyy,mm,dd"),
+                    ui::twipsRect(3360, 1935, 3120, 240), QColor(0x80, 0x80, 0x80));
 
     auto* command1 = new QPushButton(QStringLiteral("&Find First Entry"), form);
     command1->setObjectName(QStringLiteral("Command1"));
@@ -122,7 +77,7 @@ SearchWindow::SearchWindow(QWidget* parent) : QDialog(parent)
 
     // The lists, in the order they have always been filled.
     const QStringList operators{QStringLiteral("Like"), QStringLiteral("=")};
-    const QStringList fields = conditionFields();
+    const QStringList fields = ui::sortedNames(store::kConditionFields);
     m_combo1->addItems(operators);
     m_combo2->addItems(fields);
     m_combo3->addItems({QStringLiteral("and"), QStringLiteral("or")});
