@@ -1,16 +1,21 @@
 // Speed of the record-set engine against plain SQLite on the same file, at
-// 10,000, 100,000 and 1,000,000 entries.
+// 10,000, 100,000 and 1,000,000 entries, and of the report engine writing a
+// PDF of 10,000 entries (or of the whole collection when it is smaller).
 //   bench_store [--sizes=10000,100000,1000000] [google benchmark flags]
 // Collections are generated once into the folder named by TOLVANE_BENCH_DIR
 // (default: bench-data beside the program) and reused.
 
 #include "collectiongen.h"
 #include "database.h"
+#include "engine.h"
+#include "module1.h"
 #include "recordset.h"
+#include "reportdocument.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -289,6 +294,48 @@ void Memory_engine(benchmark::State& s)
     }
 }
 
+// A program folder holding a copy of the collection and the shipped report
+// templates: the engine reads both from there, as it does in the program.
+QString reportFolder(qint64 n)
+{
+    const QString folder = dataDir() + QStringLiteral("/reports-%1").arg(n);
+    QDir().mkpath(folder);
+    const QString entries = folder + QStringLiteral("/Entries.MDB");
+    if (!QFile::exists(entries) && !QFile::copy(collection(n), entries))
+        qFatal("cannot copy the collection to %s", qPrintable(folder));
+    const QDir templates(QStringLiteral(TOLVANE_SOURCE_DIR "/reports"));
+    for (const QString& name : templates.entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
+        QFile::remove(folder + u'/' + name);
+        QFile::copy(templates.filePath(name), folder + u'/' + name);
+    }
+    return folder;
+}
+
+// What "Save as PDF" does: the engine prepares the report from the template
+// and the collection, and the report is laid out and drawn into a PDF file.
+void renderReport(benchmark::State& s, const char* templateFile)
+{
+    const QString folder = reportFolder(s.range(0));
+    store::setAppDir(folder);
+    const QString pdf = folder + QStringLiteral("/report.pdf");
+    qint64 entries = 0;
+    for (auto _ : s) {
+        reports::ReportEngine engine;
+        engine.setReportFileName(store::appFile(QLatin1String(templateFile)));
+        engine.setSortFields(0, QStringLiteral("+{ferlo.Number}"));
+        const reports::ReportDocument doc = engine.prepare();
+        if (!reports::renderToPdf(doc, pdf))
+            s.SkipWithError("the PDF was not written");
+        entries = doc.rows.size();
+    }
+    s.counters["entries"] = double(entries);
+    s.counters["entries_per_s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate);
+    store::setAppDir(QString());
+}
+
+void ReportListingPdf_engine(benchmark::State& s) { renderReport(s, "Co_Gene.rpt"); }
+void ReportFullPdf_engine(benchmark::State& s) { renderReport(s, "Co_Full.rpt"); }
+
 } // namespace
 
 static std::vector<int64_t> g_sizes{10000, 100000, 1000000};
@@ -329,7 +376,10 @@ private:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports need fonts, not a screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         const QByteArray a(argv[i]);
@@ -360,6 +410,11 @@ int main(int argc, char** argv)
     BENCHMARK(PickList600_engine)->Unit(benchmark::kMillisecond);
     BENCHMARK(PickList600_sqlite)->Unit(benchmark::kMillisecond);
     SIZES(Memory_engine)->Iterations(1);
+    // Reports are measured on 10,000 entries whatever the sizes, so that the
+    // figure compares; a smaller collection (the smoke test's) is taken whole.
+    const int64_t reportEntries = std::min<int64_t>(10000, g_sizes.empty() ? 10000 : *std::min_element(g_sizes.begin(), g_sizes.end()));
+    BENCHMARK(ReportListingPdf_engine)->Unit(benchmark::kMillisecond)->Arg(reportEntries);
+    BENCHMARK(ReportFullPdf_engine)->Unit(benchmark::kMillisecond)->Arg(reportEntries);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
     RatioReporter reporter;

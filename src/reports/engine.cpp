@@ -8,7 +8,9 @@
 #include "schema.h"
 #include "storeerror.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -66,18 +68,55 @@ int compareValues(const QString& a, const QString& b, bool numbers)
 
 } // namespace
 
-QImage pictureOfObject(const QByteArray& stored)
+namespace {
+
+// The bytes of the picture file an entry's stored object holds; empty when
+// it holds none.
+QByteArray pictureBytes(const QByteArray& stored)
 {
     if (stored.isEmpty())
         return {};
     const transfer::Result<transfer::EntryObject> object = transfer::decodeObject(stored);
     if (!object.ok()) // not the object format: perhaps the bytes of a picture file
-        return QImage::fromData(stored);
+        return stored;
     // A linked object's file lies outside the collection; only what the
     // collection itself holds is shown.
     if (object.value->kind != transfer::EntryObject::Kind::Embedded)
         return {};
-    return QImage::fromData(object.value->data);
+    return object.value->data;
+}
+
+} // namespace
+
+QImage pictureOfObject(const QByteArray& stored, const QSize& most)
+{
+    const QByteArray bytes = pictureBytes(stored);
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (most.isValid() && size.isValid() && (size.width() > most.width() || size.height() > most.height()))
+        reader.setScaledSize(size.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
+
+QSize pictureSizeOfObject(const QByteArray& stored)
+{
+    const QByteArray bytes = pictureBytes(stored);
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty()) {
+        // A picture whose data is damaged past its header is none.
+        reader.setScaledSize(size.scaled(QSize(64, 64), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        return reader.read().isNull() ? QSize() : size;
+    }
+    return reader.read().size(); // a format that does not tell its size first
 }
 
 EngineHooks& engineHooks()

@@ -4,13 +4,18 @@
 #include "reporterror.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace reports {
 
@@ -35,6 +40,8 @@ QFont font(double points, bool bold = false, bool italic = false)
 }
 
 constexpr int kKinds = int(Kind::Picture) + 1;
+// Texts measured or shaped once are kept up to this many of each kind.
+constexpr qsizetype kMostCachedTexts = 20000;
 
 QFont makeFont(Kind kind)
 {
@@ -155,7 +162,7 @@ private:
         const QFontMetricsF& fm = metrics(kind);
         if (text.isEmpty())
             return fm.height();
-        if (!text.contains(QChar::LineSeparator) && fm.horizontalAdvance(text) <= width)
+        if (!text.contains(QChar::LineSeparator) && fitsOnOneLine(kind, text, width))
             return fm.height();
         QTextLayout layout(text, f, &m_device);
         layout.setTextOption(wrapping(0));
@@ -167,6 +174,38 @@ private:
         }
         layout.endLayout();
         return std::max(h, fm.height());
+    }
+
+    // Shaping a text to learn its width is most of the cost of laying out a
+    // long report, and the same texts come back on every entry: the labels,
+    // and the values picked from the lists. Each is shaped once. A short text
+    // of Latin letters that is plainly narrower than the room, by the sum of
+    // its letters' widths, is not shaped at all: kerning and ligatures only
+    // ever take off a little of that sum.
+    bool fitsOnOneLine(Kind kind, const QString& text, double width) const
+    {
+        WidthCache& cache = m_widths[int(kind)];
+        if (const auto it = cache.texts.constFind(text); it != cache.texts.cend())
+            return *it <= width;
+        double sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= cache.letters.size() || u < 0x20 || (u >= 0x7f && u <= 0xa0) || u == 0xad) {
+                sum = -1;
+                break;
+            }
+            double& w = cache.letters[u];
+            if (w < 0)
+                w = metrics(kind).horizontalAdvance(c);
+            sum += w;
+        }
+        if (sum >= 0 && sum * 1.15 < width)
+            return true;
+        if (cache.texts.size() >= kMostCachedTexts)
+            cache.texts.clear(); // unique texts of a huge report must not pile up
+        const double w = metrics(kind).horizontalAdvance(text);
+        cache.texts.insert(text, w);
+        return w <= width;
     }
 
     void rule(double y) { add(Kind::Rule, QRectF(0, y, m_width, 0)); }
@@ -270,10 +309,10 @@ private:
         const ReportDocument::Row& r = m_doc.rows[row];
         QSizeF picture;
         if (m_doc.tmpl.picture && m_doc.objectOf) {
-            const QImage image = pictureOfObject(m_doc.objectOf(r.id));
-            if (!image.isNull()) {
+            const QSize size = pictureSizeOfObject(m_doc.objectOf(r.id));
+            if (!size.isEmpty()) {
                 const double side = kPictureMm * m_mm;
-                picture = QSizeF(image.size()).scaled(side, side, Qt::KeepAspectRatio);
+                picture = QSizeF(size).scaled(side, side, Qt::KeepAspectRatio);
             }
         }
         const double blockW = m_doc.tmpl.picture ? m_width - (kPictureMm + 4) * m_mm : m_width;
@@ -393,40 +432,141 @@ private:
     double m_y = 0;
     bool m_firstOnPage = true;
     mutable std::array<std::unique_ptr<QFontMetricsF>, kKinds> m_metrics;
+    struct WidthCache {
+        QHash<QString, double> texts;
+        std::vector<double> letters = std::vector<double>(0x250, -1.0); // Latin, to the end of Latin Extended-B
+    };
+    mutable std::array<WidthCache, kKinds> m_widths;
     QList<Cell> m_cells;
     double m_labelWidth = 0;
     QList<LaidOutPage> m_pages;
 };
 
-void paintItem(QPainter& p, const ReportDocument& doc, const LaidOutItem& item, double mm)
-{
-    switch (item.kind) {
-    case Kind::Rule: {
-        const QPen text = p.pen();
-        p.setPen(QPen(Qt::black, 0.2 * mm));
-        p.drawLine(item.rect.topLeft(), item.rect.topRight());
-        p.setPen(text);
-        return;
+// Draws the laid-out items. A text that fits on one line is shaped once and
+// its glyphs are kept, so the labels and list values that come back on every
+// entry are drawn without being shaped again.
+class Painter {
+public:
+    Painter(QPainter& p, const ReportDocument& doc, QPaintDevice& device)
+        : m_p(p), m_doc(doc), m_device(device), m_mm(device.logicalDpiY() / 25.4),
+          // Kept glyphs are drawn only where they were seen to come out as
+          // the text does: in a PDF, which is also what a printer is sent.
+          m_keepGlyphs(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf)
+    {
     }
-    case Kind::Picture: {
-        if (!doc.objectOf || item.row < 0)
+
+    void paint(const LaidOutItem& item)
+    {
+        switch (item.kind) {
+        case Kind::Rule: {
+            const QPen text = m_p.pen();
+            m_p.setPen(QPen(Qt::black, 0.2 * m_mm));
+            m_p.drawLine(item.rect.topLeft(), item.rect.topRight());
+            m_p.setPen(text);
             return;
-        QImage image = pictureOfObject(doc.objectOf(doc.rows[item.row].id));
+        }
+        case Kind::Picture: picture(item); return;
+        default: break;
+        }
+        const QFont& f = fontFor(item.kind);
+        if (m_p.font() != f)
+            m_p.setFont(f);
+        if (const QList<QGlyphRun>* runs = oneLine(item)) {
+            for (const QGlyphRun& run : *runs)
+                m_p.drawGlyphRun(item.rect.topLeft(), run);
+            return;
+        }
+        m_p.drawText(item.rect, item.text, wrapping(item.flags));
+    }
+
+private:
+    struct Key {
+        Kind kind;
+        double width;
+        QString text;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, int(k.kind), k.width, k.text);
+        }
+    };
+    struct Shaped {
+        bool oneLine = false;
+        double height = 0;
+        QList<QGlyphRun> runs;
+    };
+
+    // The glyphs of a text that lies on the first line of its box and fits
+    // in it, placed as drawing the text in the box would place them; null
+    // for a text that wraps or is cut off, which is drawn as a whole.
+    const QList<QGlyphRun>* oneLine(const LaidOutItem& item)
+    {
+        // Text set to the right or centre is placed a 64th of a dot apart from
+        // where drawing it in its box would put it; it is rare (a column or two,
+        // the page's date and number) and is left to the painter.
+        if (!m_keepGlyphs || (item.flags & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft) ||
+            item.text.contains(QChar::LineSeparator))
+            return nullptr;
+        const Key key{item.kind, item.rect.width(), item.text};
+        auto it = m_shaped.find(key);
+        if (it == m_shaped.end()) {
+            if (m_shaped.size() >= kMostCachedTexts)
+                m_shaped.clear();
+            Shaped shaped;
+            // Right-to-left scripts and the scripts after them in the table
+            // are left to the painter, which knows how a line of them runs.
+            const bool simple = std::all_of(item.text.cbegin(), item.text.cend(),
+                                            [](QChar c) { return c.unicode() < 0x0590; });
+            if (!simple) {
+                it = m_shaped.insert(key, shaped);
+                return nullptr;
+            }
+            QTextLayout layout(item.text, fontFor(item.kind), &m_device);
+            layout.setTextOption(wrapping(item.flags));
+            layout.setCacheEnabled(true);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            if (line.isValid()) {
+                line.setLineWidth(item.rect.width());
+                line.setPosition(QPointF(0, 0));
+            }
+            const bool more = layout.createLine().isValid();
+            layout.endLayout();
+            shaped.oneLine = line.isValid() && !more && line.naturalTextWidth() <= item.rect.width();
+            if (shaped.oneLine) {
+                shaped.runs = layout.glyphRuns();
+                shaped.height = line.height();
+            }
+            it = m_shaped.insert(key, shaped);
+        }
+        // A line's height is rounded up to a whole dot; a box less than a dot
+        // lower still shows the whole line.
+        if (!it->oneLine || item.rect.height() + 1 < it->height)
+            return nullptr;
+        return &it->runs;
+    }
+
+    void picture(const LaidOutItem& item)
+    {
+        if (!m_doc.objectOf || item.row < 0)
+            return;
+        const QSize most = (item.rect.size() * kPictureDpi / (m_mm * 25.4)).toSize().expandedTo(QSize(1, 1));
+        QImage image = pictureOfObject(m_doc.objectOf(m_doc.rows[item.row].id), most);
         if (image.isNull())
             return;
-        const QSize most = (item.rect.size() * kPictureDpi / (mm * 25.4)).toSize();
+        // A format that cannot be read down comes whole.
         if (image.width() > most.width() || image.height() > most.height())
             image = image.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p.drawImage(item.rect, image);
-        return;
+        m_p.drawImage(item.rect, image);
     }
-    default: break;
-    }
-    const QFont& f = fontFor(item.kind);
-    if (p.font() != f)
-        p.setFont(f);
-    p.drawText(item.rect, item.text, wrapping(item.flags));
-}
+
+    QPainter& m_p;
+    const ReportDocument& m_doc;
+    QPaintDevice& m_device;
+    const double m_mm;
+    const bool m_keepGlyphs;
+    QHash<Key, Shaped> m_shaped;
+};
 
 } // namespace
 
@@ -444,8 +584,8 @@ bool render(const ReportDocument& doc, QPagedPaintDevice& device, const Progress
     if (!p.begin(&device))
         throw ReportError(QStringLiteral("The printer or file refused the report; check that it is ready and "
                                          "try again."));
-    const double mm = device.logicalDpiY() / 25.4;
     p.setPen(Qt::black);
+    Painter painter(p, doc, device);
     for (int i = 0; i < pages.size(); ++i) {
         if (progress && !progress(500 + int(qint64(i) * 500 / pages.size()))) {
             p.end();
@@ -456,7 +596,7 @@ bool render(const ReportDocument& doc, QPagedPaintDevice& device, const Progress
             throw ReportError(QStringLiteral("The printer or file stopped taking the report at page %1.").arg(i + 1));
         }
         for (const LaidOutItem& item : pages[i])
-            paintItem(p, doc, item, mm);
+            painter.paint(item);
     }
     if (!p.end())
         throw ReportError(QStringLiteral("The printer or file could not finish the report."));

@@ -4,7 +4,9 @@
 #include "reporterror.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -51,6 +53,7 @@ public:
         m_box->setAutoClose(false);
         m_box->setMinimumDuration(0);
         m_box->show();
+        m_sinceEvents.start();
     }
 
     Progress callback()
@@ -58,13 +61,25 @@ public:
         return [this](int permille) {
             if (!m_box)
                 return true;
-            m_box->setValue(permille); // lets the Cancel button be pressed
+            // A new value lets the window take its events (the Cancel button
+            // among them); a report of many thousand pages moves it by a
+            // thousandth only every few seconds, so the events are also taken
+            // whenever a moment has passed.
+            if (permille != m_box->value()) {
+                m_box->setValue(permille);
+                m_sinceEvents.start();
+            } else if (m_sinceEvents.elapsed() >= kEventsEveryMs) {
+                QCoreApplication::processEvents();
+                m_sinceEvents.start();
+            }
             return !m_box->wasCanceled();
         };
     }
 
 private:
+    static constexpr qint64 kEventsEveryMs = 50;
     std::unique_ptr<QProgressDialog> m_box;
+    QElapsedTimer m_sinceEvents;
 };
 
 void setUpPrinter(QPrinter& printer, const ReportDocument& report)

@@ -37,8 +37,13 @@ struct ReportDocument {
 };
 
 // The picture an entry's stored object shows; a null image when the object is
-// not a picture or cannot be read.
-QImage pictureOfObject(const QByteArray& stored);
+// not a picture or cannot be read. Given a size, a larger picture is read
+// down to fit within it (keeping its shape), so that a photograph is never
+// decoded whole to be drawn a few centimetres wide.
+QImage pictureOfObject(const QByteArray& stored, const QSize& most = QSize());
+// The size of that picture, an empty size when there is none. The picture is
+// read only at a small size, enough to know that it can be read.
+QSize pictureSizeOfObject(const QByteArray& stored);
 
 // What a page holds, placed in the device's coordinates.
 struct LaidOutItem {

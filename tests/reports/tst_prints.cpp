@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -94,6 +95,7 @@ private slots:
     void printDialogPrintsTheReport();
     void printerThatRefusesIsTold();
     void longReportShowsProgressThatCancels();
+    void longReportTakesClicksWhileItIsDrawn();
     void exitAndCancelClose_data();
     void exitAndCancelClose();
     void userReportsButtonFillsTheReportBox();
@@ -636,6 +638,36 @@ void TestPrints::longReportShowsProgressThatCancels()
     });
     t.clickPrint();
     QCOMPARE(label, u"Preparing 1000 entries..."_s);
+    QVERIFY(t.prints->isVisible());
+    QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == t.prints.get());
+}
+
+void TestPrints::longReportTakesClicksWhileItIsDrawn()
+{
+    Window t(AppDir::EmptyCollection, false);
+    reportfixture::addEntries(t.dir, 2000);
+    QVERIFY(t.open());
+    QVERIFY(t.choose("Combo6", u"Coin Tolvane Full Details Report"_s));
+    int ticks = 0;
+    int cancelledAt = -1;
+    testsupport::onModal<QProgressDialog>([&](QProgressDialog* d) {
+        // A timer of the window ticks while the report is drawn, then the
+        // Cancel button is pressed with the mouse.
+        auto* ticker = new QTimer(d);
+        ticker->setInterval(1);
+        QObject::connect(ticker, &QTimer::timeout, d, [&ticks, &cancelledAt, d, ticker] {
+            if (++ticks < 3)
+                return;
+            ticker->stop();
+            cancelledAt = d->value();
+            if (auto* cancel = d->findChild<QPushButton*>())
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        ticker->start();
+    });
+    t.clickPrint();
+    QCOMPARE(ticks, 3);
+    QVERIFY2(cancelledAt >= 0 && cancelledAt < 1000, qPrintable(QString::number(cancelledAt)));
     QVERIFY(t.prints->isVisible());
     QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == t.prints.get());
 }
