@@ -294,15 +294,30 @@ void Memory_engine(benchmark::State& s)
     }
 }
 
-// A program folder holding a copy of the collection and the shipped report
+qint64 entriesIn(const QString& file)
+{
+    if (!QFile::exists(file))
+        return -1;
+    auto db = store::Database::open(file);
+    store::Statement st(db->handle(), QStringLiteral("SELECT count(*) FROM ferlo"));
+    return st.step() ? st.columnInt64(0) : -1;
+}
+
+// A program folder holding a collection of n entries and the shipped report
 // templates: the engine reads both from there, as it does in the program.
+// The collection is a fresh one of its own, since the other benchmarks add
+// entries to theirs.
 QString reportFolder(qint64 n)
 {
     const QString folder = dataDir() + QStringLiteral("/reports-%1").arg(n);
     QDir().mkpath(folder);
     const QString entries = folder + QStringLiteral("/Entries.MDB");
-    if (!QFile::exists(entries) && !QFile::copy(collection(n), entries))
-        qFatal("cannot copy the collection to %s", qPrintable(folder));
+    if (entriesIn(entries) != n) {
+        QString error;
+        const QString lists = QStringLiteral(TOLVANE_SOURCE_DIR "/data/picklists.tsv");
+        if (!collectiongen::generate(entries, n, 7, lists, &error))
+            qFatal("%s", qPrintable(error));
+    }
     const QDir templates(QStringLiteral(TOLVANE_SOURCE_DIR "/reports"));
     for (const QString& name : templates.entryList({QStringLiteral("*.rpt")}, QDir::Files)) {
         QFile::remove(folder + u'/' + name);
