@@ -235,6 +235,52 @@ void EditSave_engine(benchmark::State& s)
     }
 }
 
+// Plain SQLite saving with the same promise as ours: the write-ahead log,
+// synced to the disk at every commit. Most of a save's wall time is that sync.
+struct DurableConnection {
+    sqlite3* db = nullptr;
+    explicit DurableConnection(const QString& file)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    ~DurableConnection() { sqlite3_close(db); }
+    // False, with the benchmark marked failed, when the statement did not
+    // change exactly one row.
+    bool run(benchmark::State& s, const char* sql, const QByteArray& text = {})
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (!text.isNull())
+            sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE || sqlite3_changes(db) != 1) {
+            s.SkipWithError(sqlite3_errmsg(db));
+            return false;
+        }
+        return true;
+    }
+};
+
+void AddSave_sqlite(benchmark::State& s)
+{
+    DurableConnection c(collection(s.range(0)));
+    for (auto _ : s)
+        if (!c.run(s, "INSERT INTO ferlo (Number, ferlo) VALUES ('NEW', 'Ferlo')"))
+            break;
+}
+
+void EditSave_sqlite(benchmark::State& s)
+{
+    DurableConnection c(collection(s.range(0)));
+    int i = 0;
+    for (auto _ : s)
+        if (!c.run(s, "UPDATE ferlo SET Obverse_Design = ?1 WHERE rowid = (SELECT min(rowid) FROM ferlo)",
+                   QStringLiteral("Edited %1").arg(++i).toUtf8()))
+            break;
+}
+
 void Delete_engine(benchmark::State& s)
 {
     MainSet m(collection(s.range(0)));
@@ -363,13 +409,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
             m_times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            m_wall[r.benchmark_name()] = r.GetAdjustedRealTime();
+        }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-28s %12s %12s %8s\n", "operation", "engine cpu ms", "sqlite cpu ms", "ratio");
+        // Saves wait for the disk: their wall times say more than their CPU times.
+        std::printf("\n%-28s %12s %12s %8s %14s %14s\n", "operation", "engine cpu ms", "sqlite cpu ms", "ratio",
+                    "engine wall ms", "sqlite wall ms");
         for (const auto& [name, t] : m_times) {
             const auto pos = name.find("_engine");
             if (pos == std::string::npos)
@@ -379,14 +429,16 @@ public:
             const std::string label = name.substr(0, pos) + name.substr(pos + 7);
             auto it = m_times.find(plain);
             if (it != m_times.end())
-                std::printf("%-28s %12.3f %12.3f %8.2f\n", label.c_str(), t, it->second, t / it->second);
+                std::printf("%-28s %12.3f %12.3f %8.2f %14.3f %14.3f\n", label.c_str(), t, it->second, t / it->second,
+                            m_wall[name], m_wall[plain]);
             else
-                std::printf("%-28s %12.3f %12s %8s\n", label.c_str(), t, "-", "-");
+                std::printf("%-28s %12.3f %12s %8s %14.3f %14s\n", label.c_str(), t, "-", "-", m_wall[name], "-");
         }
     }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_wall;
 };
 
 int main(int argc, char** argv)
@@ -418,7 +470,9 @@ int main(int argc, char** argv)
     SIZES(FindMiss_sqlite);
     SIZES(FindNext_engine);
     SIZES(AddSave_engine);
+    SIZES(AddSave_sqlite);
     SIZES(EditSave_engine);
+    SIZES(EditSave_sqlite);
     SIZES(Delete_engine);
     SIZES(Count_engine);
     SIZES(Count_sqlite);
