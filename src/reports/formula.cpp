@@ -4,6 +4,9 @@
 #include "reporterror.h"
 #include "schema.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace reports {
 
 struct Formula::Node {
@@ -12,6 +15,10 @@ struct Formula::Node {
     QString text; // a Text node's value
     int field = -1; // a Field node's index into fields()
     std::shared_ptr<const Node> a, b;
+    // The tests an Or or an And joins, all at one level: a long chain of
+    // "and" must not become a tree as deep as it is long, or reading,
+    // evaluating and freeing it would run out of stack.
+    std::vector<std::shared_ptr<const Node>> parts;
 
     bool isTest() const { return kind <= NotEqual; }
 };
@@ -171,23 +178,33 @@ private:
     NodePtr orTest()
     {
         enter();
-        NodePtr left = andTest();
+        std::vector<NodePtr> parts{andTest()};
         while (isWord(m_t, "or")) {
             advance();
-            left = make(Node::Or, left, andTest());
+            parts.push_back(andTest());
         }
         --m_depth;
-        return left;
+        return joined(Node::Or, std::move(parts));
     }
 
     NodePtr andTest()
     {
-        NodePtr left = notTest();
+        std::vector<NodePtr> parts{notTest()};
         while (isWord(m_t, "and")) {
             advance();
-            left = make(Node::And, left, notTest());
+            parts.push_back(notTest());
         }
-        return left;
+        return joined(Node::And, std::move(parts));
+    }
+
+    static NodePtr joined(Node::Kind kind, std::vector<NodePtr> parts)
+    {
+        if (parts.size() == 1)
+            return parts.front();
+        auto n = std::make_shared<Node>();
+        n->kind = kind;
+        n->parts = std::move(parts);
+        return n;
     }
 
     NodePtr notTest()
@@ -306,8 +323,10 @@ QString textOf(const Node& n, const QStringList& values)
 bool test(const Node& n, const QStringList& values)
 {
     switch (n.kind) {
-    case Node::Or: return test(*n.a, values) || test(*n.b, values);
-    case Node::And: return test(*n.a, values) && test(*n.b, values);
+    case Node::Or:
+        return std::any_of(n.parts.begin(), n.parts.end(), [&](const NodePtr& p) { return test(*p, values); });
+    case Node::And:
+        return std::all_of(n.parts.begin(), n.parts.end(), [&](const NodePtr& p) { return test(*p, values); });
     case Node::Not: return !test(*n.a, values);
     case Node::In: return textOf(*n.b, values).contains(textOf(*n.a, values));
     case Node::Equal: return textOf(*n.a, values) == textOf(*n.b, values);

@@ -127,6 +127,11 @@ void TestReportLogic::formulaSelects_data()
     row("keywords ignore case", "LOWERCASE('gold') in LOWERCASE({FERLO.metal}) AND 'x' IN 'xyz'", true);
     row("empty text occurs in anything", "'' In {ferlo.Metal}", true);
     row("number field as shown", "'62.50' = {ferlo.Purchase}", true);
+    // Chains as long as these once nested one level per test and ran out of
+    // stack when read, evaluated or freed.
+    const QString holds = u"'Gold' In {ferlo.Metal}"_s, fails = u"'x' In {ferlo.Metal}"_s;
+    QTest::newRow("a long chain of and") << QStringList(300000, holds).join(u" and "_s) + u" and "_s + fails << false;
+    QTest::newRow("a long chain of or") << QStringList(300000, fails).join(u" or "_s) + u" or "_s + holds << true;
 }
 
 void TestReportLogic::formulaSelects()
