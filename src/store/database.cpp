@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <array>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -16,13 +17,56 @@ QString fileProblem(const QString& path, const QString& what)
     return QStringLiteral("The collection file \"%1\" %2").arg(QDir::toNativeSeparators(path), what);
 }
 
+QString sortKey(const QString& s);
+
+// The sort key of each letter up to the end of Latin Extended-B, where it is
+// a single letter (the lower-case letter without its accents); 0 where it is
+// not, as for ß, which folds to two letters.
+constexpr char32_t kFoldedLetters = 0x250;
+const std::array<char16_t, kFoldedLetters>& foldedLetters()
+{
+    static const std::array<char16_t, kFoldedLetters> table = [] {
+        std::array<char16_t, kFoldedLetters> t{};
+        for (char32_t c = 0; c < kFoldedLetters; ++c) {
+            const QString key = sortKey(QString(QChar(char16_t(c))));
+            t[c] = key.size() == 1 ? key[0].unicode() : 0;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The next letter of a UTF-8 text, or -1 at a byte that starts no letter or
+// a letter of more than two bytes.
+int nextLetter(const unsigned char* s, int n, int& i)
+{
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    if ((b & 0xE0) == 0xC0 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80 && b >= 0xC2) {
+        const int c = ((b & 0x1F) << 6) | (s[i + 1] & 0x3F);
+        i += 2;
+        return c;
+    }
+    return -1; // three and four byte letters are beyond the table anyway
+}
+
 int collateText(void*, int n1, const void* v1, int n2, const void* v2)
 {
-    // Most texts are plain ASCII: compare those bytes directly, folding case
-    // the way the full comparison would. The first byte outside ASCII sends
-    // the pair to the full comparison.
+    // Most texts are plain ASCII, and most of the rest Latin letters with
+    // accents: compare those letter by letter by their sort keys, without
+    // building a text. A pair that ties on the keys, or holds a letter the
+    // table does not know, takes the full comparison.
     const auto* s1 = static_cast<const unsigned char*>(v1);
     const auto* s2 = static_cast<const unsigned char*>(v2);
+    const auto& folded = foldedLetters();
+    // Equal texts are what a sort meets most (many entries share a country
+    // or a metal).
+    if (n1 == n2 && std::memcmp(s1, s2, size_t(n1)) == 0)
+        return 0;
+    // The ASCII beginning next, byte by byte, folding case.
     const int n = n1 < n2 ? n1 : n2;
     int i = 0;
     for (; i < n; ++i) {
@@ -36,11 +80,37 @@ int collateText(void*, int n1, const void* v1, int n2, const void* v2)
         if (a != b)
             return a < b ? -1 : 1;
     }
-    if (i == n) {
-        if (n1 != n2)
-            return n1 < n2 ? -1 : 1;
-        const int c = std::memcmp(s1, s2, size_t(n));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    int j = i;
+    bool ascii = true;
+    bool known = true; // every letter read so far has a key in the table
+    while (known && i < n1 && j < n2) {
+        const int a = nextLetter(s1, n1, i);
+        const int b = nextLetter(s2, n2, j);
+        known = a >= 0 && b >= 0 && a < int(kFoldedLetters) && b < int(kFoldedLetters) && folded[size_t(a)] != 0 &&
+                folded[size_t(b)] != 0;
+        if (!known)
+            break;
+        ascii = ascii && a < 0x80 && b < 0x80;
+        const char16_t ka = folded[size_t(a)];
+        const char16_t kb = folded[size_t(b)];
+        if (ka != kb)
+            return ka < kb ? -1 : 1;
+    }
+    if (known && i == n1 && j == n2) {
+        if (ascii) {
+            // Equal but for case: the exact bytes decide, as in the full
+            // comparison. Both are as long, one byte a letter.
+            const int c = std::memcmp(s1, s2, size_t(n1));
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+    } else if (known) {
+        // One text ended. If the other goes on with a letter that keeps its
+        // key, the shorter one's key is a beginning of the other's.
+        const bool firstEnded = i == n1;
+        int k = firstEnded ? j : i;
+        const int c = nextLetter(firstEnded ? s2 : s1, firstEnded ? n2 : n1, k);
+        if (c >= 0 && c < int(kFoldedLetters) && folded[size_t(c)] != 0)
+            return firstEnded ? -1 : 1;
     }
     const QString a = QString::fromUtf8(static_cast<const char*>(v1), n1);
     const QString b = QString::fromUtf8(static_cast<const char*>(v2), n2);
@@ -152,8 +222,8 @@ Database::~Database() { sqlite3_close_v2(m_db); }
 namespace {
 
 // The letters of a text without their accents and case: "Österreich" sorts
-// with "Oslo", not after "Zambia". For plain ASCII it is the lower-case text,
-// which keeps the quick byte comparison of collateText in step with this one.
+// with "Oslo", not after "Zambia". For plain ASCII it is the lower-case text.
+// collateText compares by the same keys letter by letter.
 QString sortKey(const QString& s)
 {
     const QString d = s.normalized(QString::NormalizationForm_D);

@@ -8,6 +8,7 @@
 #include "storeerror.h"
 #include "testsupport.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using namespace store;
@@ -45,6 +46,7 @@ private slots:
     void findsFollowOrder();
     void textOrder_data();
     void textOrder();
+    void fileOrderAgreesWithCompareText();
     void emptyTable();
     void openErrors_data();
     void openErrors();
@@ -388,6 +390,40 @@ void TestStore::textOrder()
     for (const QVariant& v : rs.columnValues(QStringLiteral("Number")))
         got << v.toString();
     QCOMPARE(got, texts);
+}
+
+// The file's collation takes short cuts; every pair must still come out as
+// the full comparison orders it.
+void TestStore::fileOrderAgreesWithCompareText()
+{
+    QStringList texts{QString()};
+    for (const char* t : {"a", "A", "e", "é", "É", "e\u0301", "Eire", "Éire", "eire", "Eirf", "Oslo", "Österreich", "Ostrava", "Osterreich", "straße", "strasse", "STRASSE", "strasze", "Æther", "aether", "Ørsted", "ørsted", "Łódź", "Lodz", "São Tomé", "Sao Tome", "日本", "Ελλάδα", "Ελλαδα", "e\u0301x", "éx", "ex", "España", "Espana", "España ", "ſ", "s"})
+        texts << QString::fromUtf8(t);
+    testsupport::AppDir dir{testsupport::AppDir::EmptyCollection};
+    auto db = Database::open(dir.entries());
+    Statement st(db->handle(), QStringLiteral("SELECT CASE WHEN ?1 = ?2 COLLATE TOLVANE THEN 0 "
+                                              "WHEN ?1 < ?2 COLLATE TOLVANE THEN -1 ELSE 1 END"));
+    // And texts made at random from letters that take every path.
+    const QStringList letters = QString::fromUtf8("a A e é É \u0301 ß s ſ S Ø ø 日 x - Σ ς æ").split(u' ');
+    QRandomGenerator random(20261213);
+    for (int n = 0; n < 60; ++n) {
+        QString t;
+        for (int k = int(random.bounded(5)); k >= 0; --k)
+            t += letters.at(int(random.bounded(int(letters.size()))));
+        texts << t;
+    }
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            st.reset();
+            st.bind(1, a.isNull() ? QStringLiteral("") : a);
+            st.bind(2, b.isNull() ? QStringLiteral("") : b);
+            QVERIFY(st.step());
+            const qint64 want = Database::compareText(a, b);
+            QVERIFY2(st.columnInt64(0) == want, qPrintable(u'"' + a + u"\" against \"" + b + u"\": " +
+                                                            QString::number(st.columnInt64(0)) + u" for " +
+                                                            QString::number(want)));
+        }
+    }
 }
 
 void TestStore::emptyTable()
