@@ -1,12 +1,80 @@
 // Criteria texts from anywhere must parse or be refused with a message, and
-// the quick evaluation over raw values must agree with the full one.
+// the quick evaluation over raw values must agree with the full one, and so
+// must a find in a file, where SQLite runs the comparisons.
 
 #include "criteria.h"
+#include "database.h"
+#include "recordset.h"
+#include "schema.h"
 #include "storeerror.h"
 
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <set>
+
+namespace {
+
+// Rows of the file: Metal, Date_, ID, Number.
+const QVariantList kFileRows[] = {
+    {QStringLiteral("Gold .917"), QStringLiteral("1996,05,12"), QVariant(qlonglong(17)), QStringLiteral("17")},
+    {QStringLiteral("ÖSTERREICH \u212A"), QVariant(), QVariant(qlonglong(3)), QVariant()},
+    {QVariant(), QStringLiteral(""), QVariant(qlonglong(2)), QStringLiteral("a[b]*?#")},
+    {QStringLiteral("e\u0301 x"), QStringLiteral("2001"), QVariant(qlonglong(40)), QStringLiteral("-1.5e3")},
+};
+
+store::RecordSet& fileSet()
+{
+    static QTemporaryDir dir;
+    static std::unique_ptr<store::RecordSet> rs = [] {
+        const QString path = dir.filePath(QStringLiteral("Entries.MDB"));
+        {
+            auto db = store::Database::create(path);
+            store::createEntriesSchema(*db);
+            store::Statement st(db->handle(),
+                                QStringLiteral("INSERT INTO ferlo (Metal, Date_, ID, Number) VALUES (?1, ?2, ?3, ?4)"));
+            for (const QVariantList& row : kFileRows) {
+                st.reset();
+                for (int i = 0; i < 4; ++i)
+                    st.bind(i + 1, row.at(i));
+                st.exec();
+            }
+        }
+        auto set = std::make_unique<store::RecordSet>();
+        set->setDatabaseName(path);
+        set->setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+        set->refresh();
+        return set;
+    }();
+    return *rs;
+}
+
+void checkFind(const QString& text, const store::Criteria& c, const QStringList& columns)
+{
+    std::set<qlonglong> expected;
+    for (const QVariantList& row : kFileRows) {
+        QVariantList values;
+        for (const QString& f : c.fields())
+            values << row.at(columns.indexOf(f));
+        if (c.matches(values))
+            expected.insert(row.at(2).toLongLong());
+    }
+    store::RecordSet& rs = fileSet();
+    std::set<qlonglong> found;
+    rs.findFirst(text);
+    for (int guard = 0; !rs.noMatch() && guard < 10; ++guard) {
+        found.insert(rs.field(QStringLiteral("ID")).toLongLong());
+        rs.findNext(text);
+    }
+    if (found != expected) {
+        std::fprintf(stderr, "a find in the file and the full evaluation disagree on: %s\n", qPrintable(text));
+        std::abort();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -49,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             }
         }
+        checkFind(text, c, columns);
     } catch (const store::StoreError& e) {
         if (e.message().isEmpty())
             std::abort();

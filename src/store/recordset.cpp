@@ -375,31 +375,18 @@ const RecordSet::Hits& RecordSet::hits(const QString& criteria)
     ensureOpen();
     const Criteria c = Criteria::parse(criteria, m_columns);
     Hits h;
-    const auto mark = [&h](qint64 key) {
-        if (key < 0)
-            return;
-        if (key > h.maxKey) {
-            h.maxKey = key;
-            h.bits.resize(size_t(key >> 6) + 1, 0);
-        }
-        h.bits[size_t(key) >> 6] |= quint64(1) << (key & 63);
-    };
+    const auto mark = [&h](qint64 key) { h.mark(key); };
     const auto byKey = c.singleNumberEquality();
     if (byKey && !m_keyColumn.isEmpty() && byKey->first == m_keyColumn) {
-        // "ID = n" names one row: no scan.
+        // "ID = n" names one row: no scan. A number no key can be names none.
         const double v = byKey->second;
-        if (v == double(qint64(v)))
+        if (v >= -9.2e18 && v <= 9.2e18 && v == double(qint64(v)))
             mark(qint64(v));
     } else {
         {
             Statement top(m_db->handle(), u"SELECT max(rowid) FROM " + quoted(m_source.table));
-            if (top.step() && !top.columnIsNull(0)) {
-                const qint64 maxKey = top.columnInt64(0);
-                if (maxKey >= 0 && maxKey < (qint64(1) << 34)) {
-                    h.maxKey = maxKey;
-                    h.bits.assign(size_t(maxKey >> 6) + 1, 0);
-                }
-            }
+            if (top.step() && !top.columnIsNull(0))
+                h.reserveUpTo(top.columnInt64(0));
         } // finished before the scan: SQLite lets no function change while a statement runs
         scanForHits(c, mark);
     }

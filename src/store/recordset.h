@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace store {
@@ -98,12 +100,35 @@ private:
     QString quoted(const QString& name) const;
     // Rows meeting the criteria, by key; built once per criteria and kept
     // until something is written, so that repeated finds do not scan again.
+    // The keys a criteria matches: a bit for each key of the usual range,
+    // and a set for the rare keys outside it, so that a file with huge IDs,
+    // or a goto to one, costs no memory.
     struct Hits {
-        std::vector<quint64> bits; // one bit per key up to maxKey
-        qint64 maxKey = -1;
+        static constexpr qint64 kDenseKeys = qint64(1) << 27; // 16 MB of bits at most
+        std::vector<quint64> bits;
+        std::unordered_set<qint64> sparse;
+        void reserveUpTo(qint64 key)
+        {
+            if (key >= 0)
+                bits.assign(size_t(std::min(key, kDenseKeys - 1) >> 6) + 1, 0);
+        }
+        void mark(qint64 key)
+        {
+            if (key < 0 || key >= kDenseKeys) {
+                sparse.insert(key);
+                return;
+            }
+            const size_t word = size_t(key) >> 6;
+            if (word >= bits.size())
+                bits.resize(word + 1, 0);
+            bits[word] |= quint64(1) << (key & 63);
+        }
         bool contains(qint64 key) const
         {
-            return key >= 0 && key <= maxKey && (bits[size_t(key) >> 6] >> (key & 63)) & 1;
+            if (key < 0 || key >= kDenseKeys)
+                return !sparse.empty() && sparse.count(key) > 0;
+            const size_t word = size_t(key) >> 6;
+            return word < bits.size() && (bits[word] >> (key & 63)) & 1;
         }
     };
     const Hits& hits(const QString& criteria);

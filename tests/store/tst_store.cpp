@@ -44,6 +44,7 @@ private slots:
     void addNewStaysLastUntilRefresh();
     void deleteAndMove();
     void findsFollowOrder();
+    void findsKeysOfAnySize();
     void textOrder_data();
     void textOrder();
     void fileOrderAgreesWithCompareText();
@@ -362,6 +363,38 @@ void TestStore::findsFollowOrder()
     rs.findFirst(QStringLiteral("ID = 99"));
     QVERIFY(rs.noMatch());
     QCOMPARE(current(rs), QStringLiteral("4"));
+}
+
+// IDs far beyond the usual range, in the file or typed into a goto, must
+// neither be missed nor cost memory by their size.
+void TestStore::findsKeysOfAnySize()
+{
+    Fixture fx({QStringLiteral("1")});
+    {
+        auto db = Database::open(fx.dir.entries());
+        for (const qint64 id : {qint64(1) << 62, qint64(-5)}) {
+            Statement st(db->handle(), QStringLiteral("INSERT INTO ferlo (ID, Number, Metal) VALUES (?1, ?2, 'Far')"));
+            st.bind(1, qlonglong(id));
+            st.bind(2, QString::number(id));
+            st.exec();
+        }
+    }
+    RecordSet rs;
+    rs.setDatabaseName(fx.dir.entries());
+    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+    rs.refresh();
+    const QString far = QStringLiteral("Metal = 'Far'");
+    rs.findFirst(far);
+    QCOMPARE(current(rs), QStringLiteral("-5"));
+    rs.findNext(far);
+    QCOMPARE(current(rs), QString::number(qint64(1) << 62));
+    rs.findFirst(QStringLiteral("ID = -5"));
+    QCOMPARE(current(rs), QStringLiteral("-5"));
+    for (const char* missing :
+         {"ID = 22222222222222", "ID = 99999999999999999999999", "ID = -99999999999999999999999", "ID = 2.5"}) {
+        rs.findFirst(QString::fromLatin1(missing));
+        QVERIFY2(rs.noMatch(), missing);
+    }
 }
 
 void TestStore::textOrder_data()
