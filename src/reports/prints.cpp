@@ -103,22 +103,13 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     label(form, "Label4", QStringLiteral("Output to"), ui::twipsRect(2340, 2640, 1200, 240));
     m_combo8 = comboBox(form, "Combo8", ui::twipsRect(2340, 2880, 1200, 315));
 
-    auto* command1 = new QPushButton(QStringLiteral("&Print"), form);
-    command1->setObjectName(QStringLiteral("Command1"));
-    command1->setGeometry(ui::twipsRect(3780, 2850, 1290, 375));
+    QPushButton* command1 =
+        ui::placedButton(form, "Command1", QStringLiteral("&Print"), ui::twipsRect(3780, 2850, 1290, 375));
     command1->setDefault(true);
-    auto* command2 = new QPushButton(QStringLiteral("&Cancel"), form);
-    command2->setObjectName(QStringLiteral("Command2"));
-    command2->setGeometry(ui::twipsRect(5190, 2850, 1290, 375));
+    QPushButton* command2 =
+        ui::placedButton(form, "Command2", QStringLiteral("&Cancel"), ui::twipsRect(5190, 2850, 1290, 375));
 
-    // The lists, in the order they have always been filled.
-    const QStringList operators{QStringLiteral("Like"), QStringLiteral("=")};
-    const QStringList conditionFields = ui::sortedNames(store::kConditionFields);
-    m_combo1->addItems(operators);
-    m_combo2->addItems(conditionFields);
     m_combo3->addItems({QStringLiteral("and"), QStringLiteral("or")});
-    m_combo4->addItems(operators);
-    m_combo5->addItems(conditionFields);
     for (const StandardReport& r : kStandardReports)
         m_combo6->addItem(QLatin1String(r.title));
     m_combo6->setCurrentIndex(m_combo6->findText(QLatin1String(kDefaultReport)));

@@ -93,12 +93,10 @@ PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m
     label(form, "Label4", QStringLiteral("Down load further reports from the internet (where available)"),
           ui::twipsRect(3540, 1920, 2940, 480));
 
-    auto* command1 = new QPushButton(QStringLiteral("&Ok"), form);
-    command1->setObjectName(QStringLiteral("Command1"));
-    command1->setGeometry(ui::twipsRect(3540, 2775, 1290, 375));
-    auto* command2 = new QPushButton(QStringLiteral("&Cancel"), form);
-    command2->setObjectName(QStringLiteral("Command2"));
-    command2->setGeometry(ui::twipsRect(5190, 2775, 1290, 375));
+    QPushButton* command1 =
+        ui::placedButton(form, "Command1", QStringLiteral("&Ok"), ui::twipsRect(3540, 2775, 1290, 375));
+    QPushButton* command2 =
+        ui::placedButton(form, "Command2", QStringLiteral("&Cancel"), ui::twipsRect(5190, 2775, 1290, 375));
 
     // Selecting a file, by a click or an arrow key, is the choice.
     connect(m_file1, &QListWidget::itemSelectionChanged, this, &PrintUser::choose);

@@ -67,22 +67,13 @@ SearchWindow::SearchWindow(QWidget* parent) : QDialog(parent)
     ui::placedLabel(form, "Label3", QStringLiteral("Note:- Enter Dates yyyy,mm,dd"),
                     ui::twipsRect(3360, 1935, 3120, 240), QColor(0x80, 0x80, 0x80));
 
-    auto* command1 = new QPushButton(QStringLiteral("&Find First Entry"), form);
-    command1->setObjectName(QStringLiteral("Command1"));
-    command1->setGeometry(ui::twipsRect(4680, 2400, 1800, 375));
+    QPushButton* command1 =
+        ui::placedButton(form, "Command1", QStringLiteral("&Find First Entry"), ui::twipsRect(4680, 2400, 1800, 375));
     command1->setDefault(true);
-    auto* command2 = new QPushButton(QStringLiteral("&Cancel"), form);
-    command2->setObjectName(QStringLiteral("Command2"));
-    command2->setGeometry(ui::twipsRect(4680, 2835, 1800, 375));
+    QPushButton* command2 =
+        ui::placedButton(form, "Command2", QStringLiteral("&Cancel"), ui::twipsRect(4680, 2835, 1800, 375));
 
-    // The lists, in the order they have always been filled.
-    const QStringList operators{QStringLiteral("Like"), QStringLiteral("=")};
-    const QStringList fields = ui::sortedNames(store::kConditionFields);
-    m_combo1->addItems(operators);
-    m_combo2->addItems(fields);
     m_combo3->addItems({QStringLiteral("and"), QStringLiteral("or")});
-    m_combo4->addItems(operators);
-    m_combo5->addItems(fields);
     m_combo2->setCurrentText(QStringLiteral("Number"));
     m_combo5->setCurrentText(QStringLiteral("Number"));
     for (QComboBox* box : {m_combo1, m_combo2, m_combo3, m_combo4, m_combo5}) {

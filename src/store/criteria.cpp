@@ -363,18 +363,23 @@ bool isNumber(const QVariant& v)
     return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
 }
 
-bool evalNode(const Criteria::Node& n, const QVariantList& values)
+// Walks the and, or and not of a criteria; comparison decides each leaf.
+template <class Comparison> bool evalTree(const Criteria::Node& n, const Comparison& comparison)
 {
     switch (n.op) {
     case Op::And:
-        return evalNode(*n.left, values) && evalNode(*n.right, values);
+        return evalTree(*n.left, comparison) && evalTree(*n.right, comparison);
     case Op::Or:
-        return evalNode(*n.left, values) || evalNode(*n.right, values);
+        return evalTree(*n.left, comparison) || evalTree(*n.right, comparison);
     case Op::Not:
-        return !evalNode(*n.left, values);
+        return !evalTree(*n.left, comparison);
     default:
-        break;
+        return comparison(n);
     }
+}
+
+bool evalComparison(const Criteria::Node& n, const QVariantList& values)
+{
     const QVariant& v = values.at(n.field);
     if (v.isNull())
         return false; // an empty field meets no condition
@@ -472,21 +477,7 @@ bool evalComparisonRaw(const Criteria::Node& n, const Criteria::Raw& v)
     for (int i = 0; i < n.field; ++i)
         one << QVariant();
     one << toVariant(v);
-    return evalNode(n, one);
-}
-
-bool evalRaw(const Criteria::Node& n, const Criteria::Raw* values)
-{
-    switch (n.op) {
-    case Op::And:
-        return evalRaw(*n.left, values) && evalRaw(*n.right, values);
-    case Op::Or:
-        return evalRaw(*n.left, values) || evalRaw(*n.right, values);
-    case Op::Not:
-        return !evalRaw(*n.left, values);
-    default:
-        return evalComparisonRaw(n, values[n.field]);
-    }
+    return evalComparison(n, one);
 }
 
 void collectComparisons(const Criteria::Node& n, std::vector<const Criteria::Node*>& out)
@@ -525,7 +516,11 @@ void shape(const Criteria::Node& n, const QStringList& fields, const QString& te
 
 } // namespace
 
-bool Criteria::matchesRaw(const Raw* values) const { return m_root && evalRaw(*m_root, values); }
+bool Criteria::matchesRaw(const Raw* values) const
+{
+    return m_root &&
+           evalTree(*m_root, [values](const Node& n) { return evalComparisonRaw(n, values[n.field]); });
+}
 
 QString Criteria::conditionShape(const QString& test, const std::function<QString(const QString&)>& quote) const
 {
@@ -560,6 +555,9 @@ Criteria Criteria::parse(const QString& text, const QStringList& columns)
     return c;
 }
 
-bool Criteria::matches(const QVariantList& values) const { return m_root && evalNode(*m_root, values); }
+bool Criteria::matches(const QVariantList& values) const
+{
+    return m_root && evalTree(*m_root, [&values](const Node& n) { return evalComparison(n, values); });
+}
 
 } // namespace store

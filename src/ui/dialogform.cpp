@@ -1,5 +1,6 @@
 #include "dialogform.h"
 
+#include "fields.h"
 #include "twips.h"
 
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -57,6 +59,14 @@ QComboBox* placedComboBox(QWidget* parent, const char* name, const QRect& place,
     return box;
 }
 
+QPushButton* placedButton(QWidget* parent, const char* name, const QString& caption, const QRect& place)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(place);
+    return button;
+}
+
 ConditionRow conditionRow(QWidget* form, const char* fieldBox, const char* opBox, const char* textBox, int top,
                           int visibleItems)
 {
@@ -67,6 +77,8 @@ ConditionRow conditionRow(QWidget* form, const char* fieldBox, const char* opBox
     row.text->setObjectName(QString::fromLatin1(textBox));
     row.text->setGeometry(twipsRect(3360, top, 3120, 315));
     row.text->setMaxLength(kConditionTextLength);
+    row.field->addItems(sortedNames(store::kConditionFields));
+    row.op->addItems({QStringLiteral("Like"), QStringLiteral("=")});
     return row;
 }
 

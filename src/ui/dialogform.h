@@ -13,6 +13,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
+class QPushButton;
 class QRect;
 class QSize;
 class QWidget;
@@ -27,9 +28,12 @@ void setTextColour(QWidget* widget, const QColor& colour);
 QLabel* placedLabel(QWidget* parent, const char* name, const QString& text, const QRect& place,
                     const QColor& colour = QColor());
 QComboBox* placedComboBox(QWidget* parent, const char* name, const QRect& place, int visibleItems);
+QPushButton* placedButton(QWidget* parent, const char* name, const QString& caption, const QRect& place);
 
 // One condition: field box, operator box and the text to look for, side by
 // side at the given top (in twips), named as both condition windows name them.
+// The field box lists the condition fields in alphabetical order, the
+// operator box "Like" and "=".
 struct ConditionRow {
     QComboBox* field;
     QComboBox* op;
