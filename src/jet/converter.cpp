@@ -252,7 +252,8 @@ bool currencyKeptExactly(qint64 v, double d)
     return diff > -half && diff < half;
 }
 
-ConversionSummary convertJetFile(CollectionFile which, const QString& source, const QString& target)
+ConversionSummary convertJetFile(CollectionFile which, const QString& source, const QString& target,
+                                 const Progress& progress)
 {
     const bool entries = which == CollectionFile::Entries;
     const QString table = entries ? qs(store::kEntriesTable) : qs(store::kDataTable);
@@ -299,11 +300,18 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                                        fields.begin())
                                  : -1;
 
+    const JetDatabase::TableCounts counts = db.counts(table);
+    if (progress)
+        progress(0, counts.rows);
     removeFile(target);
     ValueConverter convert(summary);
     try {
         {
-            auto out = store::Database::create(target);
+            // A rollback journal, not a log: when the file is closed it holds
+            // everything by itself, and a write that fails on the way fails
+            // the conversion instead of a checkpoint at close that nobody
+            // hears of.
+            auto out = store::Database::create(target, store::Database::Journal::Rollback);
             if (entries)
                 store::createEntriesSchema(*out);
             else
@@ -357,6 +365,8 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                     else
                         insertRow(values, entry);
                     ++summary.rows;
+                    if (progress && summary.rows % 1000 == 0)
+                        progress(summary.rows, counts.rows);
                 });
                 for (const auto& [values, entry] : std::as_const(withoutId))
                     insertRow(values, entry);
@@ -366,9 +376,16 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                                          .arg(withoutId.size() == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
                                          .arg(withoutId.size() == 1 ? QStringLiteral("it a") : QStringLiteral("them"))
                                          .arg(withoutId.size() == 1 ? QString() : QStringLiteral("s"));
+                if (entries)
+                    store::continueIdsAfter(*out, std::max<qint64>(counts.autoNumber, 0));
             });
         }
+        const QString problem = store::Database::checkWhole(target, table, summary.rows);
+        if (!problem.isEmpty())
+            throw JetError(QStringLiteral("The new file is not complete: %1").arg(problem));
         syncToDisk(target);
+        if (progress)
+            progress(summary.rows, summary.rows);
     } catch (const store::StoreError& e) {
         removeFile(target);
         throw JetError(QStringLiteral("The new file cannot be written: %1").arg(e.message()));

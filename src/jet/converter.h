@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace jet {
 
@@ -20,9 +21,16 @@ struct ConversionSummary {
 // writes them into a new file at target, which is made afresh. Every value is
 // kept: IDs, texts (as UTF-8), numbers, currency to the nearest REAL, empty
 // apart from missing. Objects become the program's object format. The source
-// is only read. When this returns the target is complete and on the disk; on
-// any failure it is removed and JetError says why.
-ConversionSummary convertJetFile(CollectionFile which, const QString& source, const QString& target);
+// is only read. When this returns the target is complete, self-contained (no
+// log or journal beside it), checked and on the disk; on any failure it is
+// removed and JetError says why. A new entry's ID continues after the
+// highest the Jet table ever gave, so that no deleted entry's ID comes back.
+//
+// progress, when given, hears the rows read so far and the rows the table
+// counts (an estimate) now and then.
+using Progress = std::function<void(qint64 done, qint64 total)>;
+ConversionSummary convertJetFile(CollectionFile which, const QString& source, const QString& target,
+                                 const Progress& progress = {});
 
 // Currency is a count of ten-thousandths. The REAL nearest to value / 10000,
 // worked out from the exact decimal, never through a rounded double.

@@ -3,8 +3,10 @@
 //
 //   jetconvert entries|data JETFILE NEWFILE
 //
-// The helper reads JETFILE, writes NEWFILE (made afresh, synced to the disk)
-// and prints one item a line in UTF-8 on standard output:
+// The helper reads JETFILE, writes NEWFILE (made afresh, self-contained,
+// checked, synced to the disk) and prints one item a line in UTF-8 on
+// standard output:
+//   "progress D T"  D rows read of about T, now and then while it works
 //   "rows N"     rows converted
 //   "objects N"  entries that carry an object
 //   "note TEXT"  something the user should know
@@ -16,6 +18,7 @@ namespace jet::protocol {
 
 inline constexpr char kEntries[] = "entries";
 inline constexpr char kData[] = "data";
+inline constexpr char kProgress[] = "progress ";
 inline constexpr char kRows[] = "rows ";
 inline constexpr char kObjects[] = "objects ";
 inline constexpr char kNote[] = "note ";

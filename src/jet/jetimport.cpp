@@ -1,5 +1,6 @@
 #include "jetimport.h"
 
+#include "database.h"
 #include "helperprotocol.h"
 #include "hourglass.h"
 #include "jetfile.h"
@@ -9,10 +10,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QProgressDialog>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,13 +28,10 @@ namespace {
 
 QString g_program;
 
-// Long enough for the largest collection; only a helper that hangs on a
-// damaged file ever meets it.
-constexpr int kHelperTimeoutMs = 60 * 60 * 1000;
-
 struct Found {
     QString fileName;    // "Entries.MDB"
     const char* what;    // the helper's name for it
+    const char* table;   // the table it holds
     QString description; // "the entries"
     int version = 0;
     QString path, kept, fresh;
@@ -60,8 +61,10 @@ QString continuing(QString s)
     return s;
 }
 
-// The helper writes the new file; we read what it says it did.
-bool runHelper(Found& f, QString& error)
+// The helper writes the new file; we read what it says it did while it
+// works, and the window stays alive: the progress dialog moves and its Cancel
+// stops the helper.
+bool runHelper(Found& f, QProgressDialog& progress, QString& error)
 {
     QProcess p;
     p.setProgram(converterProgram());
@@ -73,16 +76,17 @@ bool runHelper(Found& f, QString& error)
                     .arg(quoted(QDir::toNativeSeparators(converterProgram())), p.errorString());
         return false;
     }
-    if (!p.waitForFinished(kHelperTimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        error = QStringLiteral("the conversion took too long and was stopped.");
-        return false;
-    }
     QString refusal;
-    for (const QByteArray& raw : p.readAllStandardOutput().split('\n')) {
+    QByteArray pending;
+    const auto take = [&](const QByteArray& raw) {
         const QString line = QString::fromUtf8(raw);
-        if (line.startsWith(QLatin1String(protocol::kRows)))
+        if (line.startsWith(QLatin1String(protocol::kProgress))) {
+            const QStringList n = line.mid(int(std::strlen(protocol::kProgress))).split(u' ');
+            const qint64 done = n.value(0).toLongLong();
+            const qint64 total = n.value(1).toLongLong();
+            if (total > 0)
+                progress.setValue(int(std::min<qint64>(100, done * 100 / total)));
+        } else if (line.startsWith(QLatin1String(protocol::kRows)))
             f.rows = line.mid(int(std::strlen(protocol::kRows))).toLongLong();
         else if (line.startsWith(QLatin1String(protocol::kObjects)))
             f.objects = line.mid(int(std::strlen(protocol::kObjects))).toLongLong();
@@ -90,7 +94,34 @@ bool runHelper(Found& f, QString& error)
             f.notes << line.mid(int(std::strlen(protocol::kNote)));
         else if (line.startsWith(QLatin1String(protocol::kError)))
             refusal = line.mid(int(std::strlen(protocol::kError)));
+    };
+    const auto read = [&] {
+        pending += p.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            take(pending.left(end));
+            pending.remove(0, end + 1);
+        }
+    };
+    bool cancelled = false;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::readyReadStandardOutput, &loop, read);
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop, [&] {
+        cancelled = true;
+        loop.quit();
+    });
+    if (p.state() != QProcess::NotRunning && !progress.wasCanceled())
+        loop.exec();
+    if (cancelled || progress.wasCanceled()) {
+        p.kill();
+        p.waitForFinished();
+        error = QStringLiteral("the conversion was cancelled.");
+        return false;
     }
+    read();
+    if (!pending.isEmpty())
+        take(pending);
     if (p.exitStatus() != QProcess::NormalExit) {
         error = QStringLiteral("the conversion ended unexpectedly; the file may be damaged.");
         return false;
@@ -102,6 +133,14 @@ bool runHelper(Found& f, QString& error)
     }
     if (!QFileInfo(f.fresh).isFile()) {
         error = QStringLiteral("the conversion made no new file.");
+        return false;
+    }
+    // The helper checked its file; the program checks it again before it
+    // puts it in the collection's place: it must stand alone, be sound and
+    // hold every row the helper read.
+    const QString problem = store::Database::checkWhole(f.fresh, QString::fromLatin1(f.table), f.rows);
+    if (!problem.isEmpty()) {
+        error = QStringLiteral("the new file is not complete: %1").arg(continuing(problem));
         return false;
     }
     return true;
@@ -226,9 +265,10 @@ bool convertIfNeeded(QWidget* parent)
     const struct {
         const char* fileName;
         const char* what;
+        const char* table;
         const char* description;
-    } files[] = {{store::kEntriesFileName, protocol::kEntries, "the entries"},
-                 {store::kDataFileName, protocol::kData, "the pick lists"}};
+    } files[] = {{store::kEntriesFileName, protocol::kEntries, "ferlo", "the entries"},
+                 {store::kDataFileName, protocol::kData, "data_tbl", "the pick lists"}};
     QList<Found> found;
     for (const auto& file : files) {
         Found f;
@@ -237,6 +277,7 @@ bool convertIfNeeded(QWidget* parent)
         if (!isJetFile(f.path))
             continue;
         f.what = file.what;
+        f.table = file.table;
         f.description = QString::fromLatin1(file.description);
         f.version = jetVersion(f.path);
         f.kept = store::appFile(keptName(store::appDir(), f.fileName));
@@ -250,16 +291,31 @@ bool convertIfNeeded(QWidget* parent)
 
     // Every file is converted before any takes its new place, so that a
     // failure leaves the folder as it was.
-    ui::hourglass();
+    QProgressDialog progress(parent);
+    progress.setObjectName(QStringLiteral("JetProgress"));
+    progress.setWindowTitle(QStringLiteral("Coin Tolvane"));
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setRange(0, 100);
     for (Found& f : found) {
         removeFresh(f);
+        progress.setLabelText(QStringLiteral("Converting %1 (%2)...").arg(quoted(f.fileName), f.description));
+        progress.setValue(0);
+        progress.show();
         QString why;
-        if (!runHelper(f, why)) {
+        const bool converted = runHelper(f, progress, why);
+        if (!converted) {
+            progress.hide();
             for (const Found& g : found)
                 removeFresh(g);
             return fail(parent, f, why);
         }
     }
+    progress.hide();
+    ui::hourglass();
     for (qsizetype i = 0; i < found.size(); ++i) {
         QString why;
         if (!swapIn(found[i], why)) {

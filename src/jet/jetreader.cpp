@@ -415,6 +415,23 @@ QStringList JetDatabase::tableNames() const
 
 bool JetDatabase::hasTable(const QString& name) const { return d->entry(name) != nullptr; }
 
+JetDatabase::TableCounts JetDatabase::counts(const QString& table) const
+{
+    MdbCatalogEntry* e = d->entry(table);
+    if (!e)
+        throw JetError(QStringLiteral("The file holds no table \"%1\".").arg(table));
+    // The definition page: the row count, then the autonumber, four bytes
+    // each.
+    const int at = d->mdb->fmt->tab_num_rows_offset;
+    if (mdb_read_alt_pg(d->mdb, e->table_pg) != d->pageSize || d->mdb->alt_pg_buf[0] != MDB_PAGE_TABLE ||
+        at + 8 > d->pageSize)
+        throw JetError(QStringLiteral("The definition of the table \"%1\" is damaged.").arg(table));
+    TableCounts c;
+    c.rows = qint64(mdb_get_int32(d->mdb->alt_pg_buf, at));
+    c.autoNumber = qint64(mdb_get_int32(d->mdb->alt_pg_buf, at + 4));
+    return c;
+}
+
 QList<JetColumn> JetDatabase::columns(const QString& table) const
 {
     Impl::Table t;

@@ -74,6 +74,16 @@ public:
     QStringList tableNames() const;
     bool hasTable(const QString& name) const; // names compare without regard to case
 
+    // What the table's definition says of it: the rows it counts (an
+    // estimate for progress, not a check) and the number its autonumber
+    // column holds for the next row, the last one given or the next to give
+    // as the program that wrote it kept it. Throws JetError.
+    struct TableCounts {
+        qint64 rows = 0;
+        qint64 autoNumber = 0;
+    };
+    TableCounts counts(const QString& table) const;
+
     // The table's columns in their stored order. Throws JetError.
     QList<JetColumn> columns(const QString& table) const;
 

@@ -4,6 +4,7 @@
 #include "bindings.h"
 #include "calendar.h"
 #include "copypaste.h"
+#include "database.h"
 #include "fields.h"
 #include "formlayout.h"
 #include "helpviewer.h"
@@ -13,9 +14,9 @@
 #include "messagebox.h"
 #include "module1.h"
 #include "objectwindow.h"
-#include "pictures.h"
 #include "picklist.h"
 #include "picklisttable.h"
+#include "pictures.h"
 #include "printoptions.h"
 #include "schema.h"
 #include "searchcommands.h"
@@ -178,7 +179,7 @@ void Collect::buildForm()
             else if (name == u"Value1" || name == u"Value2")
                 ui::makeDecimalBox(edit, 0.0, 9999999.99);
             else if (f && f->width > 0)
-                edit->setMaxLength(f->width);
+                ui::setTypingLimit(edit, f->width);
             if (name == u"Text12")
                 setTextColour(edit, QColor(0xFF, 0x00, 0x00));
             if (name == u"Text5")
@@ -196,7 +197,7 @@ void Collect::buildForm()
         auto* edit = new QLineEdit(name == u"Text24" ? m_info : m_details);
         edit->setObjectName(name);
         if (const store::FieldDef* f = store::ferloFieldByControl(hidden))
-            edit->setMaxLength(f->width);
+            ui::setTypingLimit(edit, f->width);
         edit->hide();
         m_boxes.insert(name, edit);
     }
@@ -370,6 +371,7 @@ void Collect::bindFields()
         if (f.name == "ID")
             continue; // shown, never written
         m_data1.bind(qs(f.name), b.get());
+        m_boxBindings.insert(qs(f.control), b.get());
         m_bindings.push_back(std::move(b));
     }
     // The ID box shows the key but is not written back.
@@ -411,16 +413,8 @@ bool Collect::load(bool showSplash)
     }
     // One copy of the program per collection: a second one would write
     // beside the first. A lock left by a crashed copy is stale and taken over.
-    m_lock = std::make_unique<QLockFile>(store::appFile(QStringLiteral("Tolvane.lock")));
-    m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0) && m_lock->error() == QLockFile::LockFailedError) {
-        ui::message(this,
-                    QStringLiteral("The collection in \"%1\" is already open in another copy of Coin Tolvane. "
-                                   "This copy will end.")
-                        .arg(QDir::toNativeSeparators(store::appDir())),
-                    ui::Icon::Stop);
+    if (!takeLock())
         return false;
-    }
     if (!jet::convertIfNeeded(this))
         return false;
     QPixmap banner(store::appFile(QStringLiteral("Binder32.bmp")));
@@ -443,8 +437,39 @@ bool Collect::load(bool showSplash)
     return true;
 }
 
+bool Collect::takeLock()
+{
+    const QString path = store::appFile(QStringLiteral("Tolvane.lock"));
+    m_lock = std::make_unique<QLockFile>(path);
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0) || m_lock->error() != QLockFile::LockFailedError)
+        return true;
+    // The lock names the copy that holds it. One whose holder cannot be read
+    // (an empty or cut file, as a power cut leaves it) holds nothing: a live
+    // copy writes its lock whole before it opens the collection. One whose
+    // holder is gone was taken over by tryLock already.
+    qint64 pid = 0;
+    QString host, app;
+    if (!m_lock->getLockInfo(&pid, &host, &app) || pid <= 0) {
+        if (m_lock->removeStaleLockFile() && m_lock->tryLock(0))
+            return true;
+    }
+    QString holder;
+    if (pid > 0)
+        holder =
+            QStringLiteral(" (process %1%2)").arg(pid).arg(host.isEmpty() ? QString() : QStringLiteral(" on ") + host);
+    ui::message(this,
+                QStringLiteral("The collection in \"%1\" is already open in another copy of Coin Tolvane%2. "
+                               "This copy will end.\n\nIf no other copy is running, remove the lock file \"%3\".")
+                    .arg(QDir::toNativeSeparators(store::appDir()), holder, QDir::toNativeSeparators(path)),
+                ui::Icon::Stop);
+    return false;
+}
+
 QString Collect::boxText(const QString& control) const
 {
+    if (const ui::TextBinding* b = m_boxBindings.value(control))
+        return b->text();
     QWidget* w = m_boxes.value(control);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
@@ -455,9 +480,13 @@ QString Collect::boxText(const QString& control) const
 
 void Collect::setBoxText(const QString& control, const QString& text)
 {
+    if (ui::TextBinding* b = m_boxBindings.value(control)) {
+        b->put(text);
+        return;
+    }
     QWidget* w = m_boxes.value(control);
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(text);
+        ui::showWhole(e, text);
     else if (auto* m = qobject_cast<ui::LimitedTextEdit*>(w))
         m->setText(text);
 }
@@ -640,6 +669,11 @@ void Collect::closeEvent(QCloseEvent* e)
     if (m_ending || endSaving()) {
         m_ending = true;
         e->accept();
+        // Each file is left whole on its own, without the log beside it, so
+        // that a copy of the two files is a copy of the collection.
+        m_data1.close();
+        store::Database::settle(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
+        store::Database::settle(store::appFile(QString::fromLatin1(store::kDataFileName)));
     } else {
         e->ignore();
     }

@@ -20,6 +20,9 @@ class SearchCommands;
 namespace transfer {
 class CopyPaste;
 }
+namespace ui {
+class TextBinding;
+}
 
 namespace mainwindow {
 
@@ -71,6 +74,7 @@ private:
     void updatePageState();
     template <class F> bool run(F&& f);
     bool endSaving();
+    bool takeLock();
 
     store::RecordSet m_data1;
     QWidget* m_details = nullptr;  // Picture8
@@ -81,6 +85,7 @@ private:
     CopyFlag* m_copyFlag = nullptr;
     QHash<QString, QWidget*> m_boxes;
     std::vector<std::unique_ptr<store::FieldBinding>> m_bindings;
+    QHash<QString, ui::TextBinding*> m_boxBindings; // by the box's name
     std::unique_ptr<search::SearchCommands> m_search;
     std::unique_ptr<transfer::CopyPaste> m_copyPaste;
     std::unique_ptr<QLockFile> m_lock;

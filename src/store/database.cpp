@@ -250,13 +250,22 @@ int Database::compareText(const QString& a, const QString& b)
     return sign(a.compare(b, Qt::CaseSensitive));
 }
 
-void Database::configure()
+void Database::configure(Journal journal)
 {
     sqlite3_busy_timeout(m_db, 2000);
     sqlite3_create_collation_v2(m_db, "TOLVANE", SQLITE_UTF8, nullptr, collateText, nullptr);
     // A committed save survives a killed process and a power cut: the write-ahead
-    // log is synced at every commit.
-    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // log (or the journal) is synced at every commit.
+    const QString mode = journal == Journal::WriteAheadLog ? QStringLiteral("wal") : QStringLiteral("delete");
+    Statement st(m_db, u"PRAGMA journal_mode=" + mode);
+    // The log is asked for; where the file system cannot give it, SQLite
+    // keeps a journal, which is as safe. A file that must stand alone has to
+    // get its journal.
+    const QString got = st.step() ? st.column(0).toString() : QString();
+    if (journal == Journal::Rollback && got.compare(mode, Qt::CaseInsensitive) != 0)
+        throw StoreError(QStringLiteral("The collection file \"%1\" cannot be set to its journal mode \"%2\".")
+                             .arg(QDir::toNativeSeparators(m_path), mode));
+    st.reset();
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
@@ -266,7 +275,12 @@ std::shared_ptr<Database> Database::open(const QString& path, const QString& req
     const QFileInfo info(path);
     if (!info.exists())
         throw StoreError(fileProblem(path, QStringLiteral("is missing.")));
-    if (!info.isFile() || !info.isReadable())
+    // A pipe or a device would hang or feed the program whatever it gives;
+    // only a plain file is a collection.
+    if (!info.isFile())
+        throw StoreError(
+            fileProblem(path, QStringLiteral("is not a plain file (it is a folder, a device or a pipe).")));
+    if (!info.isReadable())
         throw StoreError(fileProblem(path, QStringLiteral("cannot be read.")));
     if (!info.isWritable())
         throw StoreError(fileProblem(path, QStringLiteral("is read-only; the collection must be writable.")));
@@ -277,13 +291,18 @@ std::shared_ptr<Database> Database::open(const QString& path, const QString& req
     std::shared_ptr<Database> db(new Database(raw, path));
     if (rc != SQLITE_OK)
         throw StoreError(fileProblem(path, QStringLiteral("cannot be opened: %1").arg(db->errorText())));
+    // What the file holds is checked before any setting of it changes, so
+    // that a file we refuse is left byte for byte as it was.
+    const auto damaged = [&](const StoreError& e) {
+        return StoreError(
+            fileProblem(path, QStringLiteral("is damaged or is not a collection file (%1).").arg(e.message())));
+    };
     try {
         // Reading the schema is the first thing that notices a file that is
         // not a database or is damaged.
         db->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        db->configure();
     } catch (const StoreError& e) {
-        throw StoreError(fileProblem(path, QStringLiteral("is damaged or is not a collection file (%1).").arg(e.message())));
+        throw damaged(e);
     }
     if (!requiredTable.isEmpty()) {
         const QStringList cols = db->columns(requiredTable);
@@ -294,10 +313,67 @@ std::shared_ptr<Database> Database::open(const QString& path, const QString& req
                 throw StoreError(fileProblem(path, QStringLiteral("has no field \"%1\" in table \"%2\".").arg(c, requiredTable)));
         }
     }
+    try {
+        db->configure();
+    } catch (const StoreError& e) {
+        throw damaged(e);
+    }
     return db;
 }
 
-std::shared_ptr<Database> Database::create(const QString& path)
+bool Database::settle(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    sqlite3* raw = nullptr;
+    const QByteArray p = path.toUtf8();
+    if (sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return false;
+    }
+    sqlite3_busy_timeout(raw, 2000);
+    // The checkpoint copies every page of the log into the file and empties
+    // the log; the last connection to close then removes both companions.
+    const int rc = sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return rc == SQLITE_OK && !QFileInfo::exists(path + QStringLiteral("-wal"));
+}
+
+QString Database::checkWhole(const QString& path, const QString& table, qint64 rows)
+{
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("the file is not there.");
+    for (const char* companion : {"-wal", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(companion)))
+            return QStringLiteral("\"%1\" lies beside it: the file does not hold everything by itself.")
+                .arg(QFileInfo(path).fileName() + QLatin1String(companion));
+    sqlite3* raw = nullptr;
+    const QByteArray p = path.toUtf8();
+    const int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::shared_ptr<Database> db(new Database(raw, path));
+    if (rc != SQLITE_OK)
+        return QStringLiteral("it cannot be opened: %1").arg(db->errorText());
+    try {
+        Statement integrity(raw, QStringLiteral("PRAGMA integrity_check"));
+        const QString verdict = integrity.step() ? integrity.column(0).toString() : QString();
+        if (verdict != u"ok")
+            return QStringLiteral("it is damaged (%1).").arg(verdict);
+        Statement mode(raw, QStringLiteral("PRAGMA journal_mode"));
+        if (mode.step() && mode.column(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0)
+            return QStringLiteral("it needs a log beside it.");
+        QString quoted = table;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        Statement count(raw, u"SELECT count(*) FROM \"" + quoted + u'"');
+        const qint64 held = count.step() ? count.columnInt64(0) : -1;
+        if (held != rows)
+            return QStringLiteral("it holds %1 rows of the %2 that were read.").arg(held).arg(rows);
+    } catch (const StoreError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+std::shared_ptr<Database> Database::create(const QString& path, Journal journal)
 {
     sqlite3* raw = nullptr;
     const QByteArray p = path.toUtf8();
@@ -305,7 +381,7 @@ std::shared_ptr<Database> Database::create(const QString& path)
     std::shared_ptr<Database> db(new Database(raw, path));
     if (rc != SQLITE_OK)
         throw StoreError(fileProblem(path, QStringLiteral("cannot be created: %1").arg(db->errorText())));
-    db->configure();
+    db->configure(journal);
     return db;
 }
 

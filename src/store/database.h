@@ -40,8 +40,22 @@ public:
     // one of ours. requiredTable must exist with every requiredColumn.
     static std::shared_ptr<Database> open(const QString& path, const QString& requiredTable = {},
                                           const QStringList& requiredColumns = {});
-    // Makes a new, empty file (used by the data tools and tests).
-    static std::shared_ptr<Database> create(const QString& path);
+    // Folds the write-ahead log of a file no other connection of ours has
+    // open into the file itself and removes its companion files, so that the
+    // file alone holds every save. False when that could not be done (the
+    // file then still holds every save together with its companions).
+    static bool settle(const QString& path);
+    // Makes a new, empty file (used by the data tools, the converter and
+    // tests). With a rollback journal the file holds every commit by itself
+    // once it is closed; the program's own files use the write-ahead log.
+    enum class Journal { WriteAheadLog, Rollback };
+    static std::shared_ptr<Database> create(const QString& path, Journal journal = Journal::WriteAheadLog);
+
+    // Whether the file at path stands whole on its own: it opens with no
+    // companion beside it (no log, no journal left by a write that did not
+    // finish), passes SQLite's integrity check and its table holds rows
+    // rows. Empty when it does; otherwise what is wrong, for the user.
+    static QString checkWhole(const QString& path, const QString& table, qint64 rows);
     ~Database();
 
     sqlite3* handle() const { return m_db; }
@@ -55,7 +69,7 @@ public:
 
 private:
     Database(sqlite3* db, QString path);
-    void configure();
+    void configure(Journal journal = Journal::WriteAheadLog);
     sqlite3* m_db;
     QString m_path;
 };

@@ -24,6 +24,17 @@ void RecordSet::setDatabaseName(const QString& path)
     m_db.reset();
 }
 
+void RecordSet::close()
+{
+    m_readRow.reset();
+    m_db.reset();
+    m_keys.clear();
+    m_pos = -1;
+    m_adding = false;
+    m_currentDeleted = false;
+    touched();
+}
+
 void RecordSet::setRecordSource(const QString& text) { m_recordSourceText = text; }
 
 QString RecordSet::quoted(const QString& name) const

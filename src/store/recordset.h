@@ -46,6 +46,9 @@ public:
     // Builds the key list anew from the record source; the first row is current.
     void refresh();
     bool isOpen() const { return bool(m_db); }
+    // Lets go of the file, saving nothing: no row is current until the next
+    // refresh.
+    void close();
 
     void bind(const QString& field, FieldBinding* binding);
     void unbindAll();

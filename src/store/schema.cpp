@@ -90,6 +90,15 @@ void createEntriesSchema(Database& db)
     db.exec(u"CREATE TABLE ferlo (" + cols.join(u", ") + u')');
 }
 
+void continueIdsAfter(Database& db, qint64 lastId)
+{
+    db.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'ferlo'"));
+    Statement st(db.handle(), QStringLiteral("INSERT INTO sqlite_sequence (name, seq) "
+                                             "VALUES ('ferlo', max(?1, coalesce((SELECT max(ID) FROM ferlo), 0)))"));
+    st.bind(1, lastId);
+    st.exec();
+}
+
 void createDataSchema(Database& db)
 {
     db.exec(QStringLiteral("CREATE TABLE data_tbl (\"Data\" TEXT, \"List_Update\" TEXT)"));

@@ -14,6 +14,8 @@ QStringList dataTblColumns();
 
 void createEntriesSchema(Database& db);
 void createDataSchema(Database& db);
+// The next entry added gets an ID above both lastId and every ID in ferlo.
+void continueIdsAfter(Database& db, qint64 lastId);
 
 // Reads a tab-separated file whose first line names the columns. Throws
 // StoreError naming the file and line when it is malformed.

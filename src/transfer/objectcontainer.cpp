@@ -178,6 +178,14 @@ bool ObjectContainer::openObject()
 {
     if (!m_object)
         return false;
+    // A program or a script would run, with the user's rights, from a file
+    // that came with a collection: the user decides.
+    const QString runnable = runnableKind(*m_object);
+    if (!runnable.isEmpty() &&
+        !ui::confirm(this, QStringLiteral("\"%1\" is %2. Opening it runs it on this computer, with your rights.\n\n"
+                                          "Open it only if you trust where it came from. Open it now?")
+                               .arg(m_object->fileName, runnable)))
+        return false;
     QString path;
     if (m_object->kind == EntryObject::Kind::Linked) {
         path = m_object->linkPath;

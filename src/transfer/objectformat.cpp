@@ -212,4 +212,113 @@ Result<EntryObject> objectFromFile(const QString& path, EntryObject::Kind kind)
     return {o, {}};
 }
 
+namespace {
+
+// Media types whose files run when opened. A type that inherits one of these
+// (a shell script is also a text) counts too.
+constexpr const char* kRunnableTypes[] = {
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-pie-executable",
+    "application/x-msdownload",
+    "application/x-ms-dos-executable",
+    "application/vnd.microsoft.portable-executable",
+    "application/x-msi",
+    "application/x-ms-shortcut",
+    "application/x-desktop",
+    "application/x-shellscript",
+    "application/x-csh",
+    "application/x-perl",
+    "application/x-ruby",
+    "text/x-python",
+    "text/x-python3",
+    "application/x-java-archive",
+    "application/java-archive",
+    "application/x-bat",
+    "application/x-msdos-program",
+    "application/javascript",
+    "text/javascript",
+    "application/x-powershell",
+    "application/x-appimage",
+    "application/x-executable-script",
+    "text/x-tcl",
+    "application/vnd.ms-htmlhelp",
+    "application/hta",
+    "application/x-ms-application",
+    "application/x-sh",
+};
+
+// Names Windows or a desktop runs, whatever type a database gives them.
+constexpr const char* kRunnableSuffixes[] = {
+    "exe", "com", "bat",      "cmd",    "scr",         "pif", "msi",  "msp",     "vbs", "vbe", "js",
+    "jse", "wsf", "wsh",      "ps1",    "psm1",        "sh",  "bash", "zsh",     "csh", "ksh", "desktop",
+    "run", "bin", "appimage", "jar",    "py",          "pyw", "pl",   "rb",      "lnk", "cpl", "hta",
+    "reg", "scf", "inf",      "gadget", "application", "elf", "out",  "command", "tcl",
+};
+
+QString runnableType(const QMimeType& type)
+{
+    if (!type.isValid())
+        return {};
+    for (const char* t : kRunnableTypes)
+        if (type.inherits(QLatin1String(t)))
+            return type.name();
+    return {};
+}
+
+} // namespace
+
+QString runnableKind(const EntryObject& object)
+{
+    const QMimeDatabase mimes;
+    const QString name = QFileInfo(object.fileName).fileName();
+    const QString linked = object.kind == EntryObject::Kind::Linked ? object.linkPath : QString();
+    QByteArray head = object.data.left(512);
+    if (!linked.isEmpty()) {
+        QFile f(linked);
+        if (QFileInfo(linked).isFile() && f.open(QIODevice::ReadOnly))
+            head = f.read(512);
+    }
+
+    // The first bytes of a program or a script say what it is.
+    if (head.startsWith("\x7f"
+                        "ELF"))
+        return QStringLiteral("a program (%1)").arg(QStringLiteral("application/x-executable"));
+    if (head.startsWith("MZ"))
+        return QStringLiteral("a program (%1)").arg(QStringLiteral("application/x-msdownload"));
+    if (head.startsWith("#!"))
+        return QStringLiteral("a script (%1)").arg(QStringLiteral("application/x-shellscript"));
+    if (head.startsWith("[Desktop Entry]") || head.contains("\n[Desktop Entry]"))
+        return QStringLiteral("a desktop launcher (%1)").arg(QStringLiteral("application/x-desktop"));
+
+    if (!runnableType(mimes.mimeTypeForName(object.mediaType)).isEmpty())
+        return QStringLiteral("a program or script (%1)").arg(object.mediaType);
+    for (const QString& file : {name, QFileInfo(linked).fileName()}) {
+        if (file.isEmpty())
+            continue;
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        for (const char* s : kRunnableSuffixes)
+            if (suffix == QLatin1String(s))
+                return QStringLiteral("a program or script (.%1)").arg(suffix);
+        const QString type = runnableType(mimes.mimeTypeForFile(file, QMimeDatabase::MatchExtension));
+        if (!type.isEmpty())
+            return QStringLiteral("a program or script (%1)").arg(type);
+    }
+    const QMimeType content = mimes.mimeTypeForData(head);
+    const QString byContent = runnableType(content);
+    if (!byContent.isEmpty())
+        return QStringLiteral("a program or script (%1)").arg(byContent);
+    // Some file systems mark every file executable: a file that shows itself
+    // as a picture, a sound, a document or a text is taken for what it shows.
+    const bool viewable = [&] {
+        for (const char* t : {"image/", "audio/", "video/", "text/"})
+            if (content.name().startsWith(QLatin1String(t)))
+                return true;
+        return content.inherits(QStringLiteral("application/pdf")) || content.inherits(QStringLiteral("text/plain"));
+    }();
+    if (!linked.isEmpty() && QFileInfo(linked).isExecutable() && !viewable)
+        return QStringLiteral("a program (a file marked executable)");
+    return {};
+}
+
 } // namespace transfer

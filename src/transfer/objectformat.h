@@ -68,6 +68,13 @@ Result<EntryObject> decodeObject(const QByteArray& bytes);
 // large to embed.
 Result<EntryObject> objectFromFile(const QString& path, EntryObject::Kind kind);
 
+// When opening the object would run it (a program, a script, a desktop
+// launcher, by its name, its first bytes or, for a linked file, its
+// execute permission): what it is, such as "a program
+// (application/x-executable)". Empty for pictures, sounds, documents and
+// texts, which only open in a viewer.
+QString runnableKind(const EntryObject& object);
+
 // "12.3 KiB", "1.5 MiB": sizes as the user reads them.
 QString sizeText(qint64 bytes);
 

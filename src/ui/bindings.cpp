@@ -3,6 +3,7 @@
 #include "textboxes.h"
 
 #include <QLineEdit>
+#include <QLocale>
 
 namespace ui {
 
@@ -17,7 +18,7 @@ std::unique_ptr<TextBinding> TextBinding::forLineEdit(QLineEdit* box, ValueKind 
     return std::make_unique<TextBinding>([p] { return p ? p->text() : QString(); },
                                          [p](const QString& t) {
                                              if (p)
-                                                 p->setText(t);
+                                                 showWhole(p, t);
                                          },
                                          kind);
 }
@@ -26,10 +27,30 @@ QString TextBinding::textOf(const QVariant& value, ValueKind kind)
 {
     if (value.isNull())
         return {};
+    // A number is shown as the box writes it; a value the box could not have
+    // written (more decimals, a fraction in a whole-number field, a text that
+    // another program put into a number field) is shown as it is, so that
+    // nothing is lost by showing it or copying it.
+    const int type = value.typeId();
+    const bool whole = type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::ULongLong ||
+                       type == QMetaType::UInt;
+    const bool real = type == QMetaType::Double || type == QMetaType::Float;
     switch (kind) {
-    case ValueKind::WholeNumber: return QString::number(value.toLongLong());
-    case ValueKind::Decimal: return decimalText(value.toDouble());
-    case ValueKind::Text: break;
+    case ValueKind::WholeNumber:
+        if (whole)
+            return QString::number(value.toLongLong());
+        if (real)
+            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        break;
+    case ValueKind::Decimal:
+        if (whole || real) {
+            const double v = value.toDouble();
+            const QString t = decimalText(v);
+            return t.toDouble() == v ? t : QString::number(v, 'g', QLocale::FloatingPointShortest);
+        }
+        break;
+    case ValueKind::Text:
+        break;
     }
     return value.toString();
 }
@@ -38,30 +59,69 @@ void TextBinding::load(const QVariant& value)
 {
     m_loaded = textOf(value, m_kind);
     m_set(m_loaded);
+    m_shown = m_get();
+    m_hasPut = false;
+    m_put.clear();
+    m_putShown.clear();
 }
 
-bool TextBinding::isDirty() const { return m_get() != m_loaded; }
+void TextBinding::put(const QString& text)
+{
+    m_set(text);
+    m_put = text;
+    m_putShown = m_get();
+    m_hasPut = true;
+}
+
+QString TextBinding::text() const
+{
+    const QString now = m_get();
+    if (m_hasPut && now == m_putShown)
+        return m_put;
+    if (now == m_shown)
+        return m_loaded;
+    // An edit: the line ends follow the text's own.
+    const QString& before = m_hasPut ? m_put : m_loaded;
+    if (before.contains(QLatin1String("\r\n")) && now.contains(u'\n')) {
+        QString t = now;
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(u'\n', QLatin1String("\r\n"));
+        return t;
+    }
+    return now;
+}
+
+bool TextBinding::isDirty() const { return text() != m_loaded; }
 
 QVariant TextBinding::value() const
 {
-    const QString t = m_get();
+    const QString t = text();
     if (t.isEmpty())
         return m_kind == ValueKind::Text ? QVariant(QString::fromLatin1("")) : QVariant();
+    if (m_kind == ValueKind::Text)
+        return t;
+    // What the user types is a number; a value put in or kept as it came may
+    // have decimals or be a text, and is saved as such.
     bool ok = false;
-    switch (m_kind) {
-    case ValueKind::WholeNumber: {
+    if (m_kind == ValueKind::WholeNumber) {
         const qlonglong v = t.trimmed().toLongLong(&ok);
-        return ok ? QVariant(v) : QVariant();
+        if (ok)
+            return QVariant(v);
     }
-    case ValueKind::Decimal: {
-        const double v = t.trimmed().toDouble(&ok);
-        return ok ? QVariant(v) : QVariant();
-    }
-    case ValueKind::Text: break;
-    }
-    return t;
+    const double d = t.trimmed().toDouble(&ok);
+    if (ok)
+        return QVariant(d);
+    // A half-typed number ("-") is no number; a text pasted in stays a text.
+    return m_hasPut && t == m_put ? QVariant(t) : QVariant();
 }
 
-void TextBinding::markClean() { m_loaded = m_get(); }
+void TextBinding::markClean()
+{
+    m_loaded = text();
+    m_shown = m_get();
+    m_hasPut = false;
+    m_put.clear();
+    m_putShown.clear();
+}
 
 } // namespace ui

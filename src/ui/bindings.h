@@ -1,7 +1,12 @@
 #pragma once
 // Ties a box to a field of a record set: the box shows the field of the
-// current row and its text is written back only when it differs from what was
-// shown.
+// current row and its text is written back only when the user changed it.
+//
+// A box may show a text otherwise than it is stored (a multi-line box shows
+// "\r\n" as a plain line break, a decimal box two decimals): the binding keeps
+// the stored text, and the text the program put in, beside what the box
+// showed of them, so that a value nobody edited is saved and copied byte for
+// byte as it came.
 
 #include "recordset.h"
 
@@ -31,6 +36,13 @@ public:
                                              });
     }
 
+    // Puts a text into the box as if the user had typed it (a pick-list
+    // value, a date, a pasted value); saved with the entry.
+    void put(const QString& text);
+    // The box's value as text: exactly what was loaded or put while the box
+    // shows it unchanged, else what the user made of it.
+    QString text() const;
+
     void load(const QVariant& value) override;
     bool isDirty() const override;
     QVariant value() const override;
@@ -42,7 +54,11 @@ private:
     Getter m_get;
     Setter m_set;
     ValueKind m_kind;
-    QString m_loaded;
+    QString m_loaded; // the stored value as text
+    QString m_shown;  // what the box showed of it
+    QString m_put;    // the last text the program put in since
+    QString m_putShown;
+    bool m_hasPut = false;
 };
 
 } // namespace ui

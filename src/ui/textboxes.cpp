@@ -3,10 +3,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 namespace ui {
 
-LimitedTextEdit::LimitedTextEdit(int maxLength, QWidget* parent) : QPlainTextEdit(parent), m_maxLength(maxLength)
+LimitedTextEdit::LimitedTextEdit(int maxLength, QWidget* parent)
+    : QPlainTextEdit(parent), m_maxLength(maxLength), m_cap(maxLength)
 {
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -16,12 +18,15 @@ LimitedTextEdit::LimitedTextEdit(int maxLength, QWidget* parent) : QPlainTextEdi
 void LimitedTextEdit::setMaxLength(int n)
 {
     m_maxLength = n;
-    enforce();
+    m_cap = std::max(n, int(toPlainText().size()));
 }
 
 void LimitedTextEdit::setText(const QString& text)
 {
-    setPlainText(text.left(m_maxLength));
+    m_cap = std::max(m_maxLength, int(text.size()));
+    m_enforcing = true; // what the program puts in is never cut
+    setPlainText(text);
+    m_enforcing = false;
 }
 
 void LimitedTextEdit::keyPressEvent(QKeyEvent* e)
@@ -30,7 +35,7 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent* e)
     const bool inserts = !t.isEmpty() && (t[0].isPrint() || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
     if (inserts && !(e->modifiers() & Qt::ControlModifier)) {
         const int selected = int(textCursor().selectedText().size());
-        if (toPlainText().size() - selected >= m_maxLength)
+        if (toPlainText().size() - selected >= m_cap)
             return;
     }
     QPlainTextEdit::keyPressEvent(e);
@@ -41,7 +46,7 @@ void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
     if (!source || !source->hasText())
         return;
     const int selected = int(textCursor().selectedText().size());
-    const int room = m_maxLength - int(toPlainText().size()) + selected;
+    const int room = m_cap - int(toPlainText().size()) + selected;
     if (room <= 0)
         return;
     textCursor().insertText(source->text().left(room));
@@ -49,10 +54,17 @@ void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
 
 void LimitedTextEdit::enforce()
 {
-    if (m_enforcing || toPlainText().size() <= m_maxLength)
+    if (m_enforcing)
         return;
+    const int size = int(toPlainText().size());
+    if (size <= m_cap) {
+        // An edit that shortened a long text lowers what it may grow back to.
+        m_cap = std::max(m_maxLength, size);
+        return;
+    }
+    // Only an input that went around the key and paste checks gets here.
     m_enforcing = true;
-    setPlainText(toPlainText().left(m_maxLength));
+    setPlainText(toPlainText().left(m_cap));
     moveCursor(QTextCursor::End);
     m_enforcing = false;
 }
@@ -78,12 +90,40 @@ void DisplayBox::keyPressEvent(QKeyEvent* e)
     e->accept();
 }
 
+namespace {
+const char kTypingLimit[] = "typingLimit";
+}
+
+void setTypingLimit(QLineEdit* box, int limit)
+{
+    const bool first = !box->property(kTypingLimit).isValid();
+    box->setProperty(kTypingLimit, limit);
+    box->setMaxLength(std::max(limit, int(box->text().size())));
+    if (!first)
+        return;
+    // An edit that shortened a long text lowers what it may grow back to.
+    QObject::connect(box, &QLineEdit::textChanged, box, [box](const QString& t) {
+        const int cap = std::max(box->property(kTypingLimit).toInt(), int(t.size()));
+        if (box->maxLength() != cap)
+            box->setMaxLength(cap);
+    });
+}
+
+void showWhole(QLineEdit* box, const QString& text)
+{
+    const QVariant limit = box->property(kTypingLimit);
+    if (limit.isValid())
+        box->setMaxLength(std::max(limit.toInt(), int(text.size())));
+    else if (text.size() > box->maxLength())
+        box->setMaxLength(int(text.size()));
+    box->setText(text);
+}
+
 QLineEdit* makeWholeNumberBox(QLineEdit* box, qint64 min, qint64 max)
 {
     const QString sign = min < 0 ? QStringLiteral("-?") : QString();
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(sign + QStringLiteral("[0-9]{0,10}")), box));
-    box->setMaxLength(int(QString::number(min).size() > QString::number(max).size() ? QString::number(min).size()
-                                                                                       : QString::number(max).size()));
+    setTypingLimit(box, int(std::max(QString::number(min).size(), QString::number(max).size())));
     QObject::connect(box, &QLineEdit::textEdited, box, [box, min, max](const QString& t) {
         bool ok = false;
         const qint64 v = t.toLongLong(&ok);
@@ -97,8 +137,9 @@ QString decimalText(double v) { return QString::number(v, 'f', 2); }
 
 QLineEdit* makeDecimalBox(QLineEdit* box, double min, double max)
 {
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}(\\.[0-9]{0,2})?")), box));
-    box->setMaxLength(10);
+    box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}(\\.[0-9]{0,2})?")), box));
+    setTypingLimit(box, 10);
     QObject::connect(box, &QLineEdit::textEdited, box, [box, min, max](const QString& t) {
         bool ok = false;
         const double v = t.toDouble(&ok);

@@ -6,8 +6,10 @@
 
 namespace ui {
 
-// A multi-line box that, like a single-line one, never holds more than its
-// maximum length, typed or pasted.
+// A multi-line box whose maximum length, like a single-line one's, holds for
+// what the user types or pastes. A text the program puts in is shown whole,
+// however long; the box then takes no letter more than it has until the user
+// shortens it below its maximum.
 class LimitedTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ protected:
 private:
     void enforce();
     int m_maxLength;
+    int m_cap; // the maximum, or the length of a longer text put in
     bool m_enforcing = false;
 };
 
@@ -37,6 +40,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
+
+// The maximum length of a single-line box holds for what the user types or
+// pastes. showWhole() puts a text in whole, however long; the box then takes
+// no letter more than it has until the user shortens it below the limit.
+void setTypingLimit(QLineEdit* box, int limit);
+void showWhole(QLineEdit* box, const QString& text);
 
 // Whole-number box for a 32-bit value; empty stays empty.
 QLineEdit* makeWholeNumberBox(QLineEdit* box, qint64 min, qint64 max);

@@ -113,10 +113,12 @@ jetwriter::Type jetType(const store::FieldDef& f, Version v)
     return Type::Text;
 }
 
-QByteArray writeTable(Version v, const QString& name, const QList<jetwriter::Column>& columns, const QList<Entry>& rows)
+QByteArray writeTable(Version v, const QString& name, const QList<jetwriter::Column>& columns, const QList<Entry>& rows,
+                      quint32 autoNumber = 0)
 {
     jetwriter::Table t;
     t.name = name;
+    t.autoNumber = autoNumber;
     t.columns = columns;
     for (const Entry& e : rows) {
         jetwriter::Row r;
@@ -356,7 +358,7 @@ Collection collection(Version version)
     for (const store::FieldDef& f : store::kFerloFields)
         ferlo << jetwriter::Column{qs(f.name), jetType(f, version), f.width > 0 && f.width < 240 ? f.width : 255};
     ferlo << jetwriter::Column{QStringLiteral("Insured"), Type::Boolean};
-    c.entriesFile = writeTable(version, QStringLiteral("ferlo"), ferlo, c.entries);
+    c.entriesFile = writeTable(version, QStringLiteral("ferlo"), ferlo, c.entries, quint32(c.autoNumber));
     const QList<jetwriter::Column> dataTbl{{QStringLiteral("Data"), Type::Text, 40},
                                            {QStringLiteral("List_Update"), Type::Text, 40}};
     c.dataFile = writeTable(version, QStringLiteral("data_tbl"), dataTbl, c.listValues);

@@ -35,6 +35,9 @@ struct Collection {
     qint64 liveEntries = 0;
     qint64 liveListValues = 0;
     qint64 objects = 0;
+    // The autonumber the table's definition keeps: entries up to ID 45 were
+    // given, those after 40 deleted since.
+    qint64 autoNumber = 45;
 };
 
 // Every kind of value the conversion must keep: texts beyond ASCII, long

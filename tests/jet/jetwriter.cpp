@@ -444,6 +444,7 @@ void Writer::writeTable(int definitionPage, const Table& t, bool system)
         b[3] = 'C';
         def = QByteArray(43 - 8, 0);
         put32(def, 12 - 8, quint32(liveRows));
+        put32(def, 16 - 8, t.autoNumber);
         def[20 - 8] = char(system ? 0x53 : 0x4E);
         put16(def, 21 - 8, quint32(t.columns.size()));
         put16(def, 23 - 8, quint32(varColumns));
@@ -476,6 +477,7 @@ void Writer::writeTable(int definitionPage, const Table& t, bool system)
     } else {
         def = QByteArray(63 - 8, 0);
         put32(def, 16 - 8, quint32(liveRows));
+        put32(def, 20 - 8, t.autoNumber);
         def[24 - 8] = 0x01;
         def[40 - 8] = char(system ? 0x53 : 0x4E);
         put16(def, 41 - 8, quint32(t.columns.size()));

@@ -63,6 +63,7 @@ struct Table {
     QString name;
     QList<Column> columns;
     QList<Row> rows;
+    quint32 autoNumber = 0; // what the definition keeps for the autonumber column
 };
 
 // The bytes of a whole database file. Throws std::runtime_error when a value

@@ -15,8 +15,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <cstring>
 #include <limits>
+#include <sys/resource.h>
 
 using fixture::Collection;
 using jetwriter::Version;
@@ -124,12 +126,21 @@ struct Converted {
 struct HelperRun {
     QProcess::ExitStatus status = QProcess::NormalExit;
     int code = -1;
-    QStringList lines;
+    QStringList lines;    // what it said, but for its progress
+    QStringList progress; // "progress D T" lines
 };
 
-HelperRun runHelper(const QString& what, const QString& source, const QString& target)
+// Runs the helper; with a file limit, no file it writes may grow past that
+// many bytes (its writes then fail as on a full disk).
+HelperRun runHelper(const QString& what, const QString& source, const QString& target, qint64 fileLimit = -1)
 {
     QProcess p;
+    if (fileLimit >= 0)
+        p.setChildProcessModifier([fileLimit] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(fileLimit), rlim_t(fileLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/jetconvert"), {what, source, target});
     HelperRun r;
     if (!p.waitForFinished(120000)) {
@@ -140,7 +151,8 @@ HelperRun runHelper(const QString& what, const QString& source, const QString& t
     }
     r.status = p.exitStatus();
     r.code = p.exitCode();
-    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        (line.startsWith(QLatin1String("progress ")) ? r.progress : r.lines) << line;
     return r;
 }
 
@@ -183,6 +195,8 @@ private slots:
     void entriesWithoutAnIdGetNewOnes();
     void otherKindsOfNumberAndFlag();
     void twoEntriesWithOneIdAreRefused();
+    void newIdsContinueAfterTheJetAutonumber();
+    void everyFillLevelGivesAWholeFileOrARefusal();
 };
 
 void TestJetConvert::recognisesJetFiles_data()
@@ -479,6 +493,62 @@ void TestJetConvert::helperConvertsAndSaysWhatItDid()
     QVERIFY(r.lines.value(2).startsWith(QStringLiteral("note ")));
     QCOMPARE(testsupport::query(t.entries, QStringLiteral("SELECT Country FROM ferlo WHERE ID = 2")).toString(),
              QStringLiteral("Österreich"));
+    QCOMPARE(readFile(t.jetEntries), t.c.entriesFile);
+    // It said how far it was, ending at every row.
+    QVERIFY(!r.progress.isEmpty());
+    QCOMPARE(r.progress.last(), QStringLiteral("progress %1 %1").arg(t.c.liveEntries));
+}
+
+void TestJetConvert::newIdsContinueAfterTheJetAutonumber()
+{
+    Converted t(Version::Jet3);
+    t.convert();
+    QVERIFY(testsupport::query(t.entries, QStringLiteral("SELECT max(ID) FROM ferlo")).toLongLong() < t.c.autoNumber);
+    testsupport::query(t.entries, QStringLiteral("INSERT INTO ferlo (Number) VALUES ('Added later')"));
+    // The IDs the old program gave to entries it deleted since are not given
+    // again.
+    QVERIFY(testsupport::query(t.entries, QStringLiteral("SELECT ID FROM ferlo WHERE Number = 'Added later'"))
+                .toLongLong() > t.c.autoNumber - 1);
+}
+
+void TestJetConvert::everyFillLevelGivesAWholeFileOrARefusal()
+{
+    Converted t(Version::Jet4);
+    const HelperRun full = runHelper(QStringLiteral("entries"), t.jetEntries, t.entries);
+    QCOMPARE(full.code, 0);
+    const qint64 size = QFileInfo(t.entries).size();
+    const QVariant lastNotes =
+        testsupport::query(t.entries, QStringLiteral("SELECT Notes FROM ferlo ORDER BY ID DESC LIMIT 1"));
+    const auto clear = [&] {
+        for (const char* companion : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(t.entries + QLatin1String(companion));
+    };
+    clear();
+    // A disk that fills at every point of the conversion: success is said
+    // only of a file that stands alone, is sound and holds every entry; any
+    // other end is a refusal that leaves no file.
+    int whole = 0, refused = 0;
+    for (qint64 limit = 0; limit <= size + 8192; limit += 1024) {
+        const HelperRun r = runHelper(QStringLiteral("entries"), t.jetEntries, t.entries, limit);
+        QCOMPARE(r.status, QProcess::NormalExit);
+        if (r.code == 0) {
+            ++whole;
+            const QString problem = store::Database::checkWhole(t.entries, QStringLiteral("ferlo"), t.c.liveEntries);
+            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("limit %1: %2").arg(limit).arg(problem)));
+            QCOMPARE(testsupport::query(t.entries, QStringLiteral("SELECT Notes FROM ferlo ORDER BY ID DESC LIMIT 1")),
+                     lastNotes);
+        } else {
+            ++refused;
+            QCOMPARE(r.code, jet::protocol::kRefused);
+            QVERIFY2(r.lines.value(0).startsWith(QStringLiteral("error ")), qPrintable(r.lines.join(u'|')));
+            for (const char* companion : {"", "-wal", "-journal"})
+                QVERIFY2(!QFileInfo::exists(t.entries + QLatin1String(companion)),
+                         qPrintable(QStringLiteral("limit %1 left %2").arg(limit).arg(QLatin1String(companion))));
+        }
+        clear();
+    }
+    QVERIFY(whole > 0);
+    QVERIFY(refused > 0);
     QCOMPARE(readFile(t.jetEntries), t.c.entriesFile);
 }
 

@@ -2,14 +2,18 @@
 // question, the conversion in the helper, the kept Jet files, the report.
 
 #include "collect.h"
-#include "collectwindow.h"
 #include "collectionfixture.h"
+#include "collectwindow.h"
+#include "database.h"
 #include "jetfile.h"
 #include "jetimport.h"
 #include "schema.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QtTest>
 
 using mainwindow::Collect;
@@ -78,6 +82,9 @@ private slots:
     void helperThatDiesChangesNothing();
     void missingHelperIsReportedAndNothingChanges();
     void keptNamesNeverOverwrite();
+    void cancelWhileConvertingChangesNothing();
+    void helperThatClaimsSuccessWithABadFileChangesNothing_data();
+    void helperThatClaimsSuccessWithABadFileChangesNothing();
 
 private:
     using Window = testsupport::CollectWindow;
@@ -232,4 +239,98 @@ void TestJetStartup::keptNamesNeverOverwrite()
 }
 
 QTEST_MAIN(TestJetStartup)
+namespace {
+
+// A stand-in for the helper: a shell script of the test's own.
+QString fakeHelper(const QTemporaryDir& dir, const QByteArray& script)
+{
+    const QString path = dir.filePath(QStringLiteral("fakehelper"));
+    writeFile(path, "#!/bin/sh\n" + script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+void TestJetStartup::cancelWhileConvertingChangesNothing()
+{
+    Window t;
+    QVERIFY(writeFile(t.dir.entries(), fixture::collection(Version::Jet4).entriesFile));
+    QTemporaryDir helpers;
+    // It starts the new file, says how far it got, then takes its time.
+    jet::setConverterProgram(fakeHelper(helpers, "printf 'half' > \"$3\"\necho 'progress 5 10'\nexec sleep 60\n"));
+    const auto before = folder(t.dir.path());
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    int shownAt = -1;
+    testsupport::onModal<QProgressDialog>([&shownAt](QProgressDialog* p) {
+        // The window answers while the helper works; Cancel stops it.
+        QElapsedTimer waited;
+        waited.start();
+        while (p->value() != 50 && waited.elapsed() < 5000)
+            QTest::qWait(20);
+        shownAt = p->value();
+        if (auto* cancel = p->findChild<QPushButton*>())
+            cancel->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!t.w.load(false));
+    QVERIFY(clock.elapsed() < 30000); // the helper was stopped, not waited for
+    QCOMPARE(shownAt, 50);
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1],
+             kTitle + QStringLiteral("|\"Entries.MDB\" could not be converted: the conversion was cancelled.\n\n"
+                                     "Nothing was changed. Coin Tolvane will end.|stop|OK"));
+    auto after = folder(t.dir.path());
+    after.remove(QStringLiteral("Tolvane.lock"));
+    QCOMPARE(after, before);
+}
+
+void TestJetStartup::helperThatClaimsSuccessWithABadFileChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not a database") << QByteArray("printf 'noise' > \"$3\"\necho 'rows 1'\n")
+                                    << QStringLiteral("is not a database");
+    QTest::newRow("log left beside") << QByteArray(
+                                            "cp \"$SOURCE_DB\" \"$3\"\nprintf 'log' > \"$3-wal\"\necho 'rows 12'\n")
+                                     << QStringLiteral("lies beside it");
+    QTest::newRow("rows missing") << QByteArray("cp \"$SOURCE_DB\" \"$3\"\necho 'rows 1000'\n")
+                                  << QStringLiteral("rows of the 1000 that were read");
+}
+
+// Status 0 alone is not taken for a complete file: the program checks the
+// new file before it takes the collection's place.
+void TestJetStartup::helperThatClaimsSuccessWithABadFileChangesNothing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, why);
+    Window t;
+    QVERIFY(writeFile(t.dir.entries(), fixture::collection(Version::Jet4).entriesFile));
+    QTemporaryDir helpers;
+    // A sound collection file of ours, made the usual way, for the helper to copy.
+    const QString sound = helpers.filePath(QStringLiteral("sound.sqlite"));
+    {
+        auto db = store::Database::create(sound, store::Database::Journal::Rollback);
+        store::createEntriesSchema(*db);
+        for (int i = 0; i < 12; ++i)
+            db->exec(QStringLiteral("INSERT INTO ferlo (Number) VALUES ('N-%1')").arg(i));
+    }
+    qputenv("SOURCE_DB", QFile::encodeName(sound));
+    jet::setConverterProgram(fakeHelper(helpers, script));
+    const auto before = folder(t.dir.path());
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    QVERIFY(!t.w.load(false));
+    qunsetenv("SOURCE_DB");
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].contains(QStringLiteral("could not be converted: the new file is not complete: ")) &&
+                 shown[1].contains(why) && shown[1].contains(QStringLiteral("Nothing was changed")),
+             qPrintable(shown[1]));
+    auto after = folder(t.dir.path());
+    after.remove(QStringLiteral("Tolvane.lock"));
+    QCOMPARE(after, before);
+}
+
 #include "tst_jetstartup.moc"

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
+#include <sys/stat.h>
 
 using mainwindow::Collect;
 using testsupport::AppDir;
@@ -60,6 +61,7 @@ private slots:
     void startupFailures_data();
     void startupFailures();
     void secondCopyIsRefused();
+    void staleLockDoesNotBlock_data();
     void staleLockDoesNotBlock();
     void refusedSaveKeepsTheEdit_data();
     void refusedSaveKeepsTheEdit();
@@ -350,7 +352,15 @@ void TestCollect::exitByMenu()
     t.trigger("mnuexit");
     QCOMPARE(testsupport::messages(), QStringList{question(QStringLiteral("Exit Tolvane"))});
     QVERIFY(!t.w.isVisible());
-    QCOMPARE(t.file(QStringLiteral("SELECT Topic FROM ferlo WHERE ID = ") + id).toString(),
+    // Each file is whole on its own: no log or index beside it, and a copy of
+    // the file alone holds the last save.
+    for (const QString& file : {t.dir.entries(), t.dir.data()})
+        for (const char* companion : {"-wal", "-shm"})
+            QVERIFY2(!QFileInfo::exists(file + QLatin1String(companion)), qPrintable(file + QLatin1String(companion)));
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath(QStringLiteral("Entries.MDB"));
+    QVERIFY(QFile::copy(t.dir.entries(), copy));
+    QCOMPARE(testsupport::query(copy, QStringLiteral("SELECT Topic FROM ferlo WHERE ID = ") + id).toString(),
              QStringLiteral("Not saved by the exit command"));
 }
 
@@ -383,10 +393,33 @@ void TestCollect::startupFailures_data()
     QTest::addColumn<QString>("breakFile");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("entries missing") << "Entries.MDB" << "remove" << "Entries.MDB\" is missing";
-    QTest::newRow("data missing") << "Data.mdb" << "remove" << "Data.mdb\" is missing";
-    QTest::newRow("entries damaged") << "Entries.MDB" << "garbage" << "is damaged";
-    QTest::newRow("entries read-only") << "Entries.MDB" << "readonly" << "read-only";
+    QTest::newRow("entries missing") << "Entries.MDB"
+                                     << "remove"
+                                     << "Entries.MDB\" is missing";
+    QTest::newRow("data missing") << "Data.mdb"
+                                  << "remove"
+                                  << "Data.mdb\" is missing";
+    QTest::newRow("entries damaged") << "Entries.MDB"
+                                     << "garbage"
+                                     << "is damaged";
+    QTest::newRow("entries read-only") << "Entries.MDB"
+                                       << "readonly"
+                                       << "read-only";
+    QTest::newRow("entries empty") << "Entries.MDB"
+                                   << "empty"
+                                   << "has no table \"ferlo\"";
+    QTest::newRow("another program's database") << "Entries.MDB"
+                                                << "foreign"
+                                                << "has no table \"ferlo\"";
+    QTest::newRow("pick lists another program's") << "Data.mdb"
+                                                  << "foreign"
+                                                  << "has no table \"data_tbl\"";
+    QTest::newRow("entries a pipe") << "Entries.MDB"
+                                    << "fifo"
+                                    << "is not a plain file";
+    QTest::newRow("pick lists a pipe") << "Data.mdb"
+                                       << "fifo"
+                                       << "is not a plain file";
 }
 
 void TestCollect::startupFailures()
@@ -404,15 +437,39 @@ void TestCollect::startupFailures()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray(8192, 'x'));
+    } else if (how == u"empty") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    } else if (how == u"foreign") {
+        // Another program's database, in its own journal mode.
+        QVERIFY(QFile::remove(path));
+        {
+            auto db = store::Database::create(path);
+            db->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            db->exec(QStringLiteral("CREATE TABLE accounts (name TEXT, balance REAL)"));
+            db->exec(QStringLiteral("INSERT INTO accounts VALUES ('a', 1.5)"));
+        }
+    } else if (how == u"fifo") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else {
         QFile::setPermissions(path, QFile::ReadOwner);
     }
+    const auto bytes = [&] {
+        QFile f(path);
+        return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
     QVERIFY(!t.open());
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(expected), qPrintable(shown[0]));
     QVERIFY(shown[0].endsWith(u"|stop|OK"));
     QVERIFY(!t.w.isVisible());
+    // A file the program refuses is left byte for byte as it was.
+    QCOMPARE(bytes(), before);
+    for (const char* companion : {"-wal", "-shm", "-journal"})
+        QVERIFY(!QFileInfo::exists(path + QLatin1String(companion)));
 }
 
 void TestCollect::secondCopyIsRefused()
@@ -424,17 +481,33 @@ void TestCollect::secondCopyIsRefused()
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(QStringLiteral("is already open in another copy")), qPrintable(shown[0]));
+    // It says what holds the collection.
+    QVERIFY2(shown[0].contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())),
+             qPrintable(shown[0]));
+    QVERIFY2(shown[0].contains(first.dir.file(QStringLiteral("Tolvane.lock"))), qPrintable(shown[0]));
+}
+
+void TestCollect::staleLockDoesNotBlock_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // A lock left by a copy that died: its process is gone.
+    QTest::newRow("holder gone") << "999999\ntolvane\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    // What a power cut can leave: the file made, its text never written.
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut short") << QByteArray("12");
+    QTest::newRow("noise") << QByteArray("\xff\xfe\x00garbage\n\n");
 }
 
 void TestCollect::staleLockDoesNotBlock()
 {
+    QFETCH(QByteArray, content);
     Window t;
-    // A lock left by a copy that died: its process is gone.
     QFile lock(t.dir.file(QStringLiteral("Tolvane.lock")));
     QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write("999999\ntolvane\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.write(content);
     lock.close();
     QVERIFY(t.open());
+    QVERIFY(testsupport::messages().isEmpty());
 }
 
 void TestCollect::refusedSaveKeepsTheEdit_data()

@@ -61,6 +61,7 @@ private slots:
     void pastedDateWithoutSortableFormEmptiesItsTwin();
     void sortableDate_data();
     void sortableDate();
+    void storedValuesKeepEveryByte();
 
 private:
     struct Window : testsupport::CollectWindow {
@@ -383,3 +384,88 @@ void TestCopyPaste::sortableDate()
 
 QTEST_MAIN(TestCopyPaste)
 #include "tst_copypaste.moc"
+
+// A value is the user's: showing it, moving past it, editing another field
+// and pasting it elsewhere keep it byte for byte, however long it is and
+// whatever its line ends, though the boxes take fewer letters when typed.
+void TestCopyPaste::storedValuesKeepEveryByte()
+{
+    QString notes;
+    for (int i = 0; notes.size() < 5000; ++i)
+        notes += QStringLiteral("Line %1 of a note kept in another program, with its own line ends.\r\n").arg(i);
+    QString remarks;
+    remarks.reserve(1 << 20);
+    while (remarks.size() < (1 << 20))
+        remarks += QStringLiteral("Österreich 1 000 Kronen, ");
+    const QString topic = QString(100, u'T') + QStringLiteral("pic");
+    const struct {
+        const char* field;
+        QVariant value;
+    } stored[] = {
+        {"Topic", topic},
+        {"Notes", notes},
+        {"Remarks", remarks},
+        {"History", QStringLiteral("First line\r\nSecond line\r\n\r\nAfter a blank\rlone return")},
+        {"Varieties", QStringLiteral("1\u00a0000 with a no-break space\u2028and a line separator")},
+        {"Diameter", QStringLiteral("31.456")},
+        {"Purchase", 12345678.905},
+        {"Present_day", 1.005},
+        {"Quantity", 2.5},
+    };
+    Window t;
+    const QString id =
+        testsupport::query(t.dir.entries(), QStringLiteral("SELECT ID FROM ferlo WHERE Number = 'C-0012'")).toString();
+    QVERIFY(!id.isEmpty());
+    for (const auto& s : stored)
+        testsupport::query(t.dir.entries(), u"UPDATE ferlo SET \"" + QLatin1String(s.field) + u"\" = ?1 WHERE ID = ?2",
+                           {s.value, id.toLongLong()});
+    const QVariantList before = t.fileRow(id);
+    QVERIFY(t.open());
+
+    // Shown whole, then moved past.
+    QVERIFY(t.gotoNumber("C-0012"));
+    QCOMPARE(t.edit("Text3")->text(), topic);
+    QCOMPARE(t.edit("Text21")->text(), QStringLiteral("31.456"));
+    QCOMPARE(t.text(QStringLiteral("Text31")), notes);
+    QVERIFY(t.trigger("mnuprev"));
+    QVERIFY(t.trigger("mnunext"));
+    QVERIFY(t.trigger("mnuprev"));
+    QCOMPARE(t.fileRow(id), before);
+
+    // Another field edited: only that one changes.
+    QVERIFY(t.gotoNumber("C-0012"));
+    QLineEdit* metal = t.edit("Text16");
+    metal->setFocus();
+    metal->selectAll();
+    QTest::keyClicks(metal, QStringLiteral("Gold"));
+    QVERIFY(t.trigger("mnuprev"));
+    QVariantList expected = before;
+    expected[store::ferloColumns().indexOf(QStringLiteral("Metal"))] = QStringLiteral("Gold");
+    QCOMPARE(t.fileRow(id), expected);
+
+    // A long box still takes no more letters than it has.
+    QVERIFY(t.gotoNumber("C-0012"));
+    QLineEdit* topicBox = t.edit("Text3");
+    topicBox->setFocus();
+    topicBox->end(false);
+    QTest::keyClicks(topicBox, QStringLiteral("xyz"));
+    QCOMPARE(topicBox->text(), topic);
+    QTest::keyClick(topicBox, Qt::Key_Backspace);
+    QTest::keyClicks(topicBox, QStringLiteral("xyz"));
+    QCOMPARE(topicBox->text(), topic.chopped(1));
+    t.w.setBoxText(QStringLiteral("Text3"), topic); // back as it was: nothing to save
+
+    // Copied into another entry: the same bytes arrive there.
+    t.chooseSections(true, true);
+    QVERIFY(t.trigger("mnucopyentry"));
+    QVERIFY(t.gotoNumber("C-0001"));
+    const QString target = t.text(QStringLiteral("Text5"));
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    QVERIFY(t.trigger("mnueditpaste"));
+    QCOMPARE(testsupport::messages(), QStringList{kPasteQuestion});
+    QVERIFY(t.trigger("mnunext"));
+    for (const auto& s : stored)
+        QCOMPARE(t.fileField(target, s.field), t.fileField(id, s.field));
+    QCOMPARE(t.fileField(target, "Notes").toString(), notes);
+    QCOMPARE(t.fileRow(id), expected);
+}

@@ -122,6 +122,8 @@ private slots:
     void entryNotFoundGivesNoWindow();
     void doubleClickOpensPrivateCopy();
     void mainWindowLeavesTheObjectAlone();
+    void runnableObjectAsksFirst_data();
+    void runnableObjectAsksFirst();
 
     void formatRoundTrip_data();
     void formatRoundTrip();
@@ -673,3 +675,69 @@ void TestObjects::formatLimits()
 
 QTEST_MAIN(TestObjects)
 #include "tst_objects.moc"
+
+void TestObjects::runnableObjectAsksFirst_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("asks");
+    const auto row = [](const char* what, const char* name, const char* type, const QByteArray& data, bool asks,
+                        bool linked = false) {
+        QTest::newRow(what) << QString::fromLatin1(name) << QString::fromLatin1(type) << data << linked << asks;
+    };
+    row("program by its bytes", "tool", "application/octet-stream",
+        QByteArray("\x7f"
+                   "ELF\x02\x01\x01",
+                   7),
+        true);
+    row("windows program", "setup.exe", "application/x-msdownload", QByteArray("MZ\x90\x00", 4), true);
+    row("shell script", "run.sh", "text/plain", "#!/bin/sh\nrm -rf ~\n", true);
+    row("script calling itself a text", "notes.txt", "text/plain", "#!/usr/bin/env python3\n", true);
+    row("desktop launcher", "coin.desktop", "text/plain", "[Desktop Entry]\nType=Application\nExec=sh\n", true);
+    row("packaged batch file", "install.bat", "application/octet-stream", "@echo off\r\ndel *.*\r\n", true);
+    row("linked program", "helper", "application/octet-stream", QByteArray("\x00\x01\xfe\xff\x13\x37", 6), true, true);
+    row("picture", "coin.png", "image/png", pngBytes(Qt::red), false);
+    row("sound", "ring.wav", "audio/x-wav", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16), false);
+    row("document", "invoice.pdf", "application/pdf", "%PDF-1.4\n", false);
+    row("text", "notes.txt", "text/plain", "Bought in Vienna, 1997.\r\n", false);
+}
+
+void TestObjects::runnableObjectAsksFirst()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, linked);
+    QFETCH(bool, asks);
+    Window t;
+    QVERIFY(t.open());
+    EntryObject o = embedded(name, data, type);
+    if (linked) {
+        o.kind = EntryObject::Kind::Linked;
+        o.data.clear();
+        o.linkPath = t.file(name, data);
+        QVERIFY(QFile::setPermissions(o.linkPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    t.store(t.id(), encoded(o));
+    if (!asks) {
+        t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->ole1(), Qt::LeftButton); });
+        QCOMPARE(t.fakes.opened.size(), 1);
+        QVERIFY(testsupport::messages().isEmpty());
+        return;
+    }
+    // Cancel opens nothing; OK opens it as any other object.
+    ui::MessageRecorder::queue(ui::Answer::Cancel);
+    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->ole1(), Qt::LeftButton); });
+    QVERIFY(t.fakes.opened.isEmpty());
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(u'"' + name + u'"') && shown[0].contains(QStringLiteral("runs it on this computer")) &&
+                 shown[0].endsWith(u"|question|OK+Cancel"),
+             qPrintable(shown[0]));
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->ole1(), Qt::LeftButton); });
+    QCOMPARE(t.fakes.opened.size(), 1);
+    QCOMPARE(testsupport::messages().size(), 1);
+}

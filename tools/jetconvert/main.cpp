@@ -45,12 +45,17 @@ int main(int argc, char* argv[])
     }
     const auto which = args[1] == QLatin1String(jet::protocol::kEntries) ? jet::CollectionFile::Entries : jet::CollectionFile::Data;
     try {
-        const jet::ConversionSummary s = jet::convertJetFile(which, args[2], args[3]);
+        const jet::ConversionSummary s = jet::convertJetFile(which, args[2], args[3], [](qint64 done, qint64 total) {
+            say(jet::protocol::kProgress, QStringLiteral("%1 %2").arg(done).arg(total));
+            std::fflush(stdout);
+        });
         say(jet::protocol::kRows, QString::number(s.rows));
         say(jet::protocol::kObjects, QString::number(s.objects));
         for (const QString& n : s.notes)
             say(jet::protocol::kNote, n);
-        std::fflush(stdout);
+        // Success is said only when the program has heard all of it.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            return 3;
         return 0;
     } catch (const jet::JetError& e) {
         return refuse(e.message());
