@@ -5,11 +5,13 @@
 #include "calendar.h"
 #include "copypaste.h"
 #include "fields.h"
+#include "fonts.h"
 #include "formlayout.h"
 #include "helpviewer.h"
 #include "hourglass.h"
 #include "intro.h"
 #include "jetimport.h"
+#include "menukeys.h"
 #include "messagebox.h"
 #include "module1.h"
 #include "objectwindow.h"
@@ -73,6 +75,7 @@ Collect::Collect(QWidget* parent) : QMainWindow(parent)
     m_data1.setObjectName(QStringLiteral("Data1"));
     buildForm();
     buildMenus();
+    ui::menuKeysFirst(this);
     bindFields();
     m_search = std::make_unique<search::SearchCommands>(*this);
     m_copyPaste = std::make_unique<transfer::CopyPaste>(*this);
@@ -134,6 +137,9 @@ void Collect::buildForm()
     for (QWidget* page : {m_details, m_info}) {
         page->setGeometry(ui::twipsRect(360, 720, 8655, 4935));
         setBackground(page, kGrey);
+        // Captions and boxes share the narrow face that shows every field's
+        // widest value whole in the box the layout gives it.
+        page->setFont(ui::boxFont());
     }
 
     const auto pageOf = [this](Page p) { return p == Page::Details ? m_details : m_info; };
@@ -185,6 +191,8 @@ void Collect::buildForm()
                 edit->setEnabled(false);
             w = edit;
         }
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            ui::trimInnerMargins(edit);
         w->setObjectName(name);
         w->setGeometry(ui::twipsRect(b.x, b.y, b.w, b.h));
         m_boxes.insert(name, w);

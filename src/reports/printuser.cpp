@@ -1,6 +1,7 @@
 #include "printuser.h"
 
 #include "dialogform.h"
+#include "menukeys.h"
 #include "module1.h"
 #include "twips.h"
 
@@ -73,6 +74,7 @@ PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m
     cancel->setObjectName(QStringLiteral("mnucancel"));
 
     QWidget* form = ui::formBelowMenuBar(this, bar, ui::twipsSize(6600, 3300));
+    ui::menuKeysFirst(this);
 
     label(form, "Label1", QStringLiteral("Click on the Report To Select"), ui::twipsRect(120, 120, 2900, 240));
     m_file1 = new QListWidget(form);

@@ -2,6 +2,7 @@
 
 #include "hourglass.h"
 #include "insertobject.h"
+#include "menukeys.h"
 #include "messagebox.h"
 #include "module1.h"
 #include "schema.h"
@@ -46,6 +47,7 @@ OLEForm::OLEForm(QWidget* parent) : QDialog(parent)
     closeItem->setObjectName(QStringLiteral("mnuclose"));
     closeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     layout->setMenuBar(bar);
+    ui::menuKeysFirst(this);
 
     m_image1 = new QLabel(this);
     m_image1->setObjectName(QStringLiteral("Image1"));
