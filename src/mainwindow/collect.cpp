@@ -1,6 +1,7 @@
 #include "collect.h"
 
 #include "aboutbox.h"
+#include "banner.h"
 #include "bindings.h"
 #include "calendar.h"
 #include "copypaste.h"
@@ -92,9 +93,8 @@ void Collect::buildForm()
     central->setFixedSize(ui::twipsSize(9360, 6030));
     setCentralWidget(central);
 
-    m_banner = new QLabel(central);
+    m_banner = new ui::Banner(central);
     m_banner->setObjectName(QStringLiteral("Image1"));
-    m_banner->setScaledContents(true);
     m_banner->setGeometry(ui::twipsRect(360, -120, 8655, 975));
 
     auto* add = new ClickLabel(QStringLiteral("Add"), central);
