@@ -89,10 +89,11 @@ PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m
     label(form, "Label2", QStringLiteral("Create your own Reports (see Help, Report Templates)"),
           ui::twipsRect(3540, 480, 2940, 480));
     label(form, "Label7", QStringLiteral("2"), ui::twipsRect(3240, 1080, 240, 240));
-    label(form, "Label3", QStringLiteral("Contact Ferlo for their report writing service  (See Help, About Menu)"),
+    label(form, "Label3",
+          QStringLiteral("Copying UserExample.rpt to a new name beginning with User and changing it in a text editor"),
           ui::twipsRect(3540, 1080, 2940, 720));
     label(form, "Label8", QStringLiteral("3"), ui::twipsRect(3240, 1920, 240, 240));
-    label(form, "Label4", QStringLiteral("Down load further reports from the internet (where available)"),
+    label(form, "Label4", QStringLiteral("Putting a template you were given into the program's folder"),
           ui::twipsRect(3540, 1920, 2940, 480));
 
     QPushButton* command1 =

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -72,6 +73,7 @@ private slots:
     void refusedSaveKeepsTheEdit();
     void splashClosesByItself();
     void aboutAnimates();
+    void aboutPointsToTheHelp();
     void helpOpensTheHelpFile();
 
 private:
@@ -586,6 +588,27 @@ void TestCollect::splashClosesByItself()
     ui::timings().splashMs = 4000;
     mainwindow::Intro intro;
     QCOMPARE(intro.timer()->interval(), 4000);
+}
+
+void TestCollect::aboutPointsToTheHelp()
+{
+    // What the about window sends the user to must be there.
+    AppDir dir;
+    mainwindow::AboutBox box;
+    QStringList texts;
+    for (const QLabel* l : box.findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            texts << l->text();
+    const QString pointer = QStringLiteral("Every window is explained in the help: Help menu, Contents (F1).");
+    QVERIFY2(texts.contains(pointer), qPrintable(texts.join(u'|')));
+    QVERIFY(!texts.join(u' ').contains(QStringLiteral("reach us")));
+    QFile help(dir.file(QStringLiteral("collect.hlp")));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(help.readAll()).contains(QStringLiteral("<a name=\"contents\">")));
+    Collect w;
+    const auto* contents = w.findChild<QAction*>(QStringLiteral("mnuContents"));
+    QVERIFY(contents && contents->text() == QStringLiteral("&Contents ..."));
+    QCOMPARE(contents->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 void TestCollect::aboutAnimates()
