@@ -7,6 +7,7 @@
 #include "copys.h"
 #include "datalist.h"
 #include "editor.h"
+#include "fonts.h"
 #include "frmcal.h"
 #include "gotowindow.h"
 #include "helpviewer.h"
@@ -23,13 +24,13 @@
 #include "reporterror.h"
 #include "searchwindow.h"
 #include "storeerror.h"
+#include "widestvalues.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QTextBrowser>
 #include <QTimer>
@@ -81,10 +82,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setFamily(QStringLiteral("Sans Serif"));
-    font.setPointSizeF(8.25);
-    QApplication::setFont(font);
+    QApplication::setFont(ui::programFont());
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots");
     QDir().mkpath(out);
     ui::MessageRecorder::start(); // nothing may wait for a click here
@@ -96,6 +94,23 @@ int main(int argc, char* argv[])
     collect.showInfoNotes();
     save(&collect, out, QStringLiteral("Collect-info"));
     collect.showDetails();
+
+    // Every box with the widest value of its field; the entry's own texts go
+    // back afterwards, so nothing of this can reach the file.
+    QHash<QString, QString> own;
+    for (const mainwindow::WidestValue& v : mainwindow::kWidestValues) {
+        const QString control = QString::fromLatin1(v.control.data(), qsizetype(v.control.size()));
+        if (own.contains(control))
+            continue;
+        own.insert(control, collect.boxText(control));
+        collect.setBoxText(control, QString::fromLatin1(v.text.data(), qsizetype(v.text.size())));
+    }
+    save(&collect, out, QStringLiteral("Collect-widest"));
+    collect.showInfoNotes();
+    save(&collect, out, QStringLiteral("Collect-widest-info"));
+    collect.showDetails();
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        collect.setBoxText(it.key(), it.value());
 
     mainwindow::Intro intro;
     intro.timer()->stop();

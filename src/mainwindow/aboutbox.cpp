@@ -42,8 +42,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     label(QStringLiteral("Coin Tolvane"), 1700, 240, 3900, 360, true);
     label(QStringLiteral("A catalogue for coin collections, version 1.0"), 1700, 660, 3900, 285);
     label(QStringLiteral("Made by the Tolvane team."), 1700, 1020, 3900, 285);
-    label(QStringLiteral("Questions and suggestions: see the Help menu, Contents, for how to reach us."), 1700,
-          1380, 3900, 540);
+    label(QStringLiteral("Every window is explained in the help: Help menu, Contents (F1)."), 1700, 1380, 3900, 540);
 
     m_imagea = new QLabel(this);
     m_imagea->setObjectName(QStringLiteral("Imagea"));

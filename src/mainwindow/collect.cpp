@@ -1,16 +1,19 @@
 #include "collect.h"
 
 #include "aboutbox.h"
+#include "banner.h"
 #include "bindings.h"
 #include "calendar.h"
 #include "copypaste.h"
 #include "database.h"
 #include "fields.h"
+#include "fonts.h"
 #include "formlayout.h"
 #include "helpviewer.h"
 #include "hourglass.h"
 #include "intro.h"
 #include "jetimport.h"
+#include "menukeys.h"
 #include "messagebox.h"
 #include "module1.h"
 #include "objectwindow.h"
@@ -74,6 +77,7 @@ Collect::Collect(QWidget* parent) : QMainWindow(parent)
     m_data1.setObjectName(QStringLiteral("Data1"));
     buildForm();
     buildMenus();
+    ui::menuKeysFirst(this);
     bindFields();
     m_search = std::make_unique<search::SearchCommands>(*this);
     m_copyPaste = std::make_unique<transfer::CopyPaste>(*this);
@@ -90,9 +94,8 @@ void Collect::buildForm()
     central->setFixedSize(ui::twipsSize(9360, 6030));
     setCentralWidget(central);
 
-    m_banner = new QLabel(central);
+    m_banner = new ui::Banner(central);
     m_banner->setObjectName(QStringLiteral("Image1"));
-    m_banner->setScaledContents(true);
     m_banner->setGeometry(ui::twipsRect(360, -120, 8655, 975));
 
     auto* add = new ClickLabel(QStringLiteral("Add"), central);
@@ -135,6 +138,9 @@ void Collect::buildForm()
     for (QWidget* page : {m_details, m_info}) {
         page->setGeometry(ui::twipsRect(360, 720, 8655, 4935));
         setBackground(page, kGrey);
+        // Captions and boxes share the narrow face that shows every field's
+        // widest value whole in the box the layout gives it.
+        page->setFont(ui::boxFont());
     }
 
     const auto pageOf = [this](Page p) { return p == Page::Details ? m_details : m_info; };
@@ -186,6 +192,8 @@ void Collect::buildForm()
                 edit->setEnabled(false);
             w = edit;
         }
+        if (auto* edit = qobject_cast<QLineEdit*>(w))
+            ui::trimInnerMargins(edit);
         w->setObjectName(name);
         w->setGeometry(ui::twipsRect(b.x, b.y, b.w, b.h));
         m_boxes.insert(name, w);

@@ -1,17 +1,13 @@
 #include "collect.h"
+#include "fonts.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Coin Tolvane"));
-    // The forms were laid out for an 8.25 point sans-serif face.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setFamily(QStringLiteral("Sans Serif"));
-    font.setPointSizeF(8.25);
-    QApplication::setFont(font);
+    QApplication::setFont(ui::programFont());
 
     mainwindow::Collect collect;
     if (!collect.load())

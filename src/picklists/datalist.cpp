@@ -8,6 +8,7 @@
 #include "storeerror.h"
 #include "twips.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -56,6 +57,8 @@ Datalist::Datalist(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_ho
         auto* b = new QPushButton(QString::fromLatin1(text), this);
         b->setObjectName(QString::fromLatin1(name));
         b->setGeometry(ui::twipsRect(4560, y, 1215, 375));
+        // No button is the window's default: Return clicks none of them.
+        b->setAutoDefault(false);
         return b;
     };
     QPushButton* edit = button("Command3", "&Edit List", 480);
@@ -144,6 +147,21 @@ bool Datalist::eventFilter(QObject* watched, QEvent* e)
         choose();
     }
     return QDialog::eventFilter(watched, e);
+}
+
+void Datalist::keyPressEvent(QKeyEvent* e)
+{
+    // The window has neither a default nor a cancel button: Return and Esc
+    // do nothing; a choice is a click, and the buttons and the close box end it.
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        e->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
 }
 
 } // namespace picklists

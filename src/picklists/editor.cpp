@@ -1,6 +1,7 @@
 #include "editor.h"
 
 #include "bindings.h"
+#include "menukeys.h"
 #include "messagebox.h"
 #include "module1.h"
 #include "pictures.h"
@@ -96,7 +97,6 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(ui::twipsRect(1440, 840 - 600, 3855, 375));
     m_text1->setFont(headingFont);
-    m_text1->installEventFilter(this);
     m_text2 = new QLineEdit(panel);
     m_text2->setObjectName(QStringLiteral("Text2"));
     m_text2->hide();
@@ -105,6 +105,9 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildMenus();
+    // The menu's Ctrl keys win over the value box's own (Ctrl+X cut, Ctrl+A
+    // select all), so every command has its key wherever the focus is.
+    ui::menuKeysFirst(this);
     layout->addWidget(content);
     setFixedSize(sizeHint());
 
@@ -193,7 +196,8 @@ void EDITOR::updateState()
 
 void EDITOR::emptyValueRule()
 {
-    if (m_text1->text().isEmpty())
+    // With no entry (an empty category) the box is disabled and holds nothing.
+    if (m_text1->text().isEmpty() && m_data1.hasCurrent())
         m_text1->setText(QStringLiteral("None"));
 }
 
@@ -284,9 +288,11 @@ void EDITOR::lastEntry(bool fromButton)
 void EDITOR::deleteEntry(bool fromButton)
 {
     run([this, fromButton] {
+        // An empty category has nothing to delete: nothing happens.
+        if (!m_data1.hasCurrent())
+            return;
         if (fromButton)
             emptyValueRule();
-        // An empty category has nothing to delete either.
         if (m_data1.recordCount() <= 1) {
             ui::message(this, QStringLiteral("LAST RECORD CAN NOT BE DELETED"), ui::Icon::Question);
             return;
@@ -298,23 +304,6 @@ void EDITOR::deleteEntry(bool fromButton)
         m_data1.deleteCurrent();
         m_data1.moveFirst();
     });
-}
-
-bool EDITOR::eventFilter(QObject* watched, QEvent* e)
-{
-    // The menu's Ctrl keys win over the value box's own (Ctrl+X cut, Ctrl+A
-    // select all), so every command has its key wherever the focus is.
-    if (watched == m_text1 && e->type() == QEvent::ShortcutOverride) {
-        const auto* k = static_cast<QKeyEvent*>(e);
-        const QKeySequence pressed(k->keyCombination());
-        for (const QAction* a : actions()) {
-            if (a->shortcut() == pressed) {
-                e->ignore();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, e);
 }
 
 } // namespace picklists

@@ -43,9 +43,6 @@ public slots:
     // Every way of closing ends here and stores the entry in hand.
     void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
 private:
     void buildMenus();
     void emptyValueRule();

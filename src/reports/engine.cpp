@@ -96,9 +96,14 @@ QImage pictureOfObject(const QByteArray& stored, const QSize& most)
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
+    // A phone's picture stands upright as its orientation mark says; the
+    // reduced size is asked for in the picture's own, unturned, orientation.
+    reader.setAutoTransform(true);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize size = reader.size();
-    if (most.isValid() && size.isValid() && (size.width() > most.width() || size.height() > most.height()))
-        reader.setScaledSize(size.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const QSize limit = turned ? most.transposed() : most;
+    if (limit.isValid() && size.isValid() && (size.width() > limit.width() || size.height() > limit.height()))
+        reader.setScaledSize(size.scaled(limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     return reader.read();
 }
 
@@ -110,11 +115,13 @@ QSize pictureSizeOfObject(const QByteArray& stored)
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize size = reader.size();
     if (size.isValid() && !size.isEmpty()) {
         // A picture whose data is damaged past its header is none.
         reader.setScaledSize(size.scaled(QSize(64, 64), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        return reader.read().isNull() ? QSize() : size;
+        return reader.read().isNull() ? QSize() : turned ? size.transposed() : size;
     }
     return reader.read().size(); // a format that does not tell its size first
 }

@@ -6,6 +6,7 @@
 #include "entryhost.h"
 #include "fields.h"
 #include "hourglass.h"
+#include "menukeys.h"
 #include "messagebox.h"
 #include "output.h"
 #include "printchoices.h"
@@ -67,6 +68,7 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 
     QWidget* form = ui::formBelowMenuBar(this, bar, ui::twipsSize(6600, 3600));
+    ui::menuKeysFirst(this);
 
     // Tab order is creation order: the conditions, the report, its order and
     // destination, the buttons.

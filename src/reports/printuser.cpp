@@ -1,6 +1,7 @@
 #include "printuser.h"
 
 #include "dialogform.h"
+#include "menukeys.h"
 #include "module1.h"
 #include "twips.h"
 
@@ -73,6 +74,7 @@ PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m
     cancel->setObjectName(QStringLiteral("mnucancel"));
 
     QWidget* form = ui::formBelowMenuBar(this, bar, ui::twipsSize(6600, 3300));
+    ui::menuKeysFirst(this);
 
     label(form, "Label1", QStringLiteral("Click on the Report To Select"), ui::twipsRect(120, 120, 2900, 240));
     m_file1 = new QListWidget(form);
@@ -87,10 +89,11 @@ PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m
     label(form, "Label2", QStringLiteral("Create your own Reports (see Help, Report Templates)"),
           ui::twipsRect(3540, 480, 2940, 480));
     label(form, "Label7", QStringLiteral("2"), ui::twipsRect(3240, 1080, 240, 240));
-    label(form, "Label3", QStringLiteral("Contact Ferlo for their report writing service  (See Help, About Menu)"),
+    label(form, "Label3",
+          QStringLiteral("Copying UserExample.rpt to a new name beginning with User and changing it in a text editor"),
           ui::twipsRect(3540, 1080, 2940, 720));
     label(form, "Label8", QStringLiteral("3"), ui::twipsRect(3240, 1920, 240, 240));
-    label(form, "Label4", QStringLiteral("Down load further reports from the internet (where available)"),
+    label(form, "Label4", QStringLiteral("Putting a template you were given into the program's folder"),
           ui::twipsRect(3540, 1920, 2940, 480));
 
     QPushButton* command1 =

@@ -4,6 +4,7 @@
 #include "dropdown.h"
 #include "escapekey.h"
 #include "fields.h"
+#include "menukeys.h"
 #include "twips.h"
 
 #include <QAction>
@@ -45,6 +46,7 @@ SearchWindow::SearchWindow(QWidget* parent) : QDialog(parent)
     cancel->setObjectName(QStringLiteral("mnucancel"));
 
     QWidget* form = ui::formBelowMenuBar(this, bar, ui::twipsSize(6600, 3330));
+    ui::menuKeysFirst(this);
 
     const QColor blue(0x00, 0x00, 0xFF);
     ui::placedLabel(form, "Label1", QStringLiteral("Field"), ui::twipsRect(120, 120, 1000, 240), blue);

@@ -89,11 +89,26 @@ bool likeFolded(const QString& s, const QString& p)
     return pi == p.size();
 }
 
+// A text as Like compares it: without case and without accents, the way the
+// entry order sorts, so "osterreich" finds "Österreich" and "cafe" "Café".
+QString likeFold(const QString& s)
+{
+    if (std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return s.toCaseFolded();
+    const QString d = s.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(d.size());
+    for (QChar c : d)
+        if (!c.isMark())
+            out += c;
+    return out.toCaseFolded();
+}
+
 } // namespace
 
 bool likeMatch(const QString& value, const QString& pattern)
 {
-    return likeFolded(value.toCaseFolded(), pattern.toCaseFolded());
+    return likeFolded(likeFold(value), likeFold(pattern));
 }
 
 // ---------------------------------------------------------------- tree

@@ -2,6 +2,7 @@
 
 #include "twips.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,13 +17,37 @@ namespace {
 FileChooser& chooser()
 {
     static FileChooser c = [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Insert Object"),
-                                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
-                                            QStringLiteral("All files (*)"));
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("Insert Object"), fileDialogFolder(),
+                                            fileDialogFilters());
     };
     return c;
 }
+
+QString& lastFolder()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
+
+QString fileDialogFolder()
+{
+    if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir())
+        return lastFolder();
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
+QString fileDialogFilters()
+{
+    return QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.webp *.PNG *.JPG *.JPEG *.BMP "
+                          "*.GIF *.TIF *.TIFF *.WEBP);;"
+                          "Sounds (*.wav *.mp3 *.ogg *.oga *.flac *.m4a *.mid *.midi *.WAV *.MP3 *.OGG *.FLAC);;"
+                          "Documents (*.pdf *.txt *.rtf *.odt *.doc *.docx *.html *.htm *.PDF *.TXT *.DOC);;"
+                          "All files (*)");
+}
 
 FileChooser setFileChooser(FileChooser c)
 {
@@ -31,7 +56,13 @@ FileChooser setFileChooser(FileChooser c)
     return old;
 }
 
-QString chooseFile(QWidget* parent) { return chooser()(parent); }
+QString chooseFile(QWidget* parent)
+{
+    const QString chosen = chooser()(parent);
+    if (!chosen.isEmpty())
+        lastFolder() = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
 
 InsertObject::InsertObject(QWidget* parent) : QDialog(parent)
 {

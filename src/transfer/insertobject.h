@@ -20,6 +20,13 @@ using FileChooser = std::function<QString(QWidget* parent)>;
 FileChooser setFileChooser(FileChooser chooser);
 QString chooseFile(QWidget* parent);
 
+// Where the file dialog starts: the folder of the last file chosen while it
+// exists, else the user's pictures folder if there is one, else the home
+// folder.
+QString fileDialogFolder();
+// The dialog's filters: pictures, sounds, documents, all files.
+QString fileDialogFilters();
+
 class InsertObject : public QDialog {
     Q_OBJECT
 public:

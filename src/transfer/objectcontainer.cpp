@@ -3,10 +3,12 @@
 #include "messagebox.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QStyle>
@@ -114,12 +116,20 @@ void ObjectContainer::showObject()
     m_image = QImage();
     m_scaled = QPixmap();
     if (m_object && m_object->isImage()) {
+        // A phone's picture stands upright as its orientation mark says.
         if (m_object->kind == EntryObject::Kind::Embedded) {
-            m_image = QImage::fromData(m_object->data);
+            QBuffer buffer;
+            buffer.setData(m_object->data);
+            QImageReader reader(&buffer);
+            reader.setAutoTransform(true);
+            m_image = reader.read();
         } else {
             const QFileInfo link(m_object->linkPath);
-            if (link.isFile() && link.size() <= kMaxEmbeddedBytes)
-                m_image.load(m_object->linkPath);
+            if (link.isFile() && link.size() <= kMaxEmbeddedBytes) {
+                QImageReader reader(m_object->linkPath);
+                reader.setAutoTransform(true);
+                m_image = reader.read();
+            }
         }
     }
     update();

@@ -36,6 +36,8 @@ public:
     const QString& damage() const { return m_damage; }
     // True when a picture is shown.
     bool showsPicture() const { return !m_image.isNull(); }
+    // The picture shown, upright; null when none is.
+    const QImage& picture() const { return m_image; }
 
     // Opens the object in the program the desktop chooses for it: an
     // embedded object through a private temporary copy, a linked one in

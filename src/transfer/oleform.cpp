@@ -2,6 +2,8 @@
 
 #include "hourglass.h"
 #include "insertobject.h"
+#include "banner.h"
+#include "menukeys.h"
 #include "messagebox.h"
 #include "module1.h"
 #include "schema.h"
@@ -46,10 +48,10 @@ OLEForm::OLEForm(QWidget* parent) : QDialog(parent)
     closeItem->setObjectName(QStringLiteral("mnuclose"));
     closeItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     layout->setMenuBar(bar);
+    ui::menuKeysFirst(this);
 
-    m_image1 = new QLabel(this);
+    m_image1 = new ui::Banner(this);
     m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setScaledContents(true);
     m_image1->setFixedHeight(ui::px(975));
     m_image1->setMinimumWidth(1);
     m_image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

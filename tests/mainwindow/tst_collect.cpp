@@ -4,6 +4,7 @@
 #include "collect.h"
 #include "collectwindow.h"
 #include "helpviewer.h"
+#include "fields.h"
 #include "hourglass.h"
 #include "intro.h"
 #include "module1.h"
@@ -12,13 +13,18 @@
 #include "database.h"
 #include "storeerror.h"
 #include "timings.h"
+#include "widestvalues.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBrowser>
 #include <QtTest>
 #include <sys/stat.h>
@@ -44,6 +50,8 @@ private slots:
     void startsOnFirstEntryByNumber();
     void menuBarCaptionsAndShortcuts_data();
     void menuBarCaptionsAndShortcuts();
+    void menuKeysWinInEveryBox();
+    void boxesShowTheirWidestValuesWhole();
     void pagesAndTabs();
     void copyFlagToggles();
     void boxesLimitWhatTheyTake();
@@ -67,6 +75,7 @@ private slots:
     void refusedSaveKeepsTheEdit();
     void splashClosesByItself();
     void aboutAnimates();
+    void aboutPointsToTheHelp();
     void helpOpensTheHelpFile();
 
 private:
@@ -128,6 +137,79 @@ void TestCollect::menuBarCaptionsAndShortcuts()
     QVERIFY(a);
     QTEST(a->text(), "caption");
     QTEST(a->shortcut(), "key");
+}
+
+void TestCollect::menuKeysWinInEveryBox()
+{
+    // Ctrl+A and Ctrl+E are a line edit's select-all and end-of-line keys;
+    // every key of the menus must reach its command whatever box has the focus.
+    Window t;
+    QVERIFY(t.open());
+    int pressed = 0;
+    QStringList missed = testsupport::menuKeysMissed(
+        &t.w, {t.w.box(QStringLiteral("Text12")), t.w.box(QStringLiteral("Text26"))}, &pressed);
+    QCOMPARE(pressed, 2 * 17); // seventeen keys in six menus
+    t.w.showInfoNotes();
+    missed += testsupport::menuKeysMissed(&t.w, {t.w.box(QStringLiteral("Text27")), t.w.box(QStringLiteral("Value1"))},
+                                          &pressed);
+    QCOMPARE(pressed, 2 * 17); // seventeen keys in six menus
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
+}
+
+void TestCollect::boxesShowTheirWidestValuesWhole()
+{
+    // At twice the scale the same check runs in a child process: the factor
+    // is fixed when the application starts.
+    const bool child = !qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR");
+    if (!child) {
+        QProcess twice;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        twice.setProcessEnvironment(env);
+        twice.setProcessChannelMode(QProcess::MergedChannels);
+        twice.start(QCoreApplication::applicationFilePath(), {QStringLiteral("boxesShowTheirWidestValuesWhole")});
+        QVERIFY(twice.waitForFinished(60000));
+        QVERIFY2(twice.exitCode() == 0, twice.readAll().constData());
+    }
+
+    Window t;
+    QVERIFY(t.open());
+    QCOMPARE(t.w.devicePixelRatio(), child ? 2 : 1);
+    QStringList shown;
+    for (const store::FieldDef& f : store::kFerloFields) {
+        auto* box = qobject_cast<QLineEdit*>(t.w.box(QString::fromLatin1(f.control)));
+        if (!box || box->isHidden())
+            continue; // multi-line boxes wrap and scroll; hidden ones show nothing
+        QStringList values;
+        for (const mainwindow::WidestValue& v : mainwindow::kWidestValues)
+            if (v.control == f.control)
+                values << QString::fromLatin1(v.text);
+        QVERIFY2(!values.isEmpty(), f.control.data());
+        for (const QString& value : values) {
+            if (f.width > 0)
+                QVERIFY2(value.size() <= f.width, qPrintable(value));
+            box->setText(value);
+            box->setCursorPosition(int(value.size()));
+            QStyleOptionFrame frame;
+            frame.initFrom(box);
+            frame.rect = box->rect();
+            frame.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, box);
+            // The box keeps two pixels of its own at each side of the text.
+            const QRectF area = QRectF(box->style()->subElementRect(QStyle::SE_LineEditContents, &frame, box))
+                                    .marginsRemoved(QMarginsF(box->textMargins()))
+                                    .adjusted(2, 0, -2, 0);
+            const qreal width = QFontMetricsF(box->font(), box).horizontalAdvance(value);
+            box->grab(); // lays the text out as it is drawn
+            const int first = box->cursorPositionAt(QPoint(int(area.left()) + 1, box->height() / 2));
+            if (width > area.width() || first != 0)
+                shown << QStringLiteral("%1 in %2: %3 px in %4 px, shown from character %5")
+                             .arg(value, box->objectName())
+                             .arg(width)
+                             .arg(area.width())
+                             .arg(first);
+        }
+    }
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'\n')));
 }
 
 void TestCollect::pagesAndTabs()
@@ -579,6 +661,27 @@ void TestCollect::splashClosesByItself()
     ui::timings().splashMs = 4000;
     mainwindow::Intro intro;
     QCOMPARE(intro.timer()->interval(), 4000);
+}
+
+void TestCollect::aboutPointsToTheHelp()
+{
+    // What the about window sends the user to must be there.
+    AppDir dir;
+    mainwindow::AboutBox box;
+    QStringList texts;
+    for (const QLabel* l : box.findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            texts << l->text();
+    const QString pointer = QStringLiteral("Every window is explained in the help: Help menu, Contents (F1).");
+    QVERIFY2(texts.contains(pointer), qPrintable(texts.join(u'|')));
+    QVERIFY(!texts.join(u' ').contains(QStringLiteral("reach us")));
+    QFile help(dir.file(QStringLiteral("collect.hlp")));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(help.readAll()).contains(QStringLiteral("<a name=\"contents\">")));
+    Collect w;
+    const auto* contents = w.findChild<QAction*>(QStringLiteral("mnuContents"));
+    QVERIFY(contents && contents->text() == QStringLiteral("&Contents ..."));
+    QCOMPARE(contents->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 void TestCollect::aboutAnimates()

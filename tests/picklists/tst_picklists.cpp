@@ -117,6 +117,7 @@ private slots:
     void okNeedsASelection();
     void clickBelowTheRowsNeedsASelection();
     void cancelAndCloseBoxWriteNothing();
+    void returnAndEscapeDoNothing();
     void everyOpeningShowsOnlyItsCategory();
     void emptyCategory();
     void missingPickListFile();
@@ -271,6 +272,35 @@ void TestDatalist::cancelAndCloseBoxWriteNothing()
     QCOMPARE(t.text("Text16"), chosen);
 }
 
+void TestDatalist::returnAndEscapeDoNothing()
+{
+    Window t;
+    QVERIFY(t.open());
+    const QString before = t.text("Text16");
+    QStringList stillOpen;
+    QStringList defaults;
+    t.pickList("SSCommand8", [&](Datalist* d) {
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->autoDefault() || b->isDefault())
+                defaults << b->objectName();
+        d->list()->setCurrentRow(2);
+        for (const char* focus : {"Command1", "Command2", "Command3", "CSVList1"}) {
+            auto* w = d->findChild<QWidget*>(QString::fromLatin1(focus));
+            w->setFocus();
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                QTest::keyClick(w, key);
+                if (d->isVisible())
+                    stillOpen << QString::fromLatin1(focus) + u' ' + QKeySequence(key).toString();
+            }
+        }
+        press(d, "Command2");
+    });
+    QCOMPARE(defaults, QStringList());
+    QCOMPARE(stillOpen.size(), 12);
+    QCOMPARE(t.text("Text16"), before);
+    QCOMPARE(testsupport::messages(), QStringList());
+}
+
 void TestDatalist::everyOpeningShowsOnlyItsCategory()
 {
     Window t;
@@ -335,6 +365,7 @@ private slots:
     void windowLayout();
     void menuCaptionsAndShortcuts_data();
     void menuCaptionsAndShortcuts();
+    void menuKeysWinInTheValueBox();
     void opensOnTheListsCategory_data();
     void opensOnTheListsCategory();
     void buttonMovesStoreNoneMenuMovesDoNot();
@@ -349,6 +380,17 @@ private slots:
     void emptyCategory();
     void valueStoredAsTyped();
 };
+
+void TestEditor::menuKeysWinInTheValueBox()
+{
+    AppDir dir;
+    EDITOR e;
+    e.show();
+    int pressed = 0;
+    const QStringList missed = testsupport::menuKeysMissed(&e, {e.valueBox()}, &pressed);
+    QCOMPARE(pressed, 7);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
+}
 
 void TestEditor::windowLayout()
 {
@@ -681,17 +723,21 @@ void TestEditor::emptyCategory()
     const int before = t.data(u"SELECT count(*) FROM data_tbl"_s).toInt();
     bool enabledEmpty = true;
     QStringList shown;
-    // Moving about, deleting and closing an empty category write nothing.
+    QString boxText;
+    // Moving about, deleting and closing an empty category write nothing;
+    // Delete does nothing at all, by button or by key.
     t.editor("SSCommand12", [&](EDITOR* e) {
         enabledEmpty = e->valueBox()->isEnabled();
         for (const char* b : {"Command3D3", "Command3D4", "Command3D5", "Command3D6", "Command3D7"})
             press(e, b);
+        e->findChild<QAction*>(u"mnuDelete"_s)->trigger();
         shown = testsupport::messages();
+        boxText = e->valueBox()->text();
         e->close();
     });
     QVERIFY(!enabledEmpty);
-    QCOMPARE(shown, (QStringList{info(u"No Previous Entries"_s), info(u"No Further Entries"_s),
-                                 u"Tolvane Information Manager|LAST RECORD CAN NOT BE DELETED|question|OK"_s}));
+    QCOMPARE(shown, (QStringList{info(u"No Previous Entries"_s), info(u"No Further Entries"_s)}));
+    QCOMPARE(boxText, QString());
     QCOMPARE(t.data(u"SELECT count(*) FROM data_tbl"_s).toInt(), before);
     QVERIFY(t.listed.isEmpty());
     // Add works there.

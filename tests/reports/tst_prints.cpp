@@ -79,6 +79,7 @@ private slots:
 
     void opensFromTheMainWindowWithItsDefaults();
     void boxesTakeNoTyping();
+    void menuKeysWinInEveryBox();
     void printHandsTheSettingsInOrder();
     void firstConditionAloneIgnoresTheSecond();
     void secondTextWithoutFirstGivesTheNotice();
@@ -301,6 +302,17 @@ void TestPrints::boxesTakeNoTyping()
         QVERIFY2(box->currentIndex() != index, name);
         QVERIFY2(box->findText(box->currentText()) == box->currentIndex(), name);
     }
+}
+
+void TestPrints::menuKeysWinInEveryBox()
+{
+    Window t;
+    QVERIFY(t.open());
+    int pressed = 0;
+    const QStringList missed =
+        testsupport::menuKeysMissed(t.prints.get(), {t.edit("find1"), t.combo("Combo2"), t.combo("Combo6")}, &pressed);
+    QCOMPARE(pressed, 3);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
 }
 
 void TestPrints::printHandsTheSettingsInOrder()

@@ -71,9 +71,10 @@ void TestPrintUser::showsItsCaptionsAndNotes()
         {u"Label6"_s, u"1"_s},
         {u"Label2"_s, u"Create your own Reports (see Help, Report Templates)"_s},
         {u"Label7"_s, u"2"_s},
-        {u"Label3"_s, u"Contact Ferlo for their report writing service  (See Help, About Menu)"_s},
+        // Only ways the program really has: no report service, nothing to download.
+        {u"Label3"_s, u"Copying UserExample.rpt to a new name beginning with User and changing it in a text editor"_s},
         {u"Label8"_s, u"3"_s},
-        {u"Label4"_s, u"Down load further reports from the internet (where available)"_s}};
+        {u"Label4"_s, u"Putting a template you were given into the program's folder"_s}};
     for (auto it = labels.begin(); it != labels.end(); ++it) {
         auto* l = t.w->findChild<QLabel*>(it.key());
         QVERIFY2(l, qPrintable(it.key()));

@@ -212,6 +212,7 @@ private slots:
     void reopeningShowsTheLastQuery();
     void menuItemsFindAndCancel();
     void escapeCancels();
+    void menuKeysWinInEveryBox();
     void dropDownsTakeNoTyping();
     void refusedSearchIsReported();
 };
@@ -450,6 +451,18 @@ void TestSearchWindow::menuItemsFindAndCancel()
     t.trigger("mnusrchoptions");
     QVERIFY(*cancelled);
     QCOMPARE(t.number(), QStringLiteral("C-0002"));
+}
+
+void TestSearchWindow::menuKeysWinInEveryBox()
+{
+    SearchWindow w;
+    w.show();
+    int pressed = 0;
+    const QStringList missed = testsupport::menuKeysMissed(
+        &w, {child<QLineEdit>(&w, "find1"), child<QComboBox>(&w, "Combo2"), child<QComboBox>(&w, "Combo3")}, &pressed);
+    QCOMPARE(pressed, 3);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
+    w.reject();
 }
 
 void TestSearchWindow::escapeCancels()

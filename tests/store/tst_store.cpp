@@ -103,6 +103,12 @@ void TestStore::like_data()
     QTest::newRow("contains") << "Fine gold" << "*gold*" << true;
     QTest::newRow("case ignored") << "GOLD" << "*gold*" << true;
     QTest::newRow("umlaut case") << "ÖSTERREICH" << "*österreich*" << true;
+    // Like ignores accents as the entry order does; = does not (criteria).
+    QTest::newRow("accent in the value") << "Österreich" << "*osterreich*" << true;
+    QTest::newRow("accent in the pattern") << "Cafe Royal" << "café*" << true;
+    QTest::newRow("accent is one character") << "Señor" << "se?or" << true;
+    QTest::newRow("accent then case") << "ÉCU" << "[d-f]cu" << true;
+    QTest::newRow("different letter") << "Österreich" << "*usterreich*" << false;
     QTest::newRow("no match") << "Silver" << "*gold*" << false;
     QTest::newRow("question") << "abc" << "a?c" << true;
     QTest::newRow("digit") << "1996,05,12" << "####,##,##" << true;
@@ -145,6 +151,13 @@ void TestStore::criteria_data()
     QTest::newRow("kelvin sign folds to k") << "Metal Like '*k*'" << QVariantList{QStringLiteral("\u212A"), QVariant(), 1}
                                             << true;
     QTest::newRow("accented equality") << "Metal = 'ÉIRE'" << QVariantList{QStringLiteral("éire"), QVariant(), 1} << true;
+    // Like ignores accents, in the quick path and in a find too; = keeps them.
+    QTest::newRow("like without the accent") << "Metal Like '*osterreich*'"
+                                             << QVariantList{QStringLiteral("Österreich"), QVariant(), 1} << true;
+    QTest::newRow("whole-value like without the accent") << "Metal Like 'eire'"
+                                                         << QVariantList{QStringLiteral("Éire"), QVariant(), 1} << true;
+    QTest::newRow("equality keeps the accent") << "Metal = 'eire'" << QVariantList{QStringLiteral("Éire"), QVariant(), 1}
+                                               << false;
     QTest::newRow("ascii miss beside accents") << "Metal Like '*gold*'"
                                                << QVariantList{QStringLiteral("Österreich"), QVariant(), 1} << false;
     QTest::newRow("number field as text") << "ID = '17'" << gold << true;

@@ -4,8 +4,12 @@
 #include "module1.h"
 #include "schema.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
 
 namespace testsupport {
 
@@ -120,6 +124,48 @@ QString end()
     ui::MessageRecorder::stop();
     g_missed.clear();
     return problems.join(QStringLiteral("\n"));
+}
+
+QStringList menuKeysMissed(QWidget* window, const QList<QWidget*>& boxes, int* pressed)
+{
+    QStringList missed;
+    const auto hits = std::make_shared<QHash<QAction*, int>>();
+    QList<QAction*> commands;
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+        for (QMenu* menu : bar->findChildren<QMenu*>()) {
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || a->shortcut().isEmpty() || commands.contains(a))
+                    continue;
+                QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+                QObject::connect(a, &QAction::triggered, window, [a, hits] { ++(*hits)[a]; });
+                commands << a;
+            }
+        }
+    }
+    int tried = 0;
+    for (QWidget* box : boxes) {
+        for (QAction* a : commands) {
+            const QString where = a->shortcut().toString() + u" in " + box->objectName() + u": ";
+            QApplication::setActiveWindow(window);
+            box->setFocus(Qt::OtherFocusReason);
+            if (QApplication::focusWidget() != box) {
+                missed << where + u"the box does not take the focus";
+                continue;
+            }
+            hits->clear();
+            const QKeyCombination key = a->shortcut()[0];
+            QTest::keyClick(box, key.key(), key.keyboardModifiers());
+            ++tried;
+            if (hits->value(a) != 1 || hits->size() != 1)
+                missed << where + QStringLiteral("%1 ran %2 times, %3 commands ran")
+                                      .arg(a->objectName())
+                                      .arg(hits->value(a))
+                                      .arg(hits->size());
+        }
+    }
+    if (pressed)
+        *pressed = tried;
+    return missed;
 }
 
 } // namespace testsupport

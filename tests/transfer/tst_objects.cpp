@@ -1,6 +1,7 @@
 // The object window: the object an entry carries, added, removed, opened and
 // stored when the window closes; and the stored form of an object.
 
+#include "banner.h"
 #include "collect.h"
 #include "collectwindow.h"
 #include "hourglass.h"
@@ -8,15 +9,20 @@
 #include "objectcontainer.h"
 #include "objectformat.h"
 #include "oleform.h"
+#include "reportdocument.h"
 #include "testsupport.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <random>
@@ -124,6 +130,9 @@ private slots:
     void mainWindowLeavesTheObjectAlone();
     void runnableObjectAsksFirst_data();
     void runnableObjectAsksFirst();
+    void phonePictureStandsUpright();
+    void bannerKeepsItsProportions();
+    void fileDialogStartsInAFolderThatExists();
 
     void formatRoundTrip_data();
     void formatRoundTrip();
@@ -671,6 +680,88 @@ void TestObjects::formatLimits()
         embedded(QStringLiteral("limit.bin"), QByteArray(transfer::kMaxEmbeddedBytes, 'x'), QString()));
     QVERIFY2(atLimit.ok(), qPrintable(atLimit.error));
     QVERIFY(transfer::decodeObject(*atLimit.value).ok());
+}
+
+void TestObjects::phonePictureStandsUpright()
+{
+    // A JPEG as a phone writes it: the pixels lie on their side, 40 wide and
+    // 20 high, and an Exif orientation mark (6) says to turn them a quarter.
+    QImage sideways(40, 20, QImage::Format_RGB32);
+    sideways.fill(Qt::darkYellow);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(sideways.save(&buffer, "jpeg"));
+    static const char exif[] = "\xFF\xE1\x00\x22"
+                               "Exif\0\0"
+                               "II\x2A\0\x08\0\0\0"                 // little-endian TIFF, first IFD at 8
+                               "\x01\0"                             // one entry:
+                               "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0" // orientation, one short, 6
+                               "\0\0\0\0";                          // no further IFD
+    jpeg.insert(2, QByteArray(exif, sizeof exif - 1)); // after the start marker
+    QCOMPARE(QImage::fromData(jpeg).size(), QSize(40, 20)); // as stored
+    const EntryObject phone = embedded(QStringLiteral("phone.jpg"), jpeg, QStringLiteral("image/jpeg"));
+
+    ObjectContainer shown;
+    QVERIFY(shown.setObject(phone).ok());
+    QCOMPARE(shown.picture().size(), QSize(20, 40));
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("phone.jpg")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+    file.close();
+    EntryObject linked = phone;
+    linked.kind = EntryObject::Kind::Linked;
+    linked.data.clear();
+    linked.linkPath = file.fileName();
+    QVERIFY(shown.setObject(linked).ok());
+    QCOMPARE(shown.picture().size(), QSize(20, 40));
+
+    // The reports lay it out and draw it upright too, also when reduced.
+    const QByteArray stored = transfer::encodeObject(phone).value.value_or(QByteArray());
+    QCOMPARE(reports::pictureSizeOfObject(stored), QSize(20, 40));
+    QCOMPARE(reports::pictureOfObject(stored).size(), QSize(20, 40));
+    QCOMPARE(reports::pictureOfObject(stored, QSize(10, 10)).size(), QSize(5, 10));
+}
+
+void TestObjects::bannerKeepsItsProportions()
+{
+    // A picture twice as wide as high, red then blue, in a banner twice as
+    // high and five times as wide: drawn 40 by 20 and repeated, not stretched.
+    QPixmap picture(20, 10);
+    picture.fill(Qt::red);
+    QPainter(&picture).fillRect(10, 0, 10, 10, Qt::blue);
+    ui::Banner banner;
+    banner.setPixmap(picture);
+    banner.resize(100, 20);
+    const QImage drawn = banner.grab().toImage();
+    QCOMPARE(drawn.size(), QSize(100, 20));
+    const QList<int> reds{5, 15, 45, 55, 85, 95}, blues{25, 35, 65, 75};
+    for (int x : reds)
+        QVERIFY2(drawn.pixelColor(x, 10) == QColor(Qt::red), qPrintable(QString::number(x)));
+    for (int x : blues)
+        QVERIFY2(drawn.pixelColor(x, 10) == QColor(Qt::blue), qPrintable(QString::number(x)));
+}
+
+void TestObjects::fileDialogStartsInAFolderThatExists()
+{
+    const QString first = transfer::fileDialogFolder();
+    QVERIFY(QFileInfo(first).isDir());
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    QCOMPARE(first, QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
+    for (const char* kind : {"Pictures (", "Sounds (", "Documents (", "All files (*)"})
+        QVERIFY2(transfer::fileDialogFilters().contains(QString::fromLatin1(kind)), kind);
+
+    // Then the folder of the last file chosen, while it is there.
+    Fakes fakes;
+    auto dir = std::make_unique<QTemporaryDir>();
+    fakes.chosen = dir->filePath(QStringLiteral("coin.png"));
+    QCOMPARE(transfer::chooseFile(nullptr), fakes.chosen);
+    QCOMPARE(transfer::fileDialogFolder(), QFileInfo(dir->path()).absoluteFilePath());
+    fakes.chosen.clear(); // a dialog left without a choice changes nothing
+    transfer::chooseFile(nullptr);
+    QCOMPARE(transfer::fileDialogFolder(), QFileInfo(dir->path()).absoluteFilePath());
+    dir.reset();
+    QCOMPARE(transfer::fileDialogFolder(), first);
 }
 
 QTEST_MAIN(TestObjects)
