@@ -10,10 +10,14 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <array>
 #include <vector>
 
@@ -205,7 +209,13 @@ private:
         return *m;
     }
 
-    double lineHeight(Kind kind) const { return metrics(kind).height(); }
+    double lineHeight(Kind kind) const
+    {
+        double& h = m_heights[int(kind)];
+        if (h < 0)
+            h = metrics(kind).height();
+        return h;
+    }
 
     // The widths of a text from its start to each of its positions. A text
     // of letters the cache knows (Latin, to the end of Latin Extended-B) is
@@ -654,6 +664,11 @@ private:
     double m_y = 0;
     bool m_firstOnPage = true;
     mutable std::array<std::unique_ptr<QFontMetricsF>, kKinds> m_metrics;
+    mutable std::array<double, kKinds> m_heights = [] {
+        std::array<double, kKinds> a;
+        a.fill(-1);
+        return a;
+    }();
     mutable std::array<QHash<QString, double>, kKinds> m_widths;
     // Latin, to the end of Latin Extended-B
     mutable std::array<std::vector<double>, kKinds> m_letters = [] {
@@ -705,11 +720,48 @@ public:
             x = item.rect.left() + (item.rect.width() - shaped.width) / 2;
         // A figure drawn smaller stands on the line's baseline.
         const double y = item.rect.top() + (item.scale < 1 ? shaped.lift : 0);
-        for (const QGlyphRun& run : shaped.runs)
-            m_p.drawGlyphRun(QPointF(x, y), run);
+        for (const QGlyphRun& run : shaped.runs) {
+            Batch& batch = batchFor(run.rawFont());
+            batch.glyphs += run.glyphIndexes();
+            for (const QPointF& at : run.positions())
+                batch.positions << at + QPointF(x, y);
+        }
+    }
+
+    // Draws the texts of the page. Each drawn text costs the PDF writer an
+    // opening and a closing of its own, with the font and colour set again:
+    // the glyphs of a page are drawn as one run for each font instead.
+    void endPage()
+    {
+        for (Batch& b : m_batches) {
+            if (b.glyphs.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(b.font);
+            run.setGlyphIndexes(b.glyphs);
+            run.setPositions(b.positions);
+            m_p.drawGlyphRun(QPointF(0, 0), run);
+            b.glyphs.clear();
+            b.positions.clear();
+        }
     }
 
 private:
+    struct Batch {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
+    Batch& batchFor(const QRawFont& font)
+    {
+        for (Batch& b : m_batches)
+            if (b.font == font)
+                return b;
+        m_batches.append(Batch{font, {}, {}});
+        return m_batches.last();
+    }
+
     struct Key {
         Kind kind;
         double scale;
@@ -731,10 +783,79 @@ private:
             return *it;
         if (m_shaped.size() >= kMostCachedTexts)
             m_shaped.clear();
-        QFont f = fontFor(item.kind);
+        Shaped shaped;
+        if (!simpleShape(item, shaped))
+            shaped = layoutShape(item);
         if (item.scale < 1)
-            f.setPointSizeF(f.pointSizeF() * item.scale);
-        QTextLayout layout(item.text, f, &m_device);
+            shaped.lift = ascent(item.kind, 1) - ascent(item.kind, item.scale);
+        return *m_shaped.insert(key, shaped);
+    }
+
+    // What drawing a text in the font of its kind needs: the font as the
+    // device draws it, and where its baseline lies below the top of a line.
+    struct Face {
+        QRawFont raw;
+        double ascent = 0;
+    };
+    const Face& face(Kind kind, double scale)
+    {
+        const auto key = std::pair{int(kind), scale};
+        auto it = m_faces.find(key);
+        if (it == m_faces.end()) {
+            Face face;
+            const QFont f = reportFont(kind, scale);
+            QTextLayout layout(QStringLiteral("0"), f, &m_device);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e9);
+            layout.endLayout();
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            if (!runs.isEmpty())
+                face.raw = runs.first().rawFont();
+            face.ascent = line.ascent();
+            it = m_faces.insert(key, face);
+        }
+        return *it;
+    }
+    double ascent(Kind kind, double scale) { return face(kind, scale).ascent; }
+
+    // A text of Latin, Greek and Cyrillic letters without combining marks
+    // needs no shaping beyond its letters' glyphs and their kerning, which
+    // is much quicker than laying it out as a paragraph: most texts of a
+    // report are such. False for any other, or when the font lacks a letter.
+    bool simpleShape(const LaidOutItem& item, Shaped& shaped)
+    {
+        for (const QChar c : item.text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= 0x0530 || (u >= 0x0300 && u < 0x0370) || (u >= 0x0483 && u < 0x048a) || u == 0xad)
+                return false;
+        }
+        const Face& f = face(item.kind, item.scale);
+        if (!f.raw.isValid())
+            return false;
+        const QList<quint32> glyphs = f.raw.glyphIndexesForString(item.text);
+        if (glyphs.size() != item.text.size() || glyphs.contains(0u))
+            return false;
+        const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double x = 0;
+        for (const QPointF& a : advances) {
+            positions << QPointF(x, f.ascent);
+            x += a.x();
+        }
+        QGlyphRun run;
+        run.setRawFont(f.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        shaped.runs = {run};
+        shaped.width = x;
+        return true;
+    }
+
+    Shaped layoutShape(const LaidOutItem& item)
+    {
+        QTextLayout layout(item.text, reportFont(item.kind, item.scale), &m_device);
         QTextOption o;
         o.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(o);
@@ -749,9 +870,7 @@ private:
         }
         layout.endLayout();
         shaped.runs = layout.glyphRuns();
-        if (item.scale < 1)
-            shaped.lift = QFontMetricsF(fontFor(item.kind), &m_device).ascent() - QFontMetricsF(f, &m_device).ascent();
-        return *m_shaped.insert(key, shaped);
+        return shaped;
     }
 
     void picture(const LaidOutItem& item)
@@ -773,6 +892,8 @@ private:
     QPaintDevice& m_device;
     const double m_mm;
     QHash<Key, Shaped> m_shaped;
+    QHash<std::pair<int, double>, Face> m_faces;
+    QList<Batch> m_batches;
 };
 
 } // namespace
@@ -803,8 +924,40 @@ QList<LaidOutPage> layOut(const ReportDocument& doc, QPagedPaintDevice& device, 
     return Layout(doc, device, problems).run(progress);
 }
 
+namespace {
+
+// Writing a page of a PDF asks for a few large buffers (the page's drawing
+// operators, then the same compressed) and gives them back. The C library
+// hands such blocks back to the system at once, and the next page asks for
+// them again, page faults and all: more than a quarter of the time of a long
+// report. While a report is drawn, freed memory is kept for the next page;
+// it is handed back when the report is done.
+class KeepFreedMemory {
+public:
+    KeepFreedMemory()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+#endif
+    }
+    ~KeepFreedMemory()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+#endif
+    }
+    KeepFreedMemory(const KeepFreedMemory&) = delete;
+    KeepFreedMemory& operator=(const KeepFreedMemory&) = delete;
+};
+
+} // namespace
+
 bool render(const ReportDocument& doc, QPagedPaintDevice& device, const Progress& progress)
 {
+    const KeepFreedMemory keep;
     QList<LayoutProblem> problems;
     const QList<LaidOutPage> pages = layOut(doc, device, progress, &problems);
     if (pages.isEmpty())
@@ -829,6 +982,7 @@ bool render(const ReportDocument& doc, QPagedPaintDevice& device, const Progress
         }
         for (const LaidOutItem& item : pages[i])
             painter.paint(item);
+        painter.endPage();
     }
     if (!p.end())
         throw ReportError(QStringLiteral("The printer or file could not finish the report."));
