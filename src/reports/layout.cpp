@@ -908,11 +908,10 @@ QFont reportFont(LaidOutItem::Kind kind, double scale)
 
 bool isFigureField(const QString& field)
 {
-    static const QStringList figures{QStringLiteral("Number"),        QStringLiteral("Date"),
-                                     QStringLiteral("Date_"),         QStringLiteral("On_Loan_Date"),
-                                     QStringLiteral("On_Loan_Date_"), QStringLiteral("Diameter"),
-                                     QStringLiteral("Thickness"),     QStringLiteral("Weight"),
-                                     QStringLiteral("Mintage"),       QStringLiteral("Copy")};
+    static const QStringList figures{
+        QStringLiteral("Number"),       QStringLiteral("Date"),          QStringLiteral("Date_"),
+        QStringLiteral("On_Loan_Date"), QStringLiteral("On_Loan_Date_"), QStringLiteral("Diameter"),
+        QStringLiteral("Thickness"),    QStringLiteral("Weight"),        QStringLiteral("Mintage")};
     const store::FieldDef* def = store::ferloField(field.toStdString());
     return figures.contains(field) ||
            (def && (def->type == store::FieldType::Integer || def->type == store::FieldType::Decimal));
