@@ -84,6 +84,7 @@ private slots:
     void widestValuesPrintWhole_data();
     void widestValuesPrintWhole();
     void figuresAndTextsBreakAsTheyShould();
+    void whatDoesNotFitIsReported();
 
 private:
     struct Collection {
@@ -689,6 +690,49 @@ void TestReportEngine::figuresAndTextsBreakAsTheyShould()
     QVERIFY2(topic[at].endsWith(u'·') && topic[at + 1].endsWith(u'·'), qPrintable(topic.join(u'|')));
     // Between letters, when there is nothing else.
     QVERIFY2(topic.last().startsWith(u'W') && topic.size() > at + 4, qPrintable(topic.join(u'|')));
+}
+
+// A template the page cannot hold as it is written is drawn whole all the
+// same, and the layout says what it changed: columns wider than the page, a
+// column narrower than a letter, a figure too long to draw smaller.
+void TestReportEngine::whatDoesNotFitIsReported()
+{
+    Collection c(AppDir::EmptyCollection);
+    reportfixture::writeFile(c.file("UserWide.rpt"), "column: Number | Number | 3\n"
+                                                      "column: Topic | Topic | 400\n"
+                                                      "column: Notes | Notes | 60\n");
+    {
+        auto db = store::Database::open(c.dir.entries());
+        store::Statement st(db->handle(), QStringLiteral("INSERT INTO ferlo (Number, Topic) VALUES (?1, ?2)"));
+        st.bind(1, u"1234567890"_s);
+        st.bind(2, u"Crowns"_s);
+        st.exec();
+    }
+    ReportEngine e;
+    e.setReportFileName(c.file("UserWide.rpt"));
+    const ReportDocument doc = e.prepare();
+    QPdfWriter device(c.file("wide.pdf"));
+    setUpPdf(device, doc);
+    QList<LayoutProblem> problems;
+    const QList<LaidOutPage> pages = layOut(doc, device, {}, &problems);
+    QStringList told;
+    for (const LayoutProblem& p : problems) {
+        QCOMPARE(p.templateFile, u"UserWide.rpt"_s);
+        told << p.field + u'|' + QString::number(p.entry) + u'|' + p.what;
+    }
+    QVERIFY2(told.size() >= 2, qPrintable(told.join(u'\n')));
+    QVERIFY2(told[0].startsWith(u"|0|the columns are 463 mm wide together"_s), qPrintable(told.join(u'\n')));
+    QVERIFY2(std::any_of(told.cbegin(), told.cend(), [&](const QString& t) {
+                 return t.startsWith(u"Number|%1|the figure \"1234567890\""_s.arg(doc.rows[0].id));
+             }),
+             qPrintable(told.join(u'\n')));
+    // Still printed whole, a letter or so on each line.
+    QString number;
+    for (const LaidOutPage& page : pages)
+        for (const LaidOutItem& item : page)
+            if (item.kind == LaidOutItem::Kind::Cell && item.field == int(doc.fields.indexOf(u"Number"_s)))
+                number += item.text;
+    QCOMPARE(number, u"1234567890"_s);
 }
 
 QTEST_MAIN(TestReportEngine)
