@@ -412,6 +412,8 @@ public:
         for (const Run& r : runs) {
             m_times[r.benchmark_name()] = r.GetAdjustedCPUTime();
             m_wall[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (const auto it = r.counters.find("entries_per_s"); it != r.counters.end())
+                m_rates[r.benchmark_name()] = it->second.value;
         }
     }
     void Finalize() override
@@ -434,11 +436,23 @@ public:
             else
                 std::printf("%-28s %12.3f %12s %8s %14.3f %14s\n", label.c_str(), t, "-", "-", m_wall[name], "-");
         }
+        // Reports against what they wrote before they were made faster, on the
+        // same machine at 10,000 entries: the listing 6,300 entries a second,
+        // the full details 820.
+        std::printf("\n%-28s %14s %14s %8s\n", "report to PDF", "entries/s", "before", "ratio");
+        for (const auto& [name, rate] : m_rates) {
+            const double before = name.rfind("ReportFull", 0) == 0      ? 820
+                                  : name.rfind("ReportListing", 0) == 0 ? 6300
+                                                                        : 0;
+            if (before > 0)
+                std::printf("%-28s %14.0f %14.0f %8.2f\n", name.c_str(), rate, before, rate / before);
+        }
     }
 
 private:
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_wall;
+    std::map<std::string, double> m_rates;
 };
 
 int main(int argc, char** argv)

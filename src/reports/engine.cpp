@@ -10,9 +10,11 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QImageReader>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImageReader>
 #include <algorithm>
+#include <cmath>
 
 namespace reports {
 
@@ -64,6 +66,76 @@ int compareValues(const QString& a, const QString& b, bool numbers)
             return x < y ? -1 : (x > y ? 1 : 0);
     }
     return store::Database::compareText(a, b);
+}
+
+// A value in hundredths when it is a plain decimal with at most two
+// decimals and small enough to add up without loss.
+bool toCents(const QString& text, qint64& cents)
+{
+    static constexpr qint64 kMost = qint64(1) << 52;
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        cents = 0;
+        return true;
+    }
+    const bool negative = t.startsWith(u'-');
+    qsizetype i = negative ? 1 : 0;
+    qint64 whole = 0;
+    int decimals = -1;
+    qint64 frac = 0;
+    bool digits = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return false;
+        digits = true;
+        if (decimals < 0) {
+            whole = whole * 10 + (c.unicode() - u'0');
+            if (whole > kMost / 100)
+                return false;
+        } else if (++decimals <= 2) {
+            frac = frac * 10 + (c.unicode() - u'0');
+        } else if (c != u'0') {
+            return false;
+        }
+    }
+    if (!digits)
+        return false;
+    if (decimals == 1)
+        frac *= 10;
+    cents = (whole * 100 + frac) * (negative ? -1 : 1);
+    return true;
+}
+
+// The total of a column as it prints: added up exactly in hundredths, so that
+// the total of a million entries is the sum of what their rows show; a column
+// of figures beyond that falls back to the sum in floating point.
+QString exactSum(const QList<ReportDocument::Row>& rows, qsizetype at, double approximate)
+{
+    static constexpr qint64 kMost = qint64(1) << 62;
+    qint64 sum = 0;
+    for (const auto& row : rows) {
+        qint64 cents = 0;
+        if (!toCents(row.values[at], cents)) {
+            bool ok = false;
+            row.values[at].toDouble(&ok);
+            if (!ok)
+                continue; // not a number: counts as nothing, as before
+            return QString::number(approximate, 'f', 2);
+        }
+        sum += cents;
+        if (sum > kMost || sum < -kMost)
+            return QString::number(approximate, 'f', 2);
+    }
+    const qint64 whole = (sum < 0 ? -sum : sum) / 100, frac = (sum < 0 ? -sum : sum) % 100;
+    return QStringLiteral("%1%2.%3")
+        .arg(sum < 0 ? QStringLiteral("-") : QString())
+        .arg(whole)
+        .arg(frac, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -180,14 +252,40 @@ void ReportEngine::setStart(qint16 start)
     changed("Start", start);
     if (start != 1)
         return;
-    ReportDocument report = prepare();
+    ReportDocument report;
+    try {
+        report = prepare(preparing);
+    } catch (const ReportStopped&) {
+        return; // the user stopped it: nothing to say
+    } catch (...) {
+        if (preparing)
+            preparing(m_title, -1, -1); // over: its window closes before the reason is told
+        throw;
+    }
+    if (preparing)
+        preparing(m_title, -1, -1);
     if (!output)
         throw ReportError(QStringLiteral("The report has nowhere to go: no preview or printer is set up."));
     output(report, m_destination);
 }
 
-ReportDocument ReportEngine::prepare() const
+ReportDocument ReportEngine::prepare(const Preparing& progress) const
 {
+    // Told at once, and then whenever a moment has passed, so that a window
+    // shows from the start and its Cancel button is heard in every phase.
+    QElapsedTimer sinceTold;
+    sinceTold.start();
+    qint64 entries = -1;
+    const QString shownTitle = m_title;
+    const auto tell = [&](int permille, bool now = false) {
+        if (!progress || (!now && sinceTold.elapsed() < 40))
+            return;
+        sinceTold.start();
+        if (!progress(shownTitle, entries, permille))
+            throw ReportStopped{};
+    };
+    tell(0, true);
+
     if (m_fileName.isEmpty())
         throw ReportError(QStringLiteral("No report template was chosen."));
     checkInProgramFolder(m_fileName);
@@ -236,6 +334,12 @@ ReportDocument ReportEngine::prepare() const
     try {
         db = store::Database::open(store::appFile(QLatin1String(store::kEntriesFileName)), QStringLiteral("ferlo"),
                                    store::ferloColumns());
+        if (progress) {
+            store::Statement count(db->handle(), QStringLiteral("SELECT count(*) FROM ferlo"));
+            entries = count.step() ? count.columnInt64(0) : 0;
+            tell(0, true);
+        }
+        qint64 read = 0;
         // The column names come from the collection's own field table, never
         // from the template or the formula.
         QStringList quoted{QStringLiteral("\"ID\"")};
@@ -251,6 +355,8 @@ ReportDocument ReportEngine::prepare() const
                 row.values << textOf(st.column(i + 1), doc.fields[i]);
             if (passes(selection, selectionAt, row.values) && passes(doc.tmpl.filter, filterAt, row.values))
                 doc.rows << std::move(row);
+            if (++read % 256 == 0 && entries > 0)
+                tell(int(std::min<qint64>(read, entries) * 700 / entries));
         }
     } catch (const store::StoreError& e) {
         throw ReportError(e.message());
@@ -265,7 +371,13 @@ ReportDocument ReportEngine::prepare() const
         QList<Key> keys;
         for (const SortField& s : sorts)
             keys << Key{int(doc.fields.indexOf(s.field)), isNumberField(s.field), s.descending};
+        // A sort of a million entries takes seconds: it tells how far it has
+        // come by the comparisons made, of about n log n.
+        const double expected = std::max(1.0, double(doc.rows.size()) * std::log2(double(doc.rows.size()) + 2));
+        qint64 compared = 0;
         std::stable_sort(doc.rows.begin(), doc.rows.end(), [&](const auto& a, const auto& b) {
+            if (progress && ++compared % 4096 == 0)
+                tell(700 + int(std::min(1.0, double(compared) / expected) * 290));
             for (const Key& k : keys) {
                 const int c = compareValues(a.values[k.at], b.values[k.at], k.numbers);
                 if (c != 0)
@@ -281,6 +393,7 @@ ReportDocument ReportEngine::prepare() const
         for (const auto& row : doc.rows)
             sum += row.values[at].toDouble();
         doc.totals << sum;
+        doc.totalTexts << exactSum(doc.rows, at, sum);
     }
 
     doc.objectOf = [db](qint64 id) {

@@ -21,6 +21,11 @@ public:
     using SettingObserver = std::function<void(const QString& setting, const QVariant& value)>;
     // Shows or prints a prepared report; destination 0 is the screen, 1 the printer.
     using Output = std::function<void(ReportDocument& report, qint32 destination)>;
+    // Told how reading, selecting and sorting the entries comes on, from the
+    // first moment: the report's title, the number of entries in the
+    // collection (-1 while it is not known) and how far, in thousandths.
+    // Returning false stops the report. Told -1 thousandths when it is over.
+    using Preparing = std::function<bool(const QString& title, qint64 entries, int permille)>;
 
     ReportEngine();
 
@@ -39,12 +44,14 @@ public:
     QString sortFields(int index) const { return m_sortFields.value(index); }
     qint32 destination() const { return m_destination; }
 
-    // Reads the template and the collection: the report as it would be produced.
-    ReportDocument prepare() const;
+    // Reads the template and the collection: the report as it would be
+    // produced. Throws ReportStopped when progress stopped it.
+    ReportDocument prepare(const Preparing& progress = {}) const;
 
     SettingObserver settingChanged;
     Output output;
-    QDate printedOn; // the date the report shows; today when not set
+    Preparing preparing; // the windows' progress; a report stopped here is not output
+    QDate printedOn;     // the date the report shows; today when not set
 
 private:
     void changed(const char* setting, const QVariant& value);
@@ -56,6 +63,9 @@ private:
     qint32 m_destination = 0;
     qint16 m_start = 0;
 };
+
+// Thrown by prepare when its progress callback stopped it.
+struct ReportStopped {};
 
 // What every new engine starts with. The windows leave it alone; tests set
 // it to watch the settings and to take the report without any dialog.

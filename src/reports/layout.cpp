@@ -10,10 +10,14 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <array>
 #include <vector>
 
@@ -46,14 +50,19 @@ constexpr qsizetype kMostCachedTexts = 20000;
 QFont makeFont(Kind kind)
 {
     switch (kind) {
-    case Kind::Title: return font(13, true);
+    case Kind::Title:
+        return font(13, true);
     case Kind::Printed:
-    case Kind::PageNumber: return font(7.5);
+    case Kind::PageNumber:
+        return font(7.5);
     case Kind::Heading:
     case Kind::Label:
-    case Kind::Total: return font(8, true);
-    case Kind::Count: return font(8, false, true);
-    default: return font(8);
+    case Kind::Total:
+        return font(8, true);
+    case Kind::Count:
+        return font(8, false, true);
+    default:
+        return font(8);
     }
 }
 
@@ -69,27 +78,15 @@ const QFont& fontFor(Kind kind)
     return fonts[int(kind)];
 }
 
-// Line breaks inside a value become breaks the text engine understands.
-QString lines(QString text)
-{
-    text.remove(u'\r');
-    text.replace(u'\n', QChar::LineSeparator);
-    return text;
-}
-
-QTextOption wrapping(int flags)
-{
-    QTextOption o(Qt::Alignment(flags & Qt::AlignHorizontal_Mask));
-    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    return o;
-}
-
 Qt::Alignment alignment(Align a)
 {
     switch (a) {
-    case Align::Right: return Qt::AlignRight;
-    case Align::Centre: return Qt::AlignHCenter;
-    case Align::Left: break;
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Centre:
+        return Qt::AlignHCenter;
+    case Align::Left:
+        break;
     }
     return Qt::AlignLeft;
 }
@@ -103,13 +100,50 @@ Format totalFormat(const QString& field, const QList<TemplateColumn>& columns)
     return def && def->type == store::FieldType::Integer ? Format::WholeGrouped : Format::TwoDecimalsGrouped;
 }
 
+// How a value of a field prints where the template gives no format: money
+// always grouped with two decimals, as in the listings.
+Format valueFormat(const QString& field, Format given)
+{
+    if (given != Format::Text)
+        return given;
+    const store::FieldDef* def = store::ferloField(field.toStdString());
+    return def && def->type == store::FieldType::Decimal ? Format::TwoDecimalsGrouped : Format::Text;
+}
+
+// A line of a text may end after these, when no space is near enough.
+bool breaksAfter(QChar c)
+{
+    switch (c.unicode()) {
+    case u'-':
+    case u'/':
+    case u',':
+    case u';':
+    case 0x00b7: // middle dot
+    case 0x2013: // en dash
+    case 0x2014: // em dash
+    case 0x2022: // bullet
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSpace(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// A figure smaller than this part of its size would be hard to read: it is
+// broken over lines instead, and reported.
+constexpr double kSmallestScale = 0.6;
+
 class Layout {
 public:
-    Layout(const ReportDocument& doc, QPagedPaintDevice& device)
-        : m_doc(doc), m_device(device), m_mm(device.logicalDpiY() / 25.4), m_width(device.width()),
-          m_height(device.height())
+    Layout(const ReportDocument& doc, QPagedPaintDevice& device, QList<LayoutProblem>* problems)
+        : m_doc(doc), m_device(device), m_problems(problems), m_mm(device.logicalDpiY() / 25.4),
+          m_width(device.width()), m_height(device.height())
     {
-        m_footerTop = m_height - metrics(Kind::PageNumber).height();
+        m_footerTop = m_height - lineHeight(Kind::PageNumber);
         m_bodyBottom = m_footerTop - 3 * m_mm;
         if (doc.tmpl.isListing())
             placeColumns();
@@ -133,19 +167,38 @@ public:
         const int count = int(m_pages.size());
         for (int p = 0; p < count; ++p) {
             const QString text = QStringLiteral("Page %1 of %2").arg(p + 1).arg(count);
-            add(p, Kind::PageNumber, QRectF(0, m_footerTop, m_width, m_height - m_footerTop), text, Qt::AlignHCenter);
+            add(p, LaidOutItem{Kind::PageNumber, QRectF(0, m_footerTop, m_width, m_height - m_footerTop), text,
+                               Qt::AlignHCenter});
         }
         return m_pages;
     }
 
 private:
-    void add(int page, Kind kind, const QRectF& rect, const QString& text = {}, int flags = 0, int row = -1)
+    // One line of a text, as the layout broke it.
+    struct Piece {
+        QString text;
+        double scale = 1;
+    };
+    // A box of a row (a column of a listing, a label or a value of a block)
+    // and the lines of text it holds.
+    struct Box {
+        Kind kind;
+        double left, width;
+        int flags;
+        int field;
+        int row;
+        QList<Piece> lines;
+    };
+
+    void add(int page, const LaidOutItem& item) { m_pages[page] << item; }
+    void add(const LaidOutItem& item) { add(int(m_pages.size()) - 1, item); }
+
+    void problem(int field, int row, const QString& what)
     {
-        m_pages[page] << LaidOutItem{kind, rect, text, flags, row};
-    }
-    void add(Kind kind, const QRectF& rect, const QString& text = {}, int flags = 0, int row = -1)
-    {
-        add(int(m_pages.size()) - 1, kind, rect, text, flags, row);
+        if (!m_problems)
+            return;
+        m_problems->append(LayoutProblem{m_doc.tmpl.fileName, field >= 0 ? m_doc.fields.value(field) : QString(),
+                                         row >= 0 ? m_doc.rows[row].id : 0, what});
     }
 
     const QFontMetricsF& metrics(Kind kind) const
@@ -156,81 +209,185 @@ private:
         return *m;
     }
 
-    double textHeight(Kind kind, const QString& text, double width) const
+    double lineHeight(Kind kind) const
     {
-        const QFont& f = fontFor(kind);
-        const QFontMetricsF& fm = metrics(kind);
-        if (text.isEmpty())
-            return fm.height();
-        if (!text.contains(QChar::LineSeparator) && fitsOnOneLine(kind, text, width))
-            return fm.height();
-        QTextLayout layout(text, f, &m_device);
-        layout.setTextOption(wrapping(0));
-        layout.beginLayout();
-        double h = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            h += line.height();
-        }
-        layout.endLayout();
-        return std::max(h, fm.height());
+        double& h = m_heights[int(kind)];
+        if (h < 0)
+            h = metrics(kind).height();
+        return h;
     }
 
-    // Shaping a text to learn its width is most of the cost of laying out a
-    // long report, and the same texts come back on every entry: the labels,
-    // and the values picked from the lists. Each is shaped once. A short text
-    // of Latin letters that is plainly narrower than the room, by the sum of
-    // its letters' widths, is not shaped at all: kerning and ligatures only
-    // ever take off a little of that sum.
-    bool fitsOnOneLine(Kind kind, const QString& text, double width) const
+    // The widths of a text from its start to each of its positions. A text
+    // of letters the cache knows (Latin, to the end of Latin Extended-B) is
+    // measured by the sum of their widths, which kerning only ever makes a
+    // little smaller; any other text is measured by shaping it.
+    bool letterWidths(Kind kind, QStringView text, std::vector<double>& at) const
     {
-        WidthCache& cache = m_widths[int(kind)];
-        if (const auto it = cache.texts.constFind(text); it != cache.texts.cend())
-            return *it <= width;
-        double sum = 0;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u >= cache.letters.size() || u < 0x20 || (u >= 0x7f && u <= 0xa0) || u == 0xad) {
-                sum = -1;
-                break;
-            }
-            double& w = cache.letters[u];
+        std::vector<double>& letters = m_letters[int(kind)];
+        at.resize(size_t(text.size()) + 1);
+        at[0] = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u >= letters.size() || u < 0x20 || (u >= 0x7f && u <= 0xa0) || u == 0xad)
+                return false;
+            double& w = letters[u];
             if (w < 0)
-                w = metrics(kind).horizontalAdvance(c);
-            sum += w;
+                w = metrics(kind).horizontalAdvance(QChar(u));
+            at[size_t(i) + 1] = at[size_t(i)] + w;
         }
-        if (sum >= 0 && sum * 1.15 < width)
-            return true;
-        if (cache.texts.size() >= kMostCachedTexts)
-            cache.texts.clear(); // unique texts of a huge report must not pile up
-        const double w = metrics(kind).horizontalAdvance(text);
-        cache.texts.insert(text, w);
-        return w <= width;
+        return true;
     }
 
-    void rule(double y) { add(Kind::Rule, QRectF(0, y, m_width, 0)); }
+    double widthOf(Kind kind, const QString& text) const
+    {
+        std::vector<double>& at = m_scratch;
+        if (letterWidths(kind, text, at))
+            return at.back();
+        auto& cache = m_widths[int(kind)];
+        if (const auto it = cache.constFind(text); it != cache.cend())
+            return *it;
+        if (cache.size() >= kMostCachedTexts)
+            cache.clear(); // unique texts of a huge report must not pile up
+        const double w = metrics(kind).horizontalAdvance(text);
+        cache.insert(text, w);
+        return w;
+    }
+
+    // Breaks a text into lines no wider than width: at spaces first, then
+    // after a separator, and only then between two letters. Line breaks of
+    // the value are kept. A figure stays on one line, drawn smaller when it
+    // is too wide; only one that would be too small to read is broken.
+    QList<Piece> pieces(Kind kind, const QString& value, double width, bool figure, int field, int row)
+    {
+        QString text = value;
+        text.remove(u'\r');
+        text.replace(QChar::LineSeparator, u'\n');
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        if (figure && !text.contains(u'\n')) {
+            const double w = widthOf(kind, text);
+            if (w <= width)
+                return {Piece{text}};
+            const double scale = width / w * 0.995;
+            if (scale >= kSmallestScale)
+                return {Piece{text, scale}};
+            problem(field, row,
+                    QStringLiteral("the figure \"%1\" is too wide for its column even when drawn smaller; "
+                                   "it is printed over more than one line.")
+                        .arg(text.left(40)));
+        }
+        QList<Piece> out;
+        for (const QString& paragraph : text.split(u'\n'))
+            breakParagraph(kind, paragraph, width, field, row, out);
+        return out;
+    }
+
+    void breakParagraph(Kind kind, const QString& text, double width, int field, int row, QList<Piece>& out)
+    {
+        std::vector<double>& at = m_scratch;
+        const bool simple = letterWidths(kind, text, at);
+        const auto span = [&](qsizetype from, qsizetype to) {
+            if (simple)
+                return at[size_t(to)] - at[size_t(from)];
+            return metrics(kind).horizontalAdvance(text.mid(from, to - from));
+        };
+        const qsizetype n = text.size();
+        if (n == 0 || span(0, n) <= width) {
+            out << Piece{text};
+            return;
+        }
+        qsizetype start = 0;
+        while (start < n) {
+            // The most letters that fit, found by halving.
+            qsizetype lo = start, hi = n;
+            while (lo < hi) {
+                const qsizetype mid = (lo + hi + 1) / 2;
+                if (span(start, mid) <= width)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            qsizetype end = lo;
+            qsizetype next = end;
+            if (end < n) {
+                qsizetype cut = -1;
+                // A space at the end or inside the line that fits.
+                for (qsizetype i = end; i > start; --i)
+                    if (isSpace(text[i])) {
+                        cut = i;
+                        break;
+                    }
+                if (cut > start) {
+                    end = cut;
+                    next = cut;
+                } else {
+                    for (qsizetype i = end; i > start + 1; --i)
+                        if (breaksAfter(text[i - 1])) {
+                            cut = i;
+                            break;
+                        }
+                    if (cut > start) {
+                        end = next = cut;
+                    } else {
+                        // Between two letters, never inside one.
+                        while (end > start && (text[end].isLowSurrogate() || text[end].isMark()))
+                            --end;
+                        if (end == start) {
+                            end = start + 1;
+                            while (end < n && (text[end].isLowSurrogate() || text[end].isMark()))
+                                ++end;
+                            problem(field, row,
+                                    QStringLiteral("the column is narrower than one letter of \"%1\"; it is "
+                                                   "drawn beyond the column.")
+                                        .arg(text.left(40)));
+                        }
+                        next = end;
+                    }
+                }
+            }
+            QString line = text.mid(start, end - start);
+            while (!line.isEmpty() && isSpace(line.back()))
+                line.chop(1);
+            out << Piece{line};
+            start = next;
+            while (start < n && isSpace(text[start]))
+                ++start;
+        }
+    }
+
+    void rule(double y) { add(LaidOutItem{Kind::Rule, QRectF(0, y, m_width, 0), {}}); }
 
     void newPage()
     {
         m_pages << LaidOutPage{};
-        const QFontMetricsF& titleFm = metrics(Kind::Title);
-        const double titleH = titleFm.height();
-        const QString printed = QStringLiteral("Printed %1").arg(QLocale::c().toString(m_doc.printedOn, u"d MMMM yyyy"));
-        const double printedW = metrics(Kind::Printed).horizontalAdvance(printed) + m_mm;
+        const double titleH = lineHeight(Kind::Title);
+        const QString printed =
+            QStringLiteral("Printed %1").arg(QLocale::c().toString(m_doc.printedOn, u"d MMMM yyyy"));
+        const double printedW = widthOf(Kind::Printed, printed) + m_mm;
         const double titleW = std::max(m_width - printedW - 4 * m_mm, m_width / 2);
-        add(Kind::Title, QRectF(0, 0, titleW, titleH),
-            titleFm.elidedText(m_doc.title, Qt::ElideRight, titleW), Qt::AlignLeft | Qt::AlignBottom);
-        add(Kind::Printed, QRectF(m_width - printedW, 0, printedW, titleH), printed, Qt::AlignRight | Qt::AlignBottom);
-        m_y = titleH + 1.5 * m_mm;
+        if (m_titleLines.isEmpty())
+            m_titleLines =
+                pieces(Kind::Title, m_doc.title.isEmpty() ? QString(u' ') : m_doc.title, titleW, false, -1, -1);
+        const double lastLine = (m_titleLines.size() - 1) * titleH;
+        for (int i = 0; i < m_titleLines.size(); ++i)
+            add(LaidOutItem{Kind::Title, QRectF(0, i * titleH, titleW, titleH), m_titleLines[i].text, Qt::AlignLeft});
+        const double printedH = lineHeight(Kind::Printed);
+        add(LaidOutItem{Kind::Printed, QRectF(m_width - printedW, lastLine + titleH - printedH, printedW, printedH),
+                        printed, Qt::AlignRight});
+        m_y = lastLine + titleH + 1.5 * m_mm;
         rule(m_y);
         m_y += 1.5 * m_mm;
         if (m_doc.tmpl.isListing()) {
-            double h = 0;
+            QList<Box> headings;
             for (const Cell& c : m_cells)
-                h = std::max(h, textHeight(Kind::Heading, c.heading, c.inner.width()));
-            for (const Cell& c : m_cells)
-                add(Kind::Heading, QRectF(c.inner.left(), m_y, c.inner.width(), h), c.heading, c.flags);
-            m_y += h + 1 * m_mm;
+                headings << Box{Kind::Heading,
+                                c.left,
+                                c.width,
+                                c.flags,
+                                -1,
+                                -1,
+                                pieces(Kind::Heading, c.heading, c.width, false, -1, -1)};
+            m_y = placeRow(headings, m_y, false);
+            m_y += 1 * m_mm;
             rule(m_y);
             m_y += 1.5 * m_mm;
         }
@@ -246,12 +403,47 @@ private:
         return true;
     }
 
+    // Places the boxes side by side from y, a line at a time; a row longer
+    // than the room left goes on over the next page. Returns where it ends.
+    double placeRow(const QList<Box>& boxes, double y, bool mayBreak)
+    {
+        qsizetype most = 0;
+        for (const Box& b : boxes)
+            most = std::max(most, b.lines.size());
+        for (qsizetype line = 0; line < most; ++line) {
+            double h = 0;
+            for (const Box& b : boxes)
+                if (line < b.lines.size())
+                    h = std::max(h, lineHeight(b.kind));
+            if (mayBreak && line > 0 && y + h > m_bodyBottom) {
+                newPage();
+                y = m_y;
+                m_firstOnPage = false;
+            }
+            for (const Box& b : boxes)
+                if (line < b.lines.size() && !b.lines[line].text.isEmpty())
+                    add(LaidOutItem{b.kind, QRectF(b.left, y, b.width, lineHeight(b.kind)), b.lines[line].text, b.flags,
+                                    b.row, b.field, b.lines[line].scale});
+            y += h;
+        }
+        return y;
+    }
+
+    static double rowHeight(const QList<Box>& boxes, const Layout& l)
+    {
+        double h = 0;
+        for (const Box& b : boxes)
+            h = std::max(h, b.lines.size() * l.lineHeight(b.kind));
+        return h;
+    }
+
     struct Cell {
-        QString field;
+        int field;
         QString heading;
-        QRectF inner; // only left and width count
+        double left, width;
         int flags;
         Format format;
+        bool figure;
     };
 
     void placeColumns()
@@ -261,12 +453,24 @@ private:
             total += c.widthMm * m_mm;
         // Columns wider than the page all give up the same share.
         const double scale = total > m_width ? m_width / total : 1.0;
+        if (scale < 1)
+            problem(-1, -1,
+                    QStringLiteral("the columns are %1 mm wide together, the page %2 mm; all are narrowed "
+                                   "by the same share.")
+                        .arg(total / m_mm, 0, 'f', 0)
+                        .arg(m_width / m_mm, 0, 'f', 0));
         double x = 0;
         for (const TemplateColumn& c : m_doc.tmpl.columns) {
             const double w = c.widthMm * m_mm * scale;
             const double pad = std::min(kCellPadMm * m_mm, w / 4);
-            m_cells << Cell{c.field, lines(c.heading), QRectF(x + pad, 0, w - 2 * pad, 0),
-                            int(alignment(c.align)) | Qt::AlignTop, c.format};
+            const Format format = valueFormat(c.field, c.format);
+            m_cells << Cell{int(m_doc.fields.indexOf(c.field)),
+                            c.heading,
+                            x + pad,
+                            w - 2 * pad,
+                            int(alignment(c.align)),
+                            format,
+                            format != Format::Text || isFigureField(c.field)};
             x += w;
         }
     }
@@ -274,13 +478,12 @@ private:
     // One label width for the whole block, so that the values stand in line.
     void measureLabels()
     {
-        const QFontMetricsF& fm = metrics(Kind::Label);
         const double blockW = m_doc.tmpl.picture ? m_width - (kPictureMm + 4) * m_mm : m_width;
         qsizetype widest = 1;
         for (const auto& pairs : m_doc.tmpl.block) {
             widest = std::max(widest, pairs.size());
             for (const TemplateBlockPair& p : pairs)
-                m_labelWidth = std::max(m_labelWidth, fm.horizontalAdvance(p.label) + 3 * m_mm);
+                m_labelWidth = std::max(m_labelWidth, widthOf(Kind::Label, p.label) + 3 * m_mm);
         }
         m_labelWidth = std::min(m_labelWidth, blockW / double(widest) * 0.55);
     }
@@ -288,20 +491,30 @@ private:
     void listRow(int row)
     {
         const ReportDocument::Row& r = m_doc.rows[row];
-        QStringList texts;
-        double h = 0;
+        QList<Box> boxes;
+        boxes.reserve(m_cells.size());
         for (const Cell& c : m_cells) {
-            texts << lines(formatValue(m_doc.value(r, c.field), c.format));
-            h = std::max(h, textHeight(Kind::Cell, texts.last(), c.inner.width()));
+            const QString text = formatValue(r.values.value(c.field), c.format);
+            boxes << Box{Kind::Cell,
+                         c.left,
+                         c.width,
+                         c.flags,
+                         c.field,
+                         row,
+                         text.isEmpty() ? QList<Piece>{} : pieces(Kind::Cell, text, c.width, c.figure, c.field, row)};
         }
-        room(h);
-        h = std::min(h, m_bodyBottom - m_y); // only a freak row is taller than a page
-        for (int i = 0; i < m_cells.size(); ++i)
-            if (!texts[i].isEmpty())
-                add(Kind::Cell, QRectF(m_cells[i].inner.left(), m_y, m_cells[i].inner.width(), h), texts[i],
-                    m_cells[i].flags, row);
-        m_y += h + 0.8 * m_mm;
+        room(rowHeight(boxes, *this));
+        m_y = placeRow(boxes, m_y, true) + 0.8 * m_mm;
         m_firstOnPage = false;
+    }
+
+    const QList<Piece>& labelLines(const QString& label, double width)
+    {
+        const auto key = std::pair{label, width};
+        auto it = m_labels.find(key);
+        if (it == m_labels.end())
+            it = m_labels.insert(key, pieces(Kind::Label, label, width, false, -1, -1));
+        return *it;
     }
 
     void detailBlock(int row)
@@ -317,30 +530,30 @@ private:
         }
         const double blockW = m_doc.tmpl.picture ? m_width - (kPictureMm + 4) * m_mm : m_width;
 
-        struct Line {
-            QList<QRectF> labels, values;
-            QStringList labelTexts, valueTexts;
-            double height = 0;
-        };
-        QList<Line> block;
+        QList<QList<Box>> block;
         double total = 0;
         for (const auto& pairs : m_doc.tmpl.block) {
-            Line line;
+            QList<Box> line;
             const double share = blockW / double(pairs.size());
             const double labelW = m_labelWidth;
             for (int i = 0; i < pairs.size(); ++i) {
                 const double x = i * share;
                 const double valueW = share - labelW - 2 * m_mm;
-                const QString label = lines(pairs[i].label);
-                const QString value = lines(m_doc.value(r, pairs[i].field));
-                line.height = std::max({line.height, textHeight(Kind::Label, label, labelW - m_mm),
-                                        textHeight(Kind::Value, value, valueW)});
-                line.labels << QRectF(x, 0, labelW - m_mm, 0);
-                line.values << QRectF(x + labelW, 0, valueW, 0);
-                line.labelTexts << label;
-                line.valueTexts << value;
+                const int field = int(m_doc.fields.indexOf(pairs[i].field));
+                const QString value = formatValue(r.values.value(field), valueFormat(pairs[i].field, Format::Text));
+                line << Box{
+                    Kind::Label, x, labelW - m_mm, Qt::AlignLeft, -1, -1, labelLines(pairs[i].label, labelW - m_mm)};
+                line << Box{Kind::Value,
+                            x + labelW,
+                            valueW,
+                            Qt::AlignLeft,
+                            field,
+                            row,
+                            value.isEmpty()
+                                ? QList<Piece>{}
+                                : pieces(Kind::Value, value, valueW, isFigureField(pairs[i].field), field, row)};
             }
-            total += line.height + 0.6 * m_mm;
+            total += rowHeight(line, *this) + 0.6 * m_mm;
             block << line;
         }
         const double height = std::max(total, picture.height());
@@ -351,79 +564,98 @@ private:
             rule(m_y);
             m_y += 2 * m_mm;
         }
-        if (!picture.isEmpty())
-            add(Kind::Picture,
-                QRectF(m_width - kPictureMm * m_mm, m_y, picture.width(), std::min(picture.height(), m_bodyBottom - m_y)),
-                {}, 0, row);
-        const double top = m_y;
-        for (const Line& line : block) {
-            // A block longer than a page goes on over the next.
-            if (room(line.height))
-                m_firstOnPage = false;
-            const double h = std::min(line.height, m_bodyBottom - m_y);
-            for (int i = 0; i < line.labels.size(); ++i) {
-                add(Kind::Label, QRectF(line.labels[i].left(), m_y, line.labels[i].width(), h), line.labelTexts[i],
-                    Qt::AlignLeft | Qt::AlignTop);
-                if (!line.valueTexts[i].isEmpty())
-                    add(Kind::Value, QRectF(line.values[i].left(), m_y, line.values[i].width(), h),
-                        line.valueTexts[i], Qt::AlignLeft | Qt::AlignTop, row);
+        if (!picture.isEmpty()) {
+            if (m_y + picture.height() > m_bodyBottom) {
+                newPage();
             }
-            m_y += line.height + 0.6 * m_mm;
+            add(LaidOutItem{Kind::Picture,
+                            QRectF(m_width - kPictureMm * m_mm, m_y, picture.width(), picture.height()),
+                            {},
+                            0,
+                            row});
+        }
+        const double top = m_y;
+        const int topPage = int(m_pages.size());
+        for (const QList<Box>& line : block) {
+            // A block longer than a page goes on over the next.
+            if (room(rowHeight(line, *this)))
+                m_firstOnPage = false;
+            m_y = placeRow(line, m_y, true) + 0.6 * m_mm;
             m_firstOnPage = false;
         }
-        if (m_y < top + picture.height() && m_y >= top)
-            m_y = std::min(top + picture.height(), m_bodyBottom);
+        if (int(m_pages.size()) == topPage && m_y < top + picture.height())
+            m_y = top + picture.height();
     }
 
     void endOfReport()
     {
-        const QFontMetricsF& fm = metrics(Kind::Total);
-        const double lineH = fm.height();
+        const double lineH = lineHeight(Kind::Total);
         const ReportTemplate& t = m_doc.tmpl;
         QStringList extra; // totals of fields that are not columns
         QList<std::pair<int, QString>> inColumns;
         for (int i = 0; i < t.totals.size(); ++i) {
-            const QString text = formatValue(QString::number(m_doc.totals.value(i), 'f', 2), totalFormat(t.totals[i], t.columns));
+            const QString sum =
+                m_doc.totalTexts.size() > i ? m_doc.totalTexts[i] : QString::number(m_doc.totals.value(i), 'f', 2);
+            const QString text = formatValue(sum, totalFormat(t.totals[i], t.columns));
             int column = -1;
             for (int c = 0; c < m_cells.size(); ++c)
-                if (m_cells[c].field == t.totals[i])
+                if (m_doc.fields.value(m_cells[c].field) == t.totals[i])
                     column = c;
             if (column >= 0)
                 inColumns << std::pair{column, text};
             else
                 extra << QStringLiteral("Total %1: %2").arg(QString(t.totals[i]).replace(u'_', u' '), text);
         }
-        const double needed = (inColumns.isEmpty() ? 0 : lineH + 3 * m_mm) + extra.size() * lineH + lineH + 4 * m_mm;
-        room(needed);
-        m_y += 1 * m_mm;
+        QList<Box> row;
         if (!inColumns.isEmpty()) {
-            rule(m_y);
-            m_y += 1.5 * m_mm;
             bool labelled = false;
             for (const auto& [column, text] : inColumns)
                 labelled = labelled || column == 0;
             if (!labelled && !m_cells.isEmpty())
-                add(Kind::Total, QRectF(m_cells[0].inner.left(), m_y, m_cells[0].inner.width(), lineH),
-                    QStringLiteral("Total"), Qt::AlignLeft | Qt::AlignTop);
-            for (const auto& [column, text] : inColumns)
-                add(Kind::Total, QRectF(m_cells[column].inner.left(), m_y, m_cells[column].inner.width(), lineH), text,
-                    m_cells[column].flags);
-            m_y += lineH + 1.5 * m_mm;
+                row << Box{Kind::Total,
+                           m_cells[0].left,
+                           m_cells[0].width,
+                           Qt::AlignLeft,
+                           -1,
+                           -1,
+                           pieces(Kind::Total, QStringLiteral("Total"), m_cells[0].width, false, -1, -1)};
+            for (const auto& [column, text] : inColumns) {
+                const Cell& c = m_cells[column];
+                row << Box{Kind::Total,
+                           c.left,
+                           c.width,
+                           c.flags,
+                           c.field,
+                           -1,
+                           pieces(Kind::Total, text, c.width, true, c.field, -1)};
+            }
         }
+        QList<QList<Piece>> extraLines;
+        double needed = (row.isEmpty() ? 0 : rowHeight(row, *this) + 3 * m_mm) + lineH + 4 * m_mm;
         for (const QString& e : extra) {
-            add(Kind::Total, QRectF(0, m_y, m_width, lineH), e, Qt::AlignLeft | Qt::AlignTop);
-            m_y += lineH;
+            extraLines << pieces(Kind::Total, e, m_width, false, -1, -1);
+            needed += extraLines.last().size() * lineH;
         }
+        room(needed);
+        m_y += 1 * m_mm;
+        if (!row.isEmpty()) {
+            rule(m_y);
+            m_y += 1.5 * m_mm;
+            m_y = placeRow(row, m_y, true) + 1.5 * m_mm;
+        }
+        for (const QList<Piece>& e : extraLines)
+            m_y = placeRow({Box{Kind::Total, 0, m_width, Qt::AlignLeft, -1, -1, e}}, m_y, true);
         const qsizetype n = m_doc.rows.size();
         const QString count = n == 0   ? QStringLiteral("No entries meet the selection.")
                               : n == 1 ? QStringLiteral("1 entry")
                                        : QStringLiteral("%1 entries").arg(n);
         m_y += 1 * m_mm;
-        add(Kind::Count, QRectF(0, m_y, m_width, lineH), count, Qt::AlignLeft | Qt::AlignTop);
+        m_y = placeRow({Box{Kind::Count, 0, m_width, Qt::AlignLeft, -1, -1, {Piece{count}}}}, m_y, true);
     }
 
     const ReportDocument& m_doc;
     QPagedPaintDevice& m_device;
+    QList<LayoutProblem>* m_problems;
     const double m_mm;
     const double m_width;
     const double m_height;
@@ -432,26 +664,35 @@ private:
     double m_y = 0;
     bool m_firstOnPage = true;
     mutable std::array<std::unique_ptr<QFontMetricsF>, kKinds> m_metrics;
-    struct WidthCache {
-        QHash<QString, double> texts;
-        std::vector<double> letters = std::vector<double>(0x250, -1.0); // Latin, to the end of Latin Extended-B
-    };
-    mutable std::array<WidthCache, kKinds> m_widths;
+    mutable std::array<double, kKinds> m_heights = [] {
+        std::array<double, kKinds> a;
+        a.fill(-1);
+        return a;
+    }();
+    mutable std::array<QHash<QString, double>, kKinds> m_widths;
+    // Latin, to the end of Latin Extended-B
+    mutable std::array<std::vector<double>, kKinds> m_letters = [] {
+        std::array<std::vector<double>, kKinds> a;
+        for (auto& v : a)
+            v.assign(0x250, -1.0);
+        return a;
+    }();
+    mutable std::vector<double> m_scratch;
     QList<Cell> m_cells;
+    QList<Piece> m_titleLines;
+    QHash<std::pair<QString, double>, QList<Piece>> m_labels;
     double m_labelWidth = 0;
     QList<LaidOutPage> m_pages;
 };
 
-// Draws the laid-out items. A text that fits on one line is shaped once and
-// its glyphs are kept, so the labels and list values that come back on every
-// entry are drawn without being shaped again.
+// Draws the laid-out items. Every text is a single line the layout measured
+// to fit its box: it is shaped once, its glyphs kept, and drawn as they are,
+// so the labels and list values that come back on every entry are not shaped
+// again, and nothing is wrapped or cut here.
 class Painter {
 public:
     Painter(QPainter& p, const ReportDocument& doc, QPaintDevice& device)
-        : m_p(p), m_doc(doc), m_device(device), m_mm(device.logicalDpiY() / 25.4),
-          // Kept glyphs are drawn only where they were seen to come out as
-          // the text does: in a PDF, which is also what a printer is sent.
-          m_keepGlyphs(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf)
+        : m_p(p), m_doc(doc), m_device(device), m_mm(device.logicalDpiY() / 25.4)
     {
     }
 
@@ -465,85 +706,171 @@ public:
             m_p.setPen(text);
             return;
         }
-        case Kind::Picture: picture(item); return;
-        default: break;
-        }
-        const QFont& f = fontFor(item.kind);
-        if (m_p.font() != f)
-            m_p.setFont(f);
-        if (const QList<QGlyphRun>* runs = oneLine(item)) {
-            for (const QGlyphRun& run : *runs)
-                m_p.drawGlyphRun(item.rect.topLeft(), run);
+        case Kind::Picture:
+            picture(item);
             return;
+        default:
+            break;
         }
-        m_p.drawText(item.rect, item.text, wrapping(item.flags));
+        const Shaped& shaped = shape(item);
+        double x = item.rect.left();
+        if (item.flags & Qt::AlignRight)
+            x = item.rect.right() - shaped.width;
+        else if (item.flags & Qt::AlignHCenter)
+            x = item.rect.left() + (item.rect.width() - shaped.width) / 2;
+        // A figure drawn smaller stands on the line's baseline.
+        const double y = item.rect.top() + (item.scale < 1 ? shaped.lift : 0);
+        for (const QGlyphRun& run : shaped.runs) {
+            Batch& batch = batchFor(run.rawFont());
+            batch.glyphs += run.glyphIndexes();
+            for (const QPointF& at : run.positions())
+                batch.positions << at + QPointF(x, y);
+        }
+    }
+
+    // Draws the texts of the page. Each drawn text costs the PDF writer an
+    // opening and a closing of its own, with the font and colour set again:
+    // the glyphs of a page are drawn as one run for each font instead.
+    void endPage()
+    {
+        for (Batch& b : m_batches) {
+            if (b.glyphs.isEmpty())
+                continue;
+            QGlyphRun run;
+            run.setRawFont(b.font);
+            run.setGlyphIndexes(b.glyphs);
+            run.setPositions(b.positions);
+            m_p.drawGlyphRun(QPointF(0, 0), run);
+            b.glyphs.clear();
+            b.positions.clear();
+        }
     }
 
 private:
+    struct Batch {
+        QRawFont font;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+    };
+
+    Batch& batchFor(const QRawFont& font)
+    {
+        for (Batch& b : m_batches)
+            if (b.font == font)
+                return b;
+        m_batches.append(Batch{font, {}, {}});
+        return m_batches.last();
+    }
+
     struct Key {
         Kind kind;
-        double width;
+        double scale;
         QString text;
         bool operator==(const Key&) const = default;
-        friend size_t qHash(const Key& k, size_t seed = 0)
-        {
-            return qHashMulti(seed, int(k.kind), k.width, k.text);
-        }
+        friend size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, int(k.kind), k.scale, k.text); }
     };
     struct Shaped {
-        bool oneLine = false;
-        double height = 0;
+        double width = 0;
+        double lift = 0;
         QList<QGlyphRun> runs;
     };
 
-    // The glyphs of a text that lies on the first line of its box and fits
-    // in it, placed as drawing the text in the box would place them; null
-    // for a text that wraps or is cut off, which is drawn as a whole.
-    const QList<QGlyphRun>* oneLine(const LaidOutItem& item)
+    const Shaped& shape(const LaidOutItem& item)
     {
-        // Text set to the right or centre is placed a 64th of a dot apart from
-        // where drawing it in its box would put it; it is rare (a column or two,
-        // the page's date and number) and is left to the painter.
-        if (!m_keepGlyphs || (item.flags & Qt::AlignHorizontal_Mask & ~Qt::AlignLeft) ||
-            item.text.contains(QChar::LineSeparator))
-            return nullptr;
-        const Key key{item.kind, item.rect.width(), item.text};
+        const Key key{item.kind, item.scale, item.text};
         auto it = m_shaped.find(key);
-        if (it == m_shaped.end()) {
-            if (m_shaped.size() >= kMostCachedTexts)
-                m_shaped.clear();
-            Shaped shaped;
-            // Right-to-left scripts and the scripts after them in the table
-            // are left to the painter, which knows how a line of them runs.
-            const bool simple = std::all_of(item.text.cbegin(), item.text.cend(),
-                                            [](QChar c) { return c.unicode() < 0x0590; });
-            if (!simple) {
-                it = m_shaped.insert(key, shaped);
-                return nullptr;
-            }
-            QTextLayout layout(item.text, fontFor(item.kind), &m_device);
-            layout.setTextOption(wrapping(item.flags));
-            layout.setCacheEnabled(true);
+        if (it != m_shaped.end())
+            return *it;
+        if (m_shaped.size() >= kMostCachedTexts)
+            m_shaped.clear();
+        Shaped shaped;
+        if (!simpleShape(item, shaped))
+            shaped = layoutShape(item);
+        if (item.scale < 1)
+            shaped.lift = ascent(item.kind, 1) - ascent(item.kind, item.scale);
+        return *m_shaped.insert(key, shaped);
+    }
+
+    // What drawing a text in the font of its kind needs: the font as the
+    // device draws it, and where its baseline lies below the top of a line.
+    struct Face {
+        QRawFont raw;
+        double ascent = 0;
+    };
+    const Face& face(Kind kind, double scale)
+    {
+        const auto key = std::pair{int(kind), scale};
+        auto it = m_faces.find(key);
+        if (it == m_faces.end()) {
+            Face face;
+            const QFont f = reportFont(kind, scale);
+            QTextLayout layout(QStringLiteral("0"), f, &m_device);
             layout.beginLayout();
             QTextLine line = layout.createLine();
-            if (line.isValid()) {
-                line.setLineWidth(item.rect.width());
-                line.setPosition(QPointF(0, 0));
-            }
-            const bool more = layout.createLine().isValid();
+            line.setLineWidth(1e9);
             layout.endLayout();
-            shaped.oneLine = line.isValid() && !more && line.naturalTextWidth() <= item.rect.width();
-            if (shaped.oneLine) {
-                shaped.runs = layout.glyphRuns();
-                shaped.height = line.height();
-            }
-            it = m_shaped.insert(key, shaped);
+            const QList<QGlyphRun> runs = layout.glyphRuns();
+            if (!runs.isEmpty())
+                face.raw = runs.first().rawFont();
+            face.ascent = line.ascent();
+            it = m_faces.insert(key, face);
         }
-        // A line's height is rounded up to a whole dot; a box less than a dot
-        // lower still shows the whole line.
-        if (!it->oneLine || item.rect.height() + 1 < it->height)
-            return nullptr;
-        return &it->runs;
+        return *it;
+    }
+    double ascent(Kind kind, double scale) { return face(kind, scale).ascent; }
+
+    // A text of Latin, Greek and Cyrillic letters without combining marks
+    // needs no shaping beyond its letters' glyphs and their kerning, which
+    // is much quicker than laying it out as a paragraph: most texts of a
+    // report are such. False for any other, or when the font lacks a letter.
+    bool simpleShape(const LaidOutItem& item, Shaped& shaped)
+    {
+        for (const QChar c : item.text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= 0x0530 || (u >= 0x0300 && u < 0x0370) || (u >= 0x0483 && u < 0x048a) || u == 0xad)
+                return false;
+        }
+        const Face& f = face(item.kind, item.scale);
+        if (!f.raw.isValid())
+            return false;
+        const QList<quint32> glyphs = f.raw.glyphIndexesForString(item.text);
+        if (glyphs.size() != item.text.size() || glyphs.contains(0u))
+            return false;
+        const QList<QPointF> advances = f.raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+        QList<QPointF> positions;
+        positions.reserve(glyphs.size());
+        double x = 0;
+        for (const QPointF& a : advances) {
+            positions << QPointF(x, f.ascent);
+            x += a.x();
+        }
+        QGlyphRun run;
+        run.setRawFont(f.raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        shaped.runs = {run};
+        shaped.width = x;
+        return true;
+    }
+
+    Shaped layoutShape(const LaidOutItem& item)
+    {
+        QTextLayout layout(item.text, reportFont(item.kind, item.scale), &m_device);
+        QTextOption o;
+        o.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(o);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        Shaped shaped;
+        if (line.isValid()) {
+            line.setLineWidth(1e9); // all of it: the layout has measured it to fit
+            line.setPosition(QPointF(0, 0));
+            shaped.width = line.naturalTextWidth();
+        }
+        layout.endLayout();
+        shaped.runs = layout.glyphRuns();
+        return shaped;
     }
 
     void picture(const LaidOutItem& item)
@@ -564,22 +891,79 @@ private:
     const ReportDocument& m_doc;
     QPaintDevice& m_device;
     const double m_mm;
-    const bool m_keepGlyphs;
     QHash<Key, Shaped> m_shaped;
+    QHash<std::pair<int, double>, Face> m_faces;
+    QList<Batch> m_batches;
 };
 
 } // namespace
 
-QList<LaidOutPage> layOut(const ReportDocument& doc, QPagedPaintDevice& device, const Progress& progress)
+QFont reportFont(LaidOutItem::Kind kind, double scale)
 {
-    return Layout(doc, device).run(progress);
+    QFont f = fontFor(kind);
+    if (scale < 1)
+        f.setPointSizeF(f.pointSizeF() * scale);
+    return f;
 }
+
+bool isFigureField(const QString& field)
+{
+    static const QStringList figures{
+        QStringLiteral("Number"),       QStringLiteral("Date"),          QStringLiteral("Date_"),
+        QStringLiteral("On_Loan_Date"), QStringLiteral("On_Loan_Date_"), QStringLiteral("Diameter"),
+        QStringLiteral("Thickness"),    QStringLiteral("Weight"),        QStringLiteral("Mintage")};
+    const store::FieldDef* def = store::ferloField(field.toStdString());
+    return figures.contains(field) ||
+           (def && (def->type == store::FieldType::Integer || def->type == store::FieldType::Decimal));
+}
+
+QList<LaidOutPage> layOut(const ReportDocument& doc, QPagedPaintDevice& device, const Progress& progress,
+                          QList<LayoutProblem>* problems)
+{
+    return Layout(doc, device, problems).run(progress);
+}
+
+namespace {
+
+// Writing a page of a PDF asks for a few large buffers (the page's drawing
+// operators, then the same compressed) and gives them back. The C library
+// hands such blocks back to the system at once, and the next page asks for
+// them again, page faults and all: more than a quarter of the time of a long
+// report. While a report is drawn, freed memory is kept for the next page;
+// it is handed back when the report is done.
+class KeepFreedMemory {
+public:
+    KeepFreedMemory()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+#endif
+    }
+    ~KeepFreedMemory()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+#endif
+    }
+    KeepFreedMemory(const KeepFreedMemory&) = delete;
+    KeepFreedMemory& operator=(const KeepFreedMemory&) = delete;
+};
+
+} // namespace
 
 bool render(const ReportDocument& doc, QPagedPaintDevice& device, const Progress& progress)
 {
-    const QList<LaidOutPage> pages = layOut(doc, device, progress);
+    const KeepFreedMemory keep;
+    QList<LayoutProblem> problems;
+    const QList<LaidOutPage> pages = layOut(doc, device, progress, &problems);
     if (pages.isEmpty())
         return false;
+    for (const LayoutProblem& p : problems)
+        qWarning("%s: entry %lld, %s: %s", qPrintable(p.templateFile), p.entry, qPrintable(p.field),
+                 qPrintable(p.what));
     QPainter p;
     if (!p.begin(&device))
         throw ReportError(QStringLiteral("The printer or file refused the report; check that it is ready and "
@@ -597,6 +981,7 @@ bool render(const ReportDocument& doc, QPagedPaintDevice& device, const Progress
         }
         for (const LaidOutItem& item : pages[i])
             painter.paint(item);
+        painter.endPage();
     }
     if (!p.end())
         throw ReportError(QStringLiteral("The printer or file could not finish the report."));

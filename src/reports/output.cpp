@@ -165,6 +165,48 @@ void printWithDialog(ReportDocument& report, QWidget* parent)
         printer.abort();
 }
 
+void useWindows(ReportEngine& engine, QWidget* parent)
+{
+    // The window of reading and sorting lives from the first moment of a
+    // report until its pages are laid out, which have their own.
+    auto box = std::make_shared<std::unique_ptr<QProgressDialog>>();
+    auto since = std::make_shared<QElapsedTimer>();
+    engine.preparing = [box, since, parent](const QString& title, qint64 entries, int permille) {
+        if (permille < 0) {
+            box->reset();
+            return true;
+        }
+        if (!*box && entries >= kProgressFromEntries) {
+            auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1 entries...").arg(entries),
+                                                            QStringLiteral("Cancel"), 0, 1000, parent);
+            dialog->setObjectName(QStringLiteral("reportProgress"));
+            dialog->setWindowTitle(title);
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setAutoReset(false);
+            dialog->setAutoClose(false);
+            dialog->setMinimumDuration(0);
+            dialog->show();
+            QCoreApplication::processEvents();
+            *box = std::move(dialog);
+            since->start();
+        }
+        QProgressDialog* dialog = box->get();
+        if (!dialog)
+            return true;
+        if (permille != dialog->value())
+            dialog->setValue(permille);
+        else if (since->elapsed() >= 50)
+            QCoreApplication::processEvents();
+        since->start();
+        if (dialog->wasCanceled()) {
+            box->reset();
+            return false;
+        }
+        return true;
+    };
+    engine.output = windowOutput(parent);
+}
+
 ReportEngine::Output windowOutput(QWidget* parent)
 {
     return [parent](ReportDocument& report, qint32 destination) {

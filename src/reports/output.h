@@ -18,6 +18,10 @@ inline constexpr int kProgressFromEntries = 1000;
 // The output for an engine: destination 0 shows the preview window, any other
 // the print dialog, both over parent.
 ReportEngine::Output windowOutput(QWidget* parent);
+// Sets the engine's output to the windows over parent, and its progress to a
+// progress window that shows while a report over many entries is read,
+// selected and sorted, with a Cancel button that stops it.
+void useWindows(ReportEngine& engine, QWidget* parent);
 
 void showPreview(ReportDocument& report, QWidget* parent);
 // Throws ReportError when the printer refuses the job.

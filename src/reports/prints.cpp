@@ -9,11 +9,11 @@
 #include "menukeys.h"
 #include "messagebox.h"
 #include "output.h"
+#include "pictures.h"
 #include "printchoices.h"
 #include "printuser.h"
 #include "reporterror.h"
 #include "storeerror.h"
-#include "pictures.h"
 #include "twips.h"
 
 #include <QAction>
@@ -123,7 +123,10 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     for (QComboBox* box : {m_combo1, m_combo2, m_combo3, m_combo4, m_combo5, m_combo6, m_combo7, m_combo8})
         ui::makeDropDownOnly(box);
 
-    m_report.output = engineHooks().output ? engineHooks().output : windowOutput(this);
+    if (engineHooks().output)
+        m_report.output = engineHooks().output;
+    else
+        useWindows(m_report, this);
 
     connect(command1, &QPushButton::clicked, this, &Prints::print);
     connect(command2, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,6 +6,7 @@
 #include "reporttemplate.h"
 
 #include <QDate>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
@@ -29,6 +30,8 @@ struct ReportDocument {
     QStringList fields;
     QList<Row> rows;
     QList<double> totals; // one for each of tmpl.totals
+    // The same totals as they print: summed exactly, in cents or whole units.
+    QStringList totalTexts;
     // The stored object of an entry; read only when its picture is drawn, so
     // that a long report never holds every picture at once.
     std::function<QByteArray(qint64 id)> objectOf;
@@ -45,23 +48,47 @@ QImage pictureOfObject(const QByteArray& stored, const QSize& most = QSize());
 // read only at a small size, enough to know that it can be read.
 QSize pictureSizeOfObject(const QByteArray& stored);
 
-// What a page holds, placed in the device's coordinates.
+// What a page holds, placed in the device's coordinates. Every text is one
+// line: the layout has already broken longer texts into lines, and a text
+// drawn here is drawn whole, never wrapped or cut by the painter.
 struct LaidOutItem {
     enum class Kind { Title, Printed, PageNumber, Heading, Cell, Label, Value, Total, Count, Rule, Picture };
     Kind kind;
-    QRectF rect;
+    QRectF rect; // the line's box; the text lies inside it
     QString text;
-    int flags = 0;  // Qt alignment and wrapping flags
-    int row = -1;   // the entry (index into rows) a cell, value or picture shows
+    int flags = 0;    // Qt alignment of the text in its box
+    int row = -1;     // the entry (index into rows) a cell, value or picture shows
+    int field = -1;   // the field (index into fields) a cell, value or total shows
+    double scale = 1; // below 1 for a figure drawn smaller to fit its column
 };
 using LaidOutPage = QList<LaidOutItem>;
+
+// Something the layout could not draw as it should: a text it had to draw
+// beyond its box (a single letter wider than a narrow column, a figure too
+// long to shrink into it) or columns wider than the page. Nothing is ever
+// left out; these say where the report does not look as the template meant.
+struct LayoutProblem {
+    QString templateFile;
+    QString field;    // empty for the page itself
+    qint64 entry = 0; // the entry's ID; 0 when it is not about an entry
+    QString what;
+};
 
 // Told how far the work has come, in thousandths; returns false to stop it.
 using Progress = std::function<bool(int permille)>;
 
 // Lays the report out for the device's page size and resolution. Returns an
-// empty list when the progress callback stopped it.
-QList<LaidOutPage> layOut(const ReportDocument& doc, QPagedPaintDevice& device, const Progress& progress = {});
+// empty list when the progress callback stopped it. What could not be laid
+// out as the template meant is added to problems when given.
+QList<LaidOutPage> layOut(const ReportDocument& doc, QPagedPaintDevice& device, const Progress& progress = {},
+                          QList<LayoutProblem>* problems = nullptr);
+
+// The font a kind of text is drawn in, at a scale of its size.
+QFont reportFont(LaidOutItem::Kind kind, double scale = 1);
+
+// True for a field whose values are figures: numbers, money, dates, the
+// entry's Number and the measures. A figure is never broken over lines.
+bool isFigureField(const QString& field);
 
 // Lays out and draws the report on the device, a page after the other.
 // Returns false when the progress callback stopped it; throws ReportError

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace reports {
 
@@ -190,6 +191,9 @@ private:
         else if (!a.isEmpty())
             fail(QStringLiteral("the alignment is left, right or centre, not \"%1\".").arg(part(3)));
         c.format = format(part(4));
+        // Money looks the same in every report: grouped, with two decimals.
+        if (part(4).isEmpty() && def && def->type == store::FieldType::Decimal)
+            c.format = Format::TwoDecimalsGrouped;
         m_t.columns << c;
     }
 
@@ -271,19 +275,75 @@ ReportTemplate readTemplate(const QString& path)
     return parseTemplate(bytes, info.fileName());
 }
 
+namespace {
+
+// The digits of a plain decimal text ("-1234.5", "12", ".5"): sign, whole
+// part and fraction; false for anything else (an exponent, letters).
+bool splitDecimal(const QString& text, bool& negative, QString& whole, QString& fraction)
+{
+    QString t = text.trimmed();
+    negative = t.startsWith(u'-');
+    if (negative || t.startsWith(u'+'))
+        t.remove(0, 1);
+    const qsizetype dot = t.indexOf(u'.');
+    whole = dot < 0 ? t : t.left(dot);
+    fraction = dot < 0 ? QString() : t.mid(dot + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return false;
+    for (const QString* part : {&whole, &fraction})
+        for (const QChar c : *part)
+            if (c < u'0' || c > u'9')
+                return false;
+    return true;
+}
+
+} // namespace
+
 QString formatValue(const QString& value, Format format)
 {
     if (format == Format::Text)
         return value;
-    bool ok = false;
-    const double v = value.trimmed().toDouble(&ok);
-    if (!ok)
-        return value;
-    QLocale c = QLocale::c();
     const bool grouped = format == Format::WholeGrouped || format == Format::TwoDecimalsGrouped;
-    c.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     const int decimals = format == Format::TwoDecimals || format == Format::TwoDecimalsGrouped ? 2 : 0;
-    return c.toString(v, 'f', decimals);
+    bool negative = false;
+    QString whole, fraction;
+    if (!splitDecimal(value, negative, whole, fraction)) {
+        bool ok = false;
+        const double v = value.trimmed().toDouble(&ok);
+        if (!ok)
+            return value;
+        QLocale c = QLocale::c();
+        c.setNumberOptions(grouped ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+        return c.toString(v, 'f', decimals);
+    }
+    // Worked on the digits, so that a figure of any length prints exactly:
+    // rounded half away from zero at the last decimal shown.
+    QString digits = whole + fraction.left(decimals).leftJustified(decimals, u'0');
+    if (fraction.size() > decimals && fraction[decimals] >= u'5') {
+        qsizetype i = digits.size() - 1;
+        for (; i >= 0 && digits[i] == u'9'; --i)
+            digits[i] = u'0';
+        if (i >= 0)
+            digits[i] = QChar(digits[i].unicode() + 1);
+        else
+            digits.prepend(u'1');
+    }
+    QString intPart = digits.left(digits.size() - decimals);
+    const QString decPart = digits.right(decimals);
+    while (intPart.size() > 1 && intPart[0] == u'0')
+        intPart.remove(0, 1);
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+    if (grouped)
+        for (qsizetype at = intPart.size() - 3; at > 0; at -= 3)
+            intPart.insert(at, u',');
+    QString out = intPart;
+    if (decimals > 0)
+        out += u'.' + decPart;
+    const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == u'0'; });
+    if (negative && !zero)
+        out.prepend(u'-');
+    return out;
 }
 
 } // namespace reports

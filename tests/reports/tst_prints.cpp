@@ -97,6 +97,7 @@ private slots:
     void printerThatRefusesIsTold();
     void longReportShowsProgressThatCancels();
     void longReportTakesClicksWhileItIsDrawn();
+    void progressShowsWhileEntriesAreRead();
     void exitAndCancelClose_data();
     void exitAndCancelClose();
     void userReportsButtonFillsTheReportBox();
@@ -680,6 +681,42 @@ void TestPrints::longReportTakesClicksWhileItIsDrawn()
     t.clickPrint();
     QCOMPARE(ticks, 3);
     QVERIFY2(cancelledAt >= 0 && cancelledAt < 1000, qPrintable(QString::number(cancelledAt)));
+    QVERIFY(t.prints->isVisible());
+    QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == t.prints.get());
+}
+
+// The progress window comes while the entries are still read and sorted, and
+// its Cancel stops the report there: no preview follows.
+void TestPrints::progressShowsWhileEntriesAreRead()
+{
+    Window t(AppDir::EmptyCollection, false);
+    reportfixture::addEntries(t.dir, 20000);
+    QVERIFY(t.open());
+    QVERIFY(t.choose("Combo7", u"Metal"_s));
+    QString label;
+    testsupport::onModalWidget(
+        [](QWidget* w) {
+            auto* d = qobject_cast<QProgressDialog*>(w);
+            return d && d->labelText().startsWith(u"Reading"_s);
+        },
+        [&](QWidget* w) {
+            label = static_cast<QProgressDialog*>(w)->labelText();
+            static_cast<QProgressDialog*>(w)->cancel();
+        });
+    bool previewCame = false;
+    QTimer guard;
+    guard.setInterval(20);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            previewCame = true;
+            d->reject();
+        }
+    });
+    guard.start();
+    t.clickPrint();
+    QCOMPARE(label, u"Reading 20000 entries..."_s);
+    QVERIFY(!previewCame);
+    QVERIFY(testsupport::messages().isEmpty());
     QVERIFY(t.prints->isVisible());
     QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == t.prints.get());
 }

@@ -2,6 +2,7 @@
 // and sorts, the PDF of each shipped template, its failures and its progress.
 
 #include "engine.h"
+#include "fields.h"
 #include "objectformat.h"
 #include "reportdocument.h"
 #include "reporterror.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace reports;
@@ -79,6 +81,10 @@ private slots:
     void longReportHasManyPagesAndProgress();
     void stoppedPdfLeavesNoFile();
     void unwritablePdfSaysWhy();
+    void widestValuesPrintWhole_data();
+    void widestValuesPrintWhole();
+    void figuresAndTextsBreakAsTheyShould();
+    void whatDoesNotFitIsReported();
 
 private:
     struct Collection {
@@ -225,7 +231,7 @@ void TestReportEngine::standardReportsAsPdf_data()
                             << QStringList{u"Obverse Design"_s, u"Reverse Legend"_s, u"Reverse Designer"_s, u"12 entries"_s};
     QTest::newRow("full details") << "Co_Full.rpt" << kAllNumbers
                                   << QStringList{u"Obverse Designer"_s, u"On Loan To"_s, u"Varieties"_s, u"Entry ID"_s,
-                                                 u"Bank of Canada Museum"_s, u"12,Apr,2019"_s, u"2450.00"_s};
+                                                 u"Bank of Canada Museum"_s, u"12,Apr,2019"_s, u"2,450.00"_s};
     QTest::newRow("on loan") << "Co_Loan.rpt" << QStringList{u"C-0008"_s, u"C-0009"_s, u"C-0012"_s}
                              << QStringList{u"On Loan To"_s, u"Since"_s, u"KHM Münzkabinett"_s, u"Bank of Canada Museum"_s,
                                             u"03,Oct,2021"_s, u"2,521.00"_s, u"3 entries"_s};
@@ -448,6 +454,285 @@ void TestReportEngine::unwritablePdfSaysWhy()
     } catch (const ReportError& err) {
         QVERIFY2(err.message().startsWith(u"The file \"" + pdf + u"\" cannot be written"), qPrintable(err.message()));
     }
+}
+
+namespace {
+
+// The device renderToPdf draws on, for laying a report out without writing it.
+void setUpPdf(QPdfWriter& pdf, const ReportDocument& doc)
+{
+    pdf.setResolution(600);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageOrientation(doc.tmpl.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+}
+
+QString withoutSpaces(QString s)
+{
+    s.remove(QRegularExpression(QStringLiteral("\\s")));
+    return s;
+}
+
+// The exact sum of a column of figures with at most two decimals, in hundredths.
+qint64 hundredths(const QString& value)
+{
+    const QStringList parts = value.split(u'.');
+    const bool negative = value.startsWith(u'-');
+    qint64 whole = parts[0].toLongLong();
+    qint64 frac = parts.size() > 1 ? parts[1].leftJustified(2, u'0').left(2).toLongLong() : 0;
+    return whole * 100 + (negative ? -frac : frac);
+}
+
+QString grouped(qint64 cents, bool decimals)
+{
+    const qint64 a = cents < 0 ? -cents : cents;
+    QString whole = QString::number(a / 100);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, u',');
+    return (cents < 0 ? u"-"_s : QString()) + whole +
+           (decimals ? QStringLiteral(".%1").arg(a % 100, 2, 10, QLatin1Char('0')) : QString());
+}
+
+// Checks a laid-out report: no problem reported, every text inside its box
+// and the page, no two texts over each other, every value of every entry
+// whole (its lines together are the value), and returns the texts of the
+// totals by field.
+QHash<QString, QString> checkLaidOut(const ReportDocument& doc, const QList<LaidOutPage>& pages,
+                                     const QList<LayoutProblem>& problems, QPagedPaintDevice& device)
+{
+    QHash<QString, QString> totals;
+    [&] {
+        QStringList told;
+        for (const LayoutProblem& p : problems)
+            told << QStringLiteral("%1 %2 %3: %4").arg(p.templateFile, p.field).arg(p.entry).arg(p.what);
+        QVERIFY2(problems.isEmpty(), qPrintable(told.join(u'\n')));
+        QVERIFY(!pages.isEmpty());
+        const QRectF page(0, 0, device.width(), device.height());
+        QHash<std::pair<int, int>, QString> shown; // (row, field): the lines
+        for (int p = 0; p < pages.size(); ++p) {
+            QList<QRectF> texts;
+            for (const LaidOutItem& item : pages[p]) {
+                if (item.kind == LaidOutItem::Kind::Rule)
+                    continue;
+                const QString where = QStringLiteral("page %1: \"%2\"").arg(p + 1).arg(item.text);
+                QVERIFY2(page.contains(item.rect), qPrintable(where));
+                if (item.kind == LaidOutItem::Kind::Picture)
+                    continue;
+                const double width =
+                    QFontMetricsF(reportFont(item.kind, item.scale), &device).horizontalAdvance(item.text);
+                QVERIFY2(width <= item.rect.width() + 1,
+                         qPrintable(where + QStringLiteral(" is %1 wide in %2").arg(width).arg(item.rect.width())));
+                QVERIFY2(item.scale >= 0.6, qPrintable(where));
+                for (const QRectF& r : texts)
+                    QVERIFY2(!r.adjusted(0.5, 0.5, -0.5, -0.5).intersects(item.rect),
+                             qPrintable(where + u" overlaps"_s));
+                texts << item.rect;
+                if (item.row >= 0 && item.field >= 0)
+                    shown[{item.row, item.field}] += item.text;
+                if (item.kind == LaidOutItem::Kind::Total && item.field >= 0)
+                    totals[doc.fields[item.field]] += item.text;
+            }
+            const QString number = QStringLiteral("Page %1 of %2").arg(p + 1).arg(pages.size());
+            QVERIFY2(
+                std::any_of(pages[p].cbegin(), pages[p].cend(), [&](const LaidOutItem& i) { return i.text == number; }),
+                qPrintable(number));
+        }
+        // What each field shows: the column's format, money grouped in a block.
+        QList<std::pair<QString, Format>> shownFields;
+        for (const TemplateColumn& c : doc.tmpl.columns)
+            shownFields << std::pair{c.field, c.format};
+        for (const auto& line : doc.tmpl.block)
+            for (const TemplateBlockPair& pair : line) {
+                const store::FieldDef* def = store::ferloField(pair.field.toStdString());
+                shownFields << std::pair{pair.field, def && def->type == store::FieldType::Decimal
+                                                         ? Format::TwoDecimalsGrouped
+                                                         : Format::Text};
+            }
+        for (int r = 0; r < doc.rows.size(); ++r)
+            for (const auto& [f, format] : shownFields) {
+                const int field = int(doc.fields.indexOf(f));
+                const QString value = formatValue(doc.rows[r].values[field], format);
+                const QString printed = shown.value({r, field});
+                QVERIFY2(withoutSpaces(printed) == withoutSpaces(value),
+                         qPrintable(QStringLiteral("entry %1, %2: \"%3\" printed as \"%4\"")
+                                        .arg(r)
+                                        .arg(f, value.left(80), printed.left(80))));
+            }
+    }();
+    return totals;
+}
+
+} // namespace
+
+void TestReportEngine::widestValuesPrintWhole_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* f :
+         {"Co_Value.rpt", "Co_Prop.rpt", "Co_Desg.rpt", "Co_Full.rpt", "Co_Loan.rpt", "Co_Gene.rpt", "UserExample.rpt"})
+        QTest::newRow(f) << QString::fromLatin1(f);
+}
+
+// Every standard template over entries of the widest values: every figure and
+// every text prints whole, nothing runs over anything, the totals are the sums
+// of their columns, and the pages are numbered as many as there are.
+void TestReportEngine::widestValuesPrintWhole()
+{
+    QFETCH(QString, file);
+    Collection c(AppDir::EmptyCollection);
+    reportfixture::addWidestEntries(c.dir, 30);
+    ReportEngine e;
+    e.printedOn = QDate(2024, 9, 30);
+    e.setReportFileName(c.dir.file(file));
+    ReportDocument doc = e.prepare();
+    QVERIFY(!doc.rows.isEmpty());
+
+    const QString pdfPath = c.dir.file(QStringLiteral("widest.pdf"));
+    QPdfWriter device(pdfPath);
+    setUpPdf(device, doc);
+    QList<LayoutProblem> problems;
+    const QList<LaidOutPage> pages = layOut(doc, device, {}, &problems);
+    const QHash<QString, QString> totals = checkLaidOut(doc, pages, problems, device);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString& t : doc.tmpl.totals) {
+        const int at = int(doc.fields.indexOf(t));
+        qint64 sum = 0;
+        for (const auto& row : doc.rows)
+            sum += hundredths(row.values[at]);
+        QCOMPARE(totals.value(t), grouped(sum, true));
+    }
+
+    // The largest totals there can be: a million entries at the most a value takes.
+    for (QString& t : doc.totalTexts)
+        t = QStringLiteral("9999999990000.00");
+    problems.clear();
+    checkLaidOut(doc, layOut(doc, device, {}, &problems), problems, device);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The PDF has as many pages as the layout, and says so on each.
+    if (!reportfixture::havePdfToText())
+        return;
+    const QString pdf = c.dir.file(QStringLiteral("widest-out.pdf"));
+    doc = e.prepare();
+    QVERIFY(renderToPdf(doc, pdf));
+    // To look at them: TOLVANE_REPORT_PDFS=folder keeps a copy of each.
+    if (const QString keep = qEnvironmentVariable("TOLVANE_REPORT_PDFS"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        QFile::remove(keep + u'/' + QFileInfo(file).baseName() + u".pdf"_s);
+        QFile::copy(pdf, keep + u'/' + QFileInfo(file).baseName() + u".pdf"_s);
+    }
+    const QString text = reportfixture::pdfText(pdf);
+    const int count = int(text.count(u'\f'));
+    QCOMPARE(count, pages.size());
+    for (int p = 1; p <= count; ++p)
+        QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(p).arg(count)), qPrintable(QString::number(p)));
+    QVERIFY(!text.contains(QStringLiteral("Page %1 of").arg(count + 1)));
+}
+
+// Figures stay on one line, smaller where the column is narrow; texts break
+// at spaces, then after separators, then between letters; a stored value of
+// any length prints whole.
+void TestReportEngine::figuresAndTextsBreakAsTheyShould()
+{
+    Collection c(AppDir::EmptyCollection);
+    reportfixture::writeFile(c.file("UserNarrow.rpt"), "title: Narrow\n"
+                                                       "column: Number | No | 14\n"
+                                                       "column: Topic | Topic | 20\n"
+                                                       "column: Purchase | Paid | 17\n"
+                                                       "column: Notes | Notes | 30\n"
+                                                       "total: Purchase\n");
+    {
+        auto db = store::Database::open(c.dir.entries());
+        store::Statement st(
+            db->handle(), QStringLiteral("INSERT INTO ferlo (Number, Topic, Purchase, Notes) VALUES (?1, ?2, ?3, ?4)"));
+        const QString notes = QStringLiteral("word ").repeated(1000);
+        const QList<QVariantList> rows{
+            {u"1234567890"_s, u"short words only here"_s, 9999999.99, notes},
+            {u"C-1"_s, u"GEORGIVS·V·D·G·BRITT·OMN·REX·F·D·IND·IMP"_s, 617283.94, u"x"_s},
+            {u"C-2"_s, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"_s, 617283.95, u"y"_s},
+        };
+        for (const QVariantList& r : rows) {
+            st.reset();
+            for (int i = 0; i < r.size(); ++i)
+                st.bind(i + 1, r[i]);
+            st.exec();
+        }
+    }
+    ReportEngine e;
+    e.setReportFileName(c.file("UserNarrow.rpt"));
+    e.setSortFields(0, QStringLiteral("+{ferlo.Number}"));
+    const ReportDocument doc = e.prepare();
+    QPdfWriter device(c.file("narrow.pdf"));
+    setUpPdf(device, doc);
+    QList<LayoutProblem> problems;
+    const QList<LaidOutPage> pages = layOut(doc, device, {}, &problems);
+    checkLaidOut(doc, pages, problems, device);
+    QStringList topic, number;
+    QString total;
+    for (const LaidOutPage& page : pages)
+        for (const LaidOutItem& item : page) {
+            if (item.field == int(doc.fields.indexOf(u"Topic"_s)) && item.kind == LaidOutItem::Kind::Cell)
+                topic << item.text;
+            if (item.field == int(doc.fields.indexOf(u"Number"_s)) && item.kind == LaidOutItem::Kind::Cell)
+                number << item.text;
+            if (item.kind == LaidOutItem::Kind::Total && item.field >= 0)
+                total += item.text;
+        }
+    QCOMPARE(number, (QStringList{u"1234567890"_s, u"C-1"_s, u"C-2"_s}));
+    QCOMPARE(total, u"11,234,567.88"_s);
+    // At spaces: whole words on each line.
+    QVERIFY2(topic[0] == u"short words only"_s || topic[0] == u"short words"_s, qPrintable(topic.join(u'|')));
+    // After a separator: each line but the last ends with one.
+    qsizetype at = 0;
+    while (!topic[at].startsWith(u"GEORGIVS"_s))
+        ++at;
+    QVERIFY2(topic[at].endsWith(u'·') && topic[at + 1].endsWith(u'·'), qPrintable(topic.join(u'|')));
+    // Between letters, when there is nothing else.
+    QVERIFY2(topic.last().startsWith(u'W') && topic.size() > at + 4, qPrintable(topic.join(u'|')));
+}
+
+// A template the page cannot hold as it is written is drawn whole all the
+// same, and the layout says what it changed: columns wider than the page, a
+// column narrower than a letter, a figure too long to draw smaller.
+void TestReportEngine::whatDoesNotFitIsReported()
+{
+    Collection c(AppDir::EmptyCollection);
+    reportfixture::writeFile(c.file("UserWide.rpt"), "column: Number | Number | 3\n"
+                                                      "column: Topic | Topic | 400\n"
+                                                      "column: Notes | Notes | 60\n");
+    {
+        auto db = store::Database::open(c.dir.entries());
+        store::Statement st(db->handle(), QStringLiteral("INSERT INTO ferlo (Number, Topic) VALUES (?1, ?2)"));
+        st.bind(1, u"1234567890"_s);
+        st.bind(2, u"Crowns"_s);
+        st.exec();
+    }
+    ReportEngine e;
+    e.setReportFileName(c.file("UserWide.rpt"));
+    const ReportDocument doc = e.prepare();
+    QPdfWriter device(c.file("wide.pdf"));
+    setUpPdf(device, doc);
+    QList<LayoutProblem> problems;
+    const QList<LaidOutPage> pages = layOut(doc, device, {}, &problems);
+    QStringList told;
+    for (const LayoutProblem& p : problems) {
+        QCOMPARE(p.templateFile, u"UserWide.rpt"_s);
+        told << p.field + u'|' + QString::number(p.entry) + u'|' + p.what;
+    }
+    QVERIFY2(told.size() >= 2, qPrintable(told.join(u'\n')));
+    QVERIFY2(told[0].startsWith(u"|0|the columns are 463 mm wide together"_s), qPrintable(told.join(u'\n')));
+    QVERIFY2(std::any_of(told.cbegin(), told.cend(), [&](const QString& t) {
+                 return t.startsWith(u"Number|%1|the figure \"1234567890\""_s.arg(doc.rows[0].id));
+             }),
+             qPrintable(told.join(u'\n')));
+    // Still printed whole, a letter or so on each line.
+    QString number;
+    for (const LaidOutPage& page : pages)
+        for (const LaidOutItem& item : page)
+            if (item.kind == LaidOutItem::Kind::Cell && item.field == int(doc.fields.indexOf(u"Number"_s)))
+                number += item.text;
+    QCOMPARE(number, u"1234567890"_s);
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -366,6 +366,16 @@ void TestReportLogic::formatsValues_data()
     QTest::newRow("no grouping without commas") << "2450" << int(Format::TwoDecimals) << "2450.00";
     QTest::newRow("empty stays empty") << "" << int(Format::TwoDecimals) << "";
     QTest::newRow("not a number stays") << "about 5" << int(Format::TwoDecimals) << "about 5";
+    // Worked on the digits: exact at any length, rounded half away from zero.
+    QTest::newRow("smallest quantity") << "-2147483648" << int(Format::WholeGrouped) << "-2,147,483,648";
+    QTest::newRow("a million at the most")
+        << "9999999990000.00" << int(Format::TwoDecimalsGrouped) << "9,999,999,990,000.00";
+    QTest::newRow("past double precision")
+        << "123456789012345678.91" << int(Format::TwoDecimalsGrouped) << "123,456,789,012,345,678.91";
+    QTest::newRow("rounds up through nines") << "999.995" << int(Format::TwoDecimalsGrouped) << "1,000.00";
+    QTest::newRow("negative rounds away") << "-0.5" << int(Format::Whole) << "-1";
+    QTest::newRow("no minus zero") << "-0.001" << int(Format::TwoDecimals) << "0.00";
+    QTest::newRow("exponent through the number") << "1e3" << int(Format::WholeGrouped) << "1,000";
 }
 
 void TestReportLogic::formatsValues()
