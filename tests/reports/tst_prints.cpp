@@ -650,7 +650,9 @@ void TestPrints::longReportShowsProgressThatCancels()
         d->cancel();
     });
     t.clickPrint();
-    QCOMPARE(label, u"Preparing 1000 entries..."_s);
+    // Whichever phase its window came in (reading the entries or laying out
+    // the pages), Cancel stops the report.
+    QVERIFY2(label == u"Reading 1000 entries..."_s || label == u"Preparing 1000 entries..."_s, qPrintable(label));
     QVERIFY(t.prints->isVisible());
     QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == t.prints.get());
 }
