@@ -1,5 +1,6 @@
 #include "criteria.h"
 
+#include "database.h"
 #include "storeerror.h"
 
 #include <algorithm>
@@ -91,18 +92,7 @@ bool likeFolded(const QString& s, const QString& p)
 
 // A text as Like compares it: without case and without accents, the way the
 // entry order sorts, so "osterreich" finds "Österreich" and "cafe" "Café".
-QString likeFold(const QString& s)
-{
-    if (std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; }))
-        return s.toCaseFolded();
-    const QString d = s.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(d.size());
-    for (QChar c : d)
-        if (!c.isMark())
-            out += c;
-    return out.toCaseFolded();
-}
+QString likeFold(const QString& s) { return foldedText(s); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <sqlite3.h>
@@ -219,13 +220,10 @@ Database::Database(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)
 
 Database::~Database() { sqlite3_close_v2(m_db); }
 
-namespace {
-
-// The letters of a text without their accents and case: "Österreich" sorts
-// with "Oslo", not after "Zambia". For plain ASCII it is the lower-case text.
-// collateText compares by the same keys letter by letter.
-QString sortKey(const QString& s)
+QString foldedText(const QString& s)
 {
+    if (std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return s.toCaseFolded();
     const QString d = s.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(d.size());
@@ -234,6 +232,11 @@ QString sortKey(const QString& s)
             out += c;
     return out.toCaseFolded();
 }
+
+namespace {
+
+// collateText compares by the same keys letter by letter.
+QString sortKey(const QString& s) { return foldedText(s); }
 
 int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 

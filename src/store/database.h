@@ -74,6 +74,11 @@ private:
     QString m_path;
 };
 
+// The letters of a text without their accents and case, as the entry order
+// and Like compare them: "Österreich" sorts with "Oslo", not after "Zambia".
+// For plain ASCII it is the lower-case text.
+QString foldedText(const QString& s);
+
 // Runs a function inside one transaction; rolls back and rethrows on error.
 template <class F> void inTransaction(Database& db, F&& f) {
     db.exec(QStringLiteral("BEGIN IMMEDIATE"));

@@ -475,33 +475,17 @@ void TestCollect::startupFailures_data()
     QTest::addColumn<QString>("breakFile");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("entries missing") << "Entries.MDB"
-                                     << "remove"
-                                     << "Entries.MDB\" is missing";
-    QTest::newRow("data missing") << "Data.mdb"
-                                  << "remove"
-                                  << "Data.mdb\" is missing";
-    QTest::newRow("entries damaged") << "Entries.MDB"
-                                     << "garbage"
-                                     << "is damaged";
-    QTest::newRow("entries read-only") << "Entries.MDB"
-                                       << "readonly"
-                                       << "read-only";
-    QTest::newRow("entries empty") << "Entries.MDB"
-                                   << "empty"
-                                   << "has no table \"ferlo\"";
-    QTest::newRow("another program's database") << "Entries.MDB"
-                                                << "foreign"
-                                                << "has no table \"ferlo\"";
-    QTest::newRow("pick lists another program's") << "Data.mdb"
-                                                  << "foreign"
-                                                  << "has no table \"data_tbl\"";
-    QTest::newRow("entries a pipe") << "Entries.MDB"
-                                    << "fifo"
-                                    << "is not a plain file";
-    QTest::newRow("pick lists a pipe") << "Data.mdb"
-                                       << "fifo"
-                                       << "is not a plain file";
+    // clang-format off
+    QTest::newRow("entries missing") << "Entries.MDB" << "remove" << "Entries.MDB\" is missing";
+    QTest::newRow("data missing") << "Data.mdb" << "remove" << "Data.mdb\" is missing";
+    QTest::newRow("entries damaged") << "Entries.MDB" << "garbage" << "is damaged";
+    QTest::newRow("entries read-only") << "Entries.MDB" << "readonly" << "read-only";
+    QTest::newRow("entries empty") << "Entries.MDB" << "empty" << "has no table \"ferlo\"";
+    QTest::newRow("another program's database") << "Entries.MDB" << "foreign" << "has no table \"ferlo\"";
+    QTest::newRow("pick lists another program's") << "Data.mdb" << "foreign" << "has no table \"data_tbl\"";
+    QTest::newRow("entries a pipe") << "Entries.MDB" << "fifo" << "is not a plain file";
+    QTest::newRow("pick lists a pipe") << "Data.mdb" << "fifo" << "is not a plain file";
+    // clang-format on
 }
 
 void TestCollect::startupFailures()
