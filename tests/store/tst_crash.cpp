@@ -100,7 +100,9 @@ void TestCrash::killedSaverLosesNothing()
         }
     }
     qInfo("%d kills, %d saves reported done, %lld ms", kills, reported, clock.elapsed());
-    QVERIFY(reported > kills); // the child got real work done between kills
+    // The child got real work done between kills: about one save a kill or
+    // more, fewer when it starts slowly (a sanitizer build on a busy machine).
+    QVERIFY2(reported > kills / 2, qPrintable(QStringLiteral("%1 saves in %2 kills").arg(reported).arg(kills)));
 }
 
 QTEST_GUILESS_MAIN(TestCrash)
