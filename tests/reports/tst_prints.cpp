@@ -665,21 +665,30 @@ void TestPrints::longReportTakesClicksWhileItIsDrawn()
     QVERIFY(t.choose("Combo6", u"Coin Tolvane Full Details Report"_s));
     int ticks = 0;
     int cancelledAt = -1;
-    testsupport::onModal<QProgressDialog>([&](QProgressDialog* d) {
-        // A timer of the window ticks while the report is drawn, then the
-        // Cancel button is pressed with the mouse.
-        auto* ticker = new QTimer(d);
-        ticker->setInterval(1);
-        QObject::connect(ticker, &QTimer::timeout, d, [&ticks, &cancelledAt, d, ticker] {
-            if (++ticks < 3)
-                return;
-            ticker->stop();
-            cancelledAt = d->value();
-            if (auto* cancel = d->findChild<QPushButton*>())
-                QTest::mouseClick(cancel, Qt::LeftButton);
-        });
-        ticker->start();
-    });
+    // The window of the drawing phase, not the one that comes while the
+    // entries are read.
+    testsupport::onModalWidget(
+        [](QWidget* w) {
+            auto* d = qobject_cast<QProgressDialog*>(w);
+            return d && d->labelText().startsWith(u"Preparing"_s);
+        },
+        [&](QWidget* w) {
+            auto* d = qobject_cast<QProgressDialog*>(w);
+            // A timer of the window ticks while the report is drawn, then the
+            // Cancel button is pressed with the mouse.
+            auto* ticker = new QTimer(d);
+            ticker->setInterval(1);
+            QObject::connect(ticker, &QTimer::timeout, d, [&ticks, &cancelledAt, d, ticker] {
+                if (++ticks < 3)
+                    return;
+                ticker->stop();
+                cancelledAt = d->value();
+                if (auto* cancel = d->findChild<QPushButton*>())
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+            });
+            ticker->start();
+        },
+        60000);
     t.clickPrint();
     QCOMPARE(ticks, 3);
     QVERIFY2(cancelledAt >= 0 && cancelledAt < 1000, qPrintable(QString::number(cancelledAt)));
