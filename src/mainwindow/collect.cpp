@@ -5,6 +5,7 @@
 #include "bindings.h"
 #include "calendar.h"
 #include "copypaste.h"
+#include "csvwindow.h"
 #include "database.h"
 #include "fields.h"
 #include "fonts.h"
@@ -300,6 +301,8 @@ void Collect::buildMenus()
              {"mnuprintview", "&Print/View Reports", QKeySequence(Qt::Key_F11), nullptr},
              {"linecollection", "-", {}, nullptr},
              {"mnubackup", "&Back Up Collection...", {}, nullptr},
+             {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
+             {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
              {"lineprints", "-", {}, nullptr},
              {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &Collect::exitCollection}});
     addMenu("mnucontrols", "&Controls",
@@ -347,6 +350,11 @@ void Collect::buildMenus()
     on("mnusound", [this] { transfer::openObjectWindow(*this); });
     on("mnuprintview", [this] { reports::openPrintOptions(*this); });
     on("mnubackup", [this] { backUpTo(this); });
+    on("mnuimportcsv", [this] {
+        if (transfer::importCsv(this))
+            updateEntryOrder();
+    });
+    on("mnuexportcsv", [this] { transfer::exportCsv(this); });
     on("mnuoptions", [this] { m_copyPaste->showOptions(); });
     on("mnucopyentry", [this] { m_copyPaste->copyEntry(); });
     on("mnueditpaste", [this] { m_copyPaste->pasteEntry(); });

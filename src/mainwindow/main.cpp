@@ -1,4 +1,5 @@
 #include "collect.h"
+#include "csvio.h"
 #include "fonts.h"
 #include "module1.h"
 #include "places.h"
@@ -42,6 +43,69 @@ bool is(const char* arg, const char* a, const char* b = nullptr)
     return std::strcmp(arg, a) == 0 || (b && std::strcmp(arg, b) == 0);
 }
 
+void say(const QString& text) { std::fprintf(stderr, "tolvane: %s\n", qPrintable(text)); }
+
+// --export-csv and --import-csv: no window, no display. Exit status 0 when
+// all went well, 3 when rows were rejected (the others were added), 1 when
+// nothing was written.
+int csvCommand(int argc, char* argv[], bool import)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(2);
+    if (args.isEmpty() || args.size() > 2) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    const QString file = args[0];
+    if (args.size() == 2) {
+        if (!QFileInfo(args[1]).isDir()) {
+            say(QStringLiteral("the folder \"%1\" does not exist.").arg(args[1]));
+            return 1;
+        }
+        store::setAppDir(QFileInfo(args[1]).absoluteFilePath());
+    }
+    const QString entries = store::appFile(QString::fromLatin1(store::kEntriesFileName));
+    if (!QFileInfo::exists(entries)) {
+        say(QStringLiteral("there is no collection in \"%1\" (no %2).")
+                .arg(QDir::toNativeSeparators(store::appDir()), QString::fromLatin1(store::kEntriesFileName)));
+        return 1;
+    }
+    try {
+        if (!import) {
+            const qint64 rows = transfer::csv::exportFile(entries, file);
+            std::printf("%lld entries written to %s\n", static_cast<long long>(rows), qPrintable(file));
+            return 0;
+        }
+        // The window's own lock: no import into a collection a copy has open.
+        QLockFile lock(store::appFile(QString::fromLatin1(store::kLockFileName)));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+            // As the window does: a lock whose holder cannot be read holds nothing.
+            qint64 pid = 0;
+            QString host, appName;
+            const bool readable = lock.getLockInfo(&pid, &host, &appName) && pid > 0;
+            if (readable || !(lock.removeStaleLockFile() && lock.tryLock(0))) {
+                say(QStringLiteral("the collection in \"%1\" is open in another copy of Coin Tolvane%2. Nothing "
+                                   "was added.")
+                        .arg(QDir::toNativeSeparators(store::appDir()),
+                             pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString()));
+                return 1;
+            }
+        }
+        const transfer::csv::Outcome o = transfer::csv::importFile(entries, file);
+        const QString report = transfer::csv::describe(o, 1000);
+        if (!o.refusal.isEmpty()) {
+            say(report);
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(report));
+        return o.rejectedRows > 0 ? 3 : 0;
+    } catch (const store::StoreError& e) {
+        say(e.message());
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -57,6 +121,8 @@ int main(int argc, char* argv[])
             return 0;
         }
     }
+    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv")))
+        return csvCommand(argc, argv, is(argv[1], "--import-csv"));
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Coin Tolvane"));
