@@ -119,6 +119,27 @@ private slots:
         QVERIFY(!QFileInfo::exists(p + u"/bin/Entries.MDB"_s));
     }
 
+    // The installed program has no collection beside it: it uses the user's
+    // data folder and finds its standard files in PREFIX/share/tolvane.
+    void installedProgramUsesTheDataFolder()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = noDisplay();
+        env.insert(u"XDG_DATA_HOME"_s, home.path());
+        const QString program = m_prefix.path() + u"/bin/tolvane"_s;
+        Run r = run(program, {u"--export-csv"_s, home.filePath(u"none.csv"_s)}, env);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(home.filePath(u"tolvane"_s)), qPrintable(r.err));
+
+        QDir().mkpath(home.filePath(u"tolvane"_s));
+        const QString shared = m_prefix.path() + u"/share/tolvane/collection/"_s;
+        for (const char* f : {"Entries.MDB", "Data.mdb"})
+            QVERIFY(QFile::copy(shared + QLatin1String(f), home.filePath(u"tolvane/"_s + QLatin1String(f))));
+        r = run(program, {u"--export-csv"_s, home.filePath(u"sample.csv"_s)}, env);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(u" entries written"_s) && !r.out.startsWith(u"0 "_s), qPrintable(r.out));
+    }
+
     void validators()
     {
         const QString p = m_prefix.path();
