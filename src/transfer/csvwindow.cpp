@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace transfer {
 
@@ -60,10 +61,19 @@ struct ProgressWindow {
     }
 };
 
-// The first rows of the file and where each column goes; OK goes on.
+// OK goes on.
 bool showPreview(QWidget* parent, const QString& file, const csv::Plan& plan)
 {
-    QDialog d(parent);
+    std::unique_ptr<QDialog> d(makeImportPreview(parent, file, plan));
+    return d->exec() == QDialog::Accepted;
+}
+
+} // namespace
+
+QDialog* makeImportPreview(QWidget* parent, const QString& file, const csv::Plan& plan)
+{
+    auto* dp = new QDialog(parent);
+    QDialog& d = *dp;
     d.setObjectName(QStringLiteral("csvimport"));
     d.setWindowTitle(QStringLiteral("Import from CSV"));
     auto* layout = new QVBoxLayout(&d);
@@ -90,6 +100,10 @@ bool showPreview(QWidget* parent, const QString& file, const csv::Plan& plan)
             table->setItem(r + 1, c, new QTableWidgetItem(plan.preview[r].value(c)));
     }
     table->setHorizontalHeaderLabels(headers);
+    QStringList rowLabels{QStringLiteral("goes to")};
+    for (int r = 1; r <= plan.preview.size(); ++r)
+        rowLabels << QStringLiteral("row %1").arg(r);
+    table->setVerticalHeaderLabels(rowLabels);
     table->resizeColumnsToContents();
     layout->addWidget(table);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
@@ -98,10 +112,8 @@ bool showPreview(QWidget* parent, const QString& file, const csv::Plan& plan)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     layout->addWidget(buttons);
     d.resize(720, 360);
-    return d.exec() == QDialog::Accepted;
+    return dp;
 }
-
-} // namespace
 
 void exportCsv(QWidget* parent)
 {
