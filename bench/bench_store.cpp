@@ -6,11 +6,13 @@
 // (default: bench-data beside the program) and reused.
 
 #include "collectiongen.h"
+#include "csvio.h"
 #include "database.h"
 #include "engine.h"
 #include "module1.h"
 #include "recordset.h"
 #include "reportdocument.h"
+#include "schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -394,6 +396,37 @@ void renderReport(benchmark::State& s, const char* templateFile)
     store::setAppDir(QString());
 }
 
+// CSV out of a collection of the given size, and the same file into an empty
+// collection (every row checked, one transaction).
+void CsvExport_engine(benchmark::State& s)
+{
+    const QString file = collection(s.range(0));
+    const QString csv = dataDir() + QStringLiteral("/export-%1.csv").arg(s.range(0));
+    for (auto _ : s)
+        if (transfer::csv::exportFile(file, csv) != s.range(0))
+            s.SkipWithError("not every entry was written");
+    s.counters["entries_per_s"] = benchmark::Counter(double(s.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void CsvImport_engine(benchmark::State& s)
+{
+    const QString csv = dataDir() + QStringLiteral("/export-%1.csv").arg(s.range(0));
+    if (!QFile::exists(csv))
+        transfer::csv::exportFile(collection(s.range(0)), csv);
+    const QString target = dataDir() + QStringLiteral("/import.MDB");
+    for (auto _ : s) {
+        s.PauseTiming();
+        for (const char* companion : {"", "-wal", "-shm"})
+            QFile::remove(target + QLatin1String(companion));
+        store::makeEntriesFile(target, store::TsvTable{store::ferloColumns(), {}});
+        s.ResumeTiming();
+        const transfer::csv::Outcome o = transfer::csv::importFile(target, csv);
+        if (o.added != s.range(0))
+            s.SkipWithError(qPrintable(transfer::csv::describe(o, 3)));
+    }
+    s.counters["entries_per_s"] = benchmark::Counter(double(s.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 void ReportListingPdf_engine(benchmark::State& s) { renderReport(s, "Co_Gene.rpt"); }
 void ReportFullPdf_engine(benchmark::State& s) { renderReport(s, "Co_Full.rpt"); }
 
@@ -498,6 +531,10 @@ int main(int argc, char** argv)
     const int64_t reportEntries = std::min<int64_t>(10000, g_sizes.empty() ? 10000 : *std::min_element(g_sizes.begin(), g_sizes.end()));
     BENCHMARK(ReportListingPdf_engine)->Unit(benchmark::kMillisecond)->Arg(reportEntries);
     BENCHMARK(ReportFullPdf_engine)->Unit(benchmark::kMillisecond)->Arg(reportEntries);
+    // CSV at 100,000 entries (or the largest size asked for, when smaller).
+    const int64_t csvEntries = std::min<int64_t>(100000, g_sizes.empty() ? 100000 : *std::max_element(g_sizes.begin(), g_sizes.end()));
+    BENCHMARK(CsvExport_engine)->Unit(benchmark::kMillisecond)->Arg(csvEntries)->Iterations(1);
+    BENCHMARK(CsvImport_engine)->Unit(benchmark::kMillisecond)->Arg(csvEntries)->Iterations(1);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
     RatioReporter reporter;

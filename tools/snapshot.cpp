@@ -5,6 +5,8 @@
 #include "aboutbox.h"
 #include "collect.h"
 #include "copys.h"
+#include "csvio.h"
+#include "csvwindow.h"
 #include "datalist.h"
 #include "editor.h"
 #include "fonts.h"
@@ -22,15 +24,19 @@
 #include "prints.h"
 #include "printuser.h"
 #include "reporterror.h"
+#include "schema.h"
 #include "searchwindow.h"
 #include "storeerror.h"
 #include "widestvalues.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <memory>
 #include <QPainter>
 #include <QTextBrowser>
 #include <QTimer>
@@ -126,6 +132,15 @@ int main(int argc, char* argv[])
     save(&copyOptions, out, QStringLiteral("copys"));
     transfer::InsertObject insertObject(&collect);
     save(&insertObject, out, QStringLiteral("InsertObject"));
+    {
+        // The import window over the collection's own entries.
+        const QString csvFile = out + QStringLiteral("/entries.csv");
+        transfer::csv::exportFile(store::appFile(QString::fromLatin1(store::kEntriesFileName)), csvFile);
+        std::unique_ptr<QDialog> preview(
+            transfer::makeImportPreview(&collect, csvFile, transfer::csv::readPlan(csvFile)));
+        save(preview.get(), out, QStringLiteral("csvimport"));
+        QFile::remove(csvFile);
+    }
     try {
         transfer::OLEForm objects(&collect);
         objects.load();

@@ -243,7 +243,14 @@ bool fail(QWidget* parent, const Found& f, const QString& why)
 
 QString converterProgram()
 {
-    return g_program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/jetconvert") : g_program;
+    if (!g_program.isEmpty())
+        return g_program;
+    // Beside the program in the build folder; an installed program keeps its
+    // helper in PREFIX/libexec/tolvane.
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString beside = dir + QStringLiteral("/jetconvert");
+    const QString installed = dir + QStringLiteral("/../libexec/tolvane/jetconvert");
+    return QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : QDir::cleanPath(installed);
 }
 
 void setConverterProgram(const QString& path) { g_program = path; }

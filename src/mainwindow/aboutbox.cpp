@@ -1,9 +1,11 @@
 #include "aboutbox.h"
 
+#include "module1.h"
 #include "pictures.h"
 #include "timings.h"
 #include "twips.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -43,6 +45,12 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     label(QStringLiteral("A catalogue for coin collections, version 1.0"), 1700, 660, 3900, 285);
     label(QStringLiteral("Made by the Tolvane team."), 1700, 1020, 3900, 285);
     label(QStringLiteral("Every window is explained in the help: Help menu, Contents (F1)."), 1700, 1380, 3900, 540);
+    // The folder of the collection in use, so the user can find its files.
+    QLabel* folder =
+        label(QStringLiteral("Collection: ") + QDir::toNativeSeparators(store::appDir()), 1700, 1860, 3900, 480);
+    folder->setObjectName(QStringLiteral("lblfolder"));
+    folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folder->setToolTip(QDir::toNativeSeparators(store::appDir()));
 
     m_imagea = new QLabel(this);
     m_imagea->setObjectName(QStringLiteral("Imagea"));

@@ -5,6 +5,7 @@
 #include "bindings.h"
 #include "calendar.h"
 #include "copypaste.h"
+#include "csvwindow.h"
 #include "database.h"
 #include "fields.h"
 #include "fonts.h"
@@ -20,6 +21,7 @@
 #include "picklist.h"
 #include "picklisttable.h"
 #include "pictures.h"
+#include "places.h"
 #include "printoptions.h"
 #include "schema.h"
 #include "searchcommands.h"
@@ -297,6 +299,10 @@ void Collect::buildMenus()
              {"mnusound", "&Objects (Pictures / Sounds etc.)", QKeySequence(Qt::Key_F4), nullptr},
              {"line1", "-", {}, nullptr},
              {"mnuprintview", "&Print/View Reports", QKeySequence(Qt::Key_F11), nullptr},
+             {"linecollection", "-", {}, nullptr},
+             {"mnubackup", "&Back Up Collection...", {}, nullptr},
+             {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
+             {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
              {"lineprints", "-", {}, nullptr},
              {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &Collect::exitCollection}});
     addMenu("mnucontrols", "&Controls",
@@ -343,6 +349,12 @@ void Collect::buildMenus()
     };
     on("mnusound", [this] { transfer::openObjectWindow(*this); });
     on("mnuprintview", [this] { reports::openPrintOptions(*this); });
+    on("mnubackup", [this] { backUpTo(this); });
+    on("mnuimportcsv", [this] {
+        if (transfer::importCsv(this))
+            updateEntryOrder();
+    });
+    on("mnuexportcsv", [this] { transfer::exportCsv(this); });
     on("mnuoptions", [this] { m_copyPaste->showOptions(); });
     on("mnucopyentry", [this] { m_copyPaste->copyEntry(); });
     on("mnueditpaste", [this] { m_copyPaste->pasteEntry(); });

@@ -1,17 +1,151 @@
 #include "collect.h"
+#include "csvio.h"
 #include "fonts.h"
+#include "module1.h"
+#include "places.h"
+#include "schema.h"
+#include "storeerror.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] = "Usage: tolvane [FOLDER]\n"
+                      "       tolvane --export-csv FILE [FOLDER]\n"
+                      "       tolvane --import-csv FILE [FOLDER]\n"
+                      "       tolvane --help | --version\n"
+                      "\n"
+                      "Catalogue a coin collection.\n"
+                      "\n"
+                      "  FOLDER             open the collection in FOLDER (Entries.MDB and Data.mdb)\n"
+                      "                     instead of the usual one\n"
+                      "  --export-csv FILE  write every entry to FILE as CSV and end, without a window\n"
+                      "  --import-csv FILE  add the rows of FILE to the collection and end, without a\n"
+                      "                     window; rejected rows are listed, and nothing is added\n"
+                      "                     unless every accepted row is\n"
+                      "  -h, --help         print this text and end\n"
+                      "  -v, --version      print the version and end\n"
+                      "\n"
+                      "Exit status: 0 done, 1 nothing written, 2 command line not understood,\n"
+                      "3 rows rejected by an import (the accepted ones were added).\n"
+                      "\n"
+                      "The collection is kept in FOLDER when one is given, else in the program's own\n"
+                      "folder when it holds Entries.MDB, else in ~/.local/share/tolvane, which the\n"
+                      "first start makes. Backups are kept in its Backups folder.\n";
+
+bool is(const char* arg, const char* a, const char* b = nullptr)
+{
+    return std::strcmp(arg, a) == 0 || (b && std::strcmp(arg, b) == 0);
+}
+
+void say(const QString& text) { std::fprintf(stderr, "tolvane: %s\n", qPrintable(text)); }
+
+// --export-csv and --import-csv: no window, no display. Exit status 0 when
+// all went well, 3 when rows were rejected (the others were added), 1 when
+// nothing was written.
+int csvCommand(int argc, char* argv[], bool import)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(2);
+    if (args.isEmpty() || args.size() > 2) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    const QString file = args[0];
+    if (args.size() == 2) {
+        if (!QFileInfo(args[1]).isDir()) {
+            say(QStringLiteral("the folder \"%1\" does not exist.").arg(args[1]));
+            return 1;
+        }
+        store::setAppDir(QFileInfo(args[1]).absoluteFilePath());
+    }
+    const QString entries = store::appFile(QString::fromLatin1(store::kEntriesFileName));
+    if (!QFileInfo::exists(entries)) {
+        say(QStringLiteral("there is no collection in \"%1\" (no %2).")
+                .arg(QDir::toNativeSeparators(store::appDir()), QString::fromLatin1(store::kEntriesFileName)));
+        return 1;
+    }
+    try {
+        if (!import) {
+            const qint64 rows = transfer::csv::exportFile(entries, file);
+            std::printf("%lld entries written to %s\n", static_cast<long long>(rows), qPrintable(file));
+            return 0;
+        }
+        // The window's own lock: no import into a collection a copy has open.
+        QLockFile lock(store::appFile(QString::fromLatin1(store::kLockFileName)));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+            // As the window does: a lock whose holder cannot be read holds nothing.
+            qint64 pid = 0;
+            QString host, appName;
+            const bool readable = lock.getLockInfo(&pid, &host, &appName) && pid > 0;
+            if (readable || !(lock.removeStaleLockFile() && lock.tryLock(0))) {
+                say(QStringLiteral("the collection in \"%1\" is open in another copy of Coin Tolvane%2. Nothing "
+                                   "was added.")
+                        .arg(QDir::toNativeSeparators(store::appDir()),
+                             pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString()));
+                return 1;
+            }
+        }
+        const transfer::csv::Outcome o = transfer::csv::importFile(entries, file);
+        const QString report = transfer::csv::describe(o, 1000);
+        if (!o.refusal.isEmpty()) {
+            say(report);
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(report));
+        return o.rejectedRows > 0 ? 3 : 0;
+    } catch (const store::StoreError& e) {
+        say(e.message());
+        return 1;
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // What needs no window is answered before anything asks for a display.
+    for (int i = 1; i < argc; ++i) {
+        if (is(argv[i], "--help", "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (is(argv[i], "--version", "-v")) {
+            std::printf("tolvane %s\n", TOLVANE_VERSION);
+            return 0;
+        }
+    }
+    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv")))
+        return csvCommand(argc, argv, is(argv[1], "--import-csv"));
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Coin Tolvane"));
     QApplication::setFont(ui::programFont());
+    QApplication::setWindowIcon(mainwindow::programIcon());
+
+    // Qt has taken its own options out of the arguments by now.
+    const QStringList args = QApplication::arguments().mid(1);
+    QString folder;
+    for (const QString& a : args) {
+        if (a.startsWith(u'-') || !folder.isEmpty()) {
+            std::fprintf(stderr, "tolvane: %s is not understood\n\n%s", qPrintable(a), kUsage);
+            return 2;
+        }
+        folder = a;
+    }
+    if (!mainwindow::chooseCollectionFolder(folder))
+        return 1;
 
     mainwindow::Collect collect;
     if (!collect.load())
         return 1;
+    mainwindow::backUpAtStart(&collect);
     collect.show();
     return app.exec();
 }

@@ -42,14 +42,18 @@ QString textOf(const QVariant& v, const QString& field)
     return v.toString();
 }
 
-// Reports are read from the program's folder and nowhere else.
+// Reports are read from the collection's folder or the program's shared
+// folder and nowhere else.
 void checkInProgramFolder(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return; // reading it says it is missing
-    const QString folder = QDir(store::appDir()).canonicalPath();
-    if (folder.isEmpty() || QFileInfo(info.canonicalFilePath()).absolutePath() != folder)
+    const QString folder = QFileInfo(info.canonicalFilePath()).absolutePath();
+    bool inside = false;
+    for (const QString& f : store::appFolders())
+        inside = inside || (!QDir(f).canonicalPath().isEmpty() && QDir(f).canonicalPath() == folder);
+    if (!inside)
         throw ReportError(QStringLiteral("The report template \"%1\" is not in the program's folder; reports are "
                                          "read only from there.")
                               .arg(path));

@@ -53,8 +53,14 @@ protected:
 
 QStringList userReportFiles()
 {
-    QDir dir(store::appDir());
-    return dir.entryList({QStringLiteral("User*.rpt")}, QDir::Files | QDir::Readable, QDir::Name);
+    // The user's own templates beside the collection, and those the program
+    // ships; a name in both is the user's copy (store::appFile opens it).
+    QStringList names;
+    for (const QString& folder : store::appFolders())
+        names << QDir(folder).entryList({QStringLiteral("User*.rpt")}, QDir::Files | QDir::Readable);
+    names.sort();
+    names.removeDuplicates();
+    return names;
 }
 
 PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m_reportBox(reportBox)

@@ -1,22 +1,123 @@
 #include "module1.h"
 
+#include "schema.h"
+#include "storeerror.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace store {
 
 namespace {
 Module1 g_module1;
 QString g_appDir;
+QString g_sharedDir;
+
+QString programDir() { return QCoreApplication::applicationDirPath(); }
 } // namespace
 
 Module1& module1() { return g_module1; }
 
 void resetModule1() { g_module1 = Module1{}; }
 
-QString appDir() { return g_appDir.isEmpty() ? QCoreApplication::applicationDirPath() : g_appDir; }
-
-QString appFile(const QString& name) { return appDir() + u'/' + name; }
+QString appDir()
+{
+    if (g_appDir.isEmpty())
+        g_appDir = defaultAppDir();
+    return g_appDir;
+}
 
 void setAppDir(const QString& dir) { g_appDir = dir; }
+
+QString defaultAppDir()
+{
+    // A folder that holds the collection beside the program (the build
+    // folder, a portable copy) is used exactly as it is.
+    if (QFileInfo::exists(programDir() + u'/' + QLatin1String(kEntriesFileName)))
+        return programDir();
+    return userDataDir();
+}
+
+QString userDataDir()
+{
+    // The program's own name, whatever name the windows show.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tolvane");
+}
+
+QString sharedDir()
+{
+    if (!g_sharedDir.isEmpty())
+        return g_sharedDir;
+    const QString installed = programDir() + QStringLiteral("/../share/tolvane");
+    if (QFileInfo(installed).isDir())
+        return QDir(installed).canonicalPath();
+    return programDir();
+}
+
+void setSharedDir(const QString& dir) { g_sharedDir = dir; }
+
+bool isCollectionFile(const QString& name)
+{
+    return name.compare(QLatin1String(kEntriesFileName), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String(kDataFileName), Qt::CaseInsensitive) == 0 || name == QLatin1String(kLockFileName);
+}
+
+QString appFile(const QString& name)
+{
+    const QString own = appDir() + u'/' + name;
+    if (isCollectionFile(name) || QFileInfo::exists(own))
+        return own;
+    const QString shared = sharedDir() + u'/' + name;
+    return QFileInfo::exists(shared) ? shared : own;
+}
+
+QStringList appFolders()
+{
+    QStringList folders{appDir()};
+    const QString shared = sharedDir();
+    if (QDir(shared).canonicalPath() != QDir(folders.first()).canonicalPath())
+        folders << shared;
+    return folders;
+}
+
+bool makeCollection(const QString& dir, bool sample, QString* error)
+{
+    const QString from = sharedDir() + QStringLiteral("/collection/");
+    const QString entries = dir + u'/' + QLatin1String(kEntriesFileName);
+    const QString data = dir + u'/' + QLatin1String(kDataFileName);
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(dir)));
+    if (!QFileInfo::exists(data)) {
+        const QString source = from + QLatin1String(kDataFileName);
+        if (!QFile::copy(source, data))
+            return fail(QStringLiteral("The standard pick lists \"%1\" cannot be copied to \"%2\".")
+                            .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
+        QFile(data).setPermissions(QFile(data).permissions() | QFile::WriteOwner);
+    }
+    if (!QFileInfo::exists(entries)) {
+        if (sample) {
+            const QString source = from + QLatin1String(kEntriesFileName);
+            if (!QFile::copy(source, entries))
+                return fail(QStringLiteral("The sample collection \"%1\" cannot be copied to \"%2\".")
+                                .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
+            QFile(entries).setPermissions(QFile(entries).permissions() | QFile::WriteOwner);
+        } else {
+            try {
+                makeEntriesFile(entries, TsvTable{ferloColumns(), {}});
+            } catch (const StoreError& e) {
+                return fail(e.message());
+            }
+        }
+    }
+    return true;
+}
 
 } // namespace store

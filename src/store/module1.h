@@ -2,6 +2,7 @@
 // Values the windows hand to one another. They live for one run of the program.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace store {
@@ -22,9 +23,35 @@ Module1& module1();
 // Back to the values of a fresh start; tests use it between cases.
 void resetModule1();
 
-// The folder that holds the program and every file it opens.
+// The folder of the collection: the one place that answers "which folder".
+// It holds Entries.MDB, Data.mdb, the lock, the Backups folder and the user's
+// own report templates. Chosen at first use: the program's own folder when it
+// holds Entries.MDB (the build folder, a portable copy), else the user's data
+// folder (~/.local/share/tolvane). "tolvane FOLDER" sets it.
 QString appDir();
-QString appFile(const QString& name); // appDir() + "/" + name
-void setAppDir(const QString& dir);
+void setAppDir(const QString& dir); // empty: choose again at the next use
+QString defaultAppDir();
+QString userDataDir();
+
+// The standard files an installed program ships (templates, help, banner,
+// the standard pick lists and the sample collection under "collection"):
+// PREFIX/share/tolvane beside PREFIX/bin, else the program's own folder.
+QString sharedDir();
+void setSharedDir(const QString& dir); // tests keep everything in one folder
+
+inline constexpr const char* kLockFileName = "Tolvane.lock";
+// The collection's own files live only in appDir(); the shared copies are
+// never opened in their place.
+bool isCollectionFile(const QString& name);
+
+// A file the program opens: the collection folder's copy when there is one
+// (or the file is one of the collection's own), else the shared folder's.
+QString appFile(const QString& name);
+// The folders a file is looked for in, the collection's first.
+QStringList appFolders();
+
+// Makes a new collection in dir: the standard pick lists and an empty
+// collection, or a copy of the sample. Files already there are kept.
+bool makeCollection(const QString& dir, bool sample, QString* error);
 
 } // namespace store

@@ -74,7 +74,9 @@ void TestReportLogic::buildsTheFormula()
 
 void TestReportLogic::namesTheTemplate()
 {
+    // A collection folder that is also the shared one: the names stay there.
     store::setAppDir(QStringLiteral("/opt/coins"));
+    store::setSharedDir(QStringLiteral("/opt/coins"));
     QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Value Listing")), QStringLiteral("/opt/coins/Co_Value.rpt"));
     QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Properties Listing")), QStringLiteral("/opt/coins/Co_Prop.rpt"));
     QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Design Listing")), QStringLiteral("/opt/coins/Co_Desg.rpt"));
@@ -84,7 +86,15 @@ void TestReportLogic::namesTheTemplate()
     QCOMPARE(reportFileFor(QStringLiteral("UserGold.rpt")), QStringLiteral("/opt/coins/UserGold.rpt"));
     QCOMPARE(reportFileFor(QStringLiteral("coin tolvane general listing")),
              QStringLiteral("/opt/coins/coin tolvane general listing"));
+    // A standard template the collection folder has no copy of comes from
+    // the shared folder; the user's own stays in the collection's.
+    QTemporaryDir shared;
+    QFile(shared.filePath(QStringLiteral("Co_Value.rpt"))).open(QIODevice::WriteOnly);
+    store::setSharedDir(shared.path());
+    QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Value Listing")), shared.filePath(QStringLiteral("Co_Value.rpt")));
+    QCOMPARE(reportFileFor(QStringLiteral("UserGold.rpt")), QStringLiteral("/opt/coins/UserGold.rpt"));
     store::setAppDir(QString());
+    store::setSharedDir(QString());
     QCOMPARE(sortFieldEntry(QStringLiteral("Date_")), QStringLiteral("+{ferlo.Date_}"));
     QCOMPARE(destinationFor(QStringLiteral("Screen")), 0);
     QCOMPARE(destinationFor(QStringLiteral("Printer")), 1);

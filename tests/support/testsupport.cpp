@@ -30,10 +30,15 @@ AppDir::AppDir(Contents contents)
         QFile::copy(src + u"/help/collect.html", file(QStringLiteral("collect.hlp")));
     }
     store::setAppDir(path());
+    store::setSharedDir(path());
     store::resetModule1();
 }
 
-AppDir::~AppDir() { store::setAppDir(QString()); }
+AppDir::~AppDir()
+{
+    store::setAppDir(QString());
+    store::setSharedDir(QString());
+}
 
 QVariantList queryColumn(const QString& file, const QString& sql, const QVariantList& params)
 {

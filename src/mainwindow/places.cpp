@@ -1,0 +1,93 @@
+#include "places.h"
+
+#include "backup.h"
+#include "hourglass.h"
+#include "messagebox.h"
+#include "module1.h"
+#include "schema.h"
+#include "storeerror.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace mainwindow {
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/org.tolvane.CoinTolvane-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+bool chooseCollectionFolder(const QString& given, QWidget* parent)
+{
+    if (!given.isEmpty()) {
+        if (!QFileInfo(given).isDir()) {
+            ui::message(parent,
+                        QStringLiteral("The folder \"%1\" does not exist. Coin Tolvane will end.")
+                            .arg(QDir::toNativeSeparators(given)),
+                        ui::Icon::Stop);
+            return false;
+        }
+        store::setAppDir(QFileInfo(given).absoluteFilePath());
+        return true;
+    }
+    const QString dir = store::appDir();
+    if (dir != store::userDataDir() || QFileInfo::exists(dir + u'/' + QLatin1String(store::kEntriesFileName)))
+        return true;
+    const bool sample =
+        ui::message(parent,
+                    QStringLiteral("Coin Tolvane keeps your collection in \"%1\". It is made now, with the "
+                                   "standard pick lists.\n\nOK starts it with a few sample coins; Cancel starts "
+                                   "it empty.")
+                        .arg(QDir::toNativeSeparators(dir)),
+                    ui::Icon::Question, ui::Buttons::OkCancel) == ui::Answer::Ok;
+    QString error;
+    if (store::makeCollection(dir, sample, &error))
+        return true;
+    ui::message(parent, error + QStringLiteral(" Coin Tolvane will end."), ui::Icon::Stop);
+    return false;
+}
+
+void backUpAtStart(QWidget* parent)
+{
+    try {
+        store::backUpWhenDue(store::appDir(), QDateTime::currentDateTime());
+    } catch (const store::StoreError& e) {
+        ui::message(parent, QStringLiteral("The daily backup of the collection could not be made: %1\n\nThe collection "
+                                           "is unchanged; Coin Tolvane goes on.")
+                                .arg(e.message()));
+    }
+}
+
+void backUpTo(QWidget* parent)
+{
+    QFileDialog dialog(parent, QStringLiteral("Back Up Collection"), QDir::homePath());
+    dialog.setObjectName(QStringLiteral("backupfolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Back Up"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString target = dialog.selectedFiles().first();
+    QString made;
+    ui::hourglass();
+    try {
+        made = store::backUpCollection(store::appDir(), target, QDateTime::currentDateTime());
+        ui::defaultPointer();
+    } catch (const store::StoreError& e) {
+        ui::defaultPointer();
+        ui::message(parent,
+                    QStringLiteral("The collection could not be backed up: %1\n\nThe collection is unchanged.")
+                        .arg(e.message()),
+                    ui::Icon::Stop);
+        return;
+    }
+    ui::notice(parent, QStringLiteral("The collection was backed up to \"%1\".").arg(QDir::toNativeSeparators(made)));
+}
+
+} // namespace mainwindow
