@@ -1,0 +1,450 @@
+#include "listing.h"
+
+#include "bindings.h"
+#include "database.h"
+#include "fields.h"
+#include "storeerror.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace browser {
+
+namespace {
+
+constexpr int kPageKeys = 128;
+const QString kTable = QStringLiteral("ferlo");
+
+QString quoted(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+const store::FieldDef* fieldDef(const QString& name)
+{
+    const QByteArray latin = name.toLatin1();
+    return store::ferloField(std::string_view(latin.constData(), size_t(latin.size())));
+}
+
+store::FieldType typeOf(const QString& field)
+{
+    const store::FieldDef* f = fieldDef(field);
+    return f ? f->type : store::FieldType::Text;
+}
+
+qint64 hundredths(sqlite3_stmt* st, int col)
+{
+    const int t = sqlite3_column_type(st, col);
+    if (t != SQLITE_INTEGER && t != SQLITE_FLOAT)
+        return 0; // a text another program put there counts for nothing
+    return qint64(std::llround(sqlite3_column_double(st, col) * 100.0));
+}
+
+// What the scan function needs: the filter and the kind of each field.
+struct ScanContext {
+    const TextFilter* filter;
+    std::vector<store::FieldType> types;
+    QStringList fields;
+    bool numbersMayMatch = false;
+    qint64 rows = 0;
+};
+
+bool wordFitsNumber(const std::string& w)
+{
+    return std::all_of(w.begin(), w.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'i' || c == 'n' ||
+               c == 'f' || c == 'a';
+    });
+}
+
+// Hands one field to the filter; true when every word has been found.
+bool takeValue(const ScanContext& ctx, int i, int type, const unsigned char* text, int bytes, sqlite3_value* v)
+{
+    const TextFilter& f = *ctx.filter;
+    switch (type) {
+    case SQLITE_NULL:
+    case SQLITE_BLOB:
+        return false;
+    case SQLITE_TEXT:
+        return f.take(std::string_view(reinterpret_cast<const char*>(text), size_t(bytes)));
+    default: {
+        if (!ctx.numbersMayMatch)
+            return false;
+        QVariant value;
+        if (type == SQLITE_INTEGER)
+            value = QVariant(qlonglong(sqlite3_value_int64(v)));
+        else
+            value = QVariant(sqlite3_value_double(v));
+        return f.take(valueText(ctx.fields[i], value).toStdString());
+    }
+    }
+}
+
+// tolvane_browse(field, ...): whether the row passes the filter. Registered
+// only for the length of one scan; the user's words reach it as data, never
+// as part of the query.
+void browseFunction(sqlite3_context* c, int argc, sqlite3_value** argv)
+{
+    auto* ctx = static_cast<ScanContext*>(sqlite3_user_data(c));
+    ++ctx->rows;
+    ctx->filter->begin();
+    for (int i = 0; i < argc && !ctx->filter->matched(); ++i) {
+        const int type = sqlite3_value_type(argv[i]);
+        const unsigned char* text = type == SQLITE_TEXT ? sqlite3_value_text(argv[i]) : nullptr;
+        const int bytes = type == SQLITE_TEXT ? sqlite3_value_bytes(argv[i]) : 0;
+        takeValue(*ctx, i, type, text, bytes, argv[i]);
+    }
+    sqlite3_result_int(c, ctx->filter->matched());
+}
+
+} // namespace
+
+QString valueText(const QString& field, const QVariant& value)
+{
+    switch (typeOf(field)) {
+    case store::FieldType::Integer:
+        return ui::TextBinding::textOf(value, ui::ValueKind::WholeNumber);
+    case store::FieldType::Decimal:
+        return ui::TextBinding::textOf(value, ui::ValueKind::Decimal);
+    case store::FieldType::Object:
+        return {};
+    case store::FieldType::Text:
+        break;
+    }
+    return value.isNull() ? QString() : value.toString();
+}
+
+QString moneyText(qint64 hundredths)
+{
+    const bool negative = hundredths < 0;
+    const quint64 v = negative ? quint64(0) - quint64(hundredths) : quint64(hundredths);
+    QString whole = QString::number(v / 100);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, u',');
+    return (negative ? QStringLiteral("-") : QString()) + whole + u'.' +
+           QStringLiteral("%1").arg(v % 100, 2, 10, QLatin1Char('0'));
+}
+
+Listing::Listing(std::shared_ptr<store::Database> db) : m_db(std::move(db))
+{
+    m_columns = m_db->columns(kTable);
+    if (m_columns.isEmpty())
+        throw store::StoreError(
+            QStringLiteral("The collection file \"%1\" has no table \"%2\".").arg(m_db->path(), kTable));
+}
+
+Listing::~Listing() = default;
+
+void Listing::setSearchedFields(const QStringList& fields)
+{
+    m_searched.clear();
+    for (const QString& f : fields)
+        if (m_columns.contains(f) && typeOf(f) != store::FieldType::Object)
+            m_searched << f;
+}
+
+void Listing::setSort(const QString& field, bool descending)
+{
+    m_sortField = m_columns.contains(field) ? field : QStringLiteral("Number");
+    m_descending = descending;
+}
+
+void Listing::setFilter(const QString& text)
+{
+    m_filterText = text;
+    m_filter = TextFilter(text);
+}
+
+QString Listing::orderClause() const
+{
+    const QString dir = m_descending ? QStringLiteral(" DESC") : QString();
+    QString expr;
+    switch (typeOf(m_sortField)) {
+    case store::FieldType::Text:
+        expr = quoted(m_sortField) + u" COLLATE TOLVANE";
+        break;
+    case store::FieldType::Object:
+        expr = u"length(" + quoted(m_sortField) + u")";
+        break;
+    default:
+        expr = quoted(m_sortField);
+    }
+    return u" ORDER BY " + expr + dir + u", rowid" + dir;
+}
+
+void Listing::refresh()
+{
+    const bool canNarrow = m_built && !m_filter.isEmpty() && m_builtSearched == m_searched &&
+                           m_builtSort == m_sortField && m_builtDescending == m_descending &&
+                           m_filter.narrows(m_builtFilter) &&
+                           // reading rows one by one costs a few times a scan's
+                           // row: worth it only when few are left
+                           m_keys.size() * 4 < size_t(std::max(m_total, 1));
+    m_narrowed = canNarrow;
+    if (canNarrow)
+        narrowScan();
+    else
+        fullScan();
+    m_pending.clear();
+    m_builtFilter = m_filter;
+    m_builtSearched = m_searched;
+    m_builtSort = m_sortField;
+    m_builtDescending = m_descending;
+    m_built = true;
+}
+
+void Listing::fullScan()
+{
+    sqlite3* db = m_db->handle();
+    ScanContext ctx{&m_filter, {}, m_searched, false, 0};
+    for (const QString& f : m_searched)
+        ctx.types.push_back(typeOf(f));
+    ctx.numbersMayMatch = std::any_of(m_filter.words().begin(), m_filter.words().end(), wordFitsNumber);
+
+    QString sql = u"SELECT rowid, \"Purchase\", \"Present_day\" FROM " + quoted(kTable);
+    const bool filtered = !m_filter.isEmpty();
+    if (filtered) {
+        QStringList args;
+        for (const QString& f : m_searched)
+            args << quoted(f);
+        // Without a field to look in nothing can match.
+        sql += args.isEmpty() ? QStringLiteral(" WHERE 0") : u" WHERE tolvane_browse(" + args.join(u',') + u')';
+    }
+    sql += orderClause();
+    struct Unregister {
+        sqlite3* db;
+        bool on;
+        ~Unregister()
+        {
+            if (on)
+                sqlite3_create_function_v2(db, "tolvane_browse", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr);
+        }
+    } unregister{db, filtered};
+    if (filtered)
+        sqlite3_create_function_v2(db, "tolvane_browse", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &ctx, browseFunction,
+                                   nullptr, nullptr, nullptr);
+    store::Statement st(db, sql);
+    std::vector<qint64> keys;
+    Totals t;
+    sqlite3_stmt* raw = st.handle();
+    while (st.step()) {
+        keys.push_back(sqlite3_column_int64(raw, 0));
+        t.purchase += hundredths(raw, 1);
+        t.presentDay += hundredths(raw, 2);
+    }
+    keys.shrink_to_fit();
+    m_keys = std::move(keys);
+    m_totals = t;
+    if (!filtered) {
+        m_total = int(m_keys.size());
+    } else if (!m_searched.isEmpty()) {
+        m_total = int(ctx.rows);
+    } else {
+        store::Statement count(db, u"SELECT count(*) FROM " + quoted(kTable));
+        m_total = count.step() ? int(count.columnInt64(0)) : 0;
+    }
+}
+
+void Listing::narrowScan()
+{
+    QStringList cols{QStringLiteral("\"Purchase\""), QStringLiteral("\"Present_day\"")};
+    for (const QString& f : m_searched)
+        cols << quoted(f);
+    store::Statement st(m_db->handle(),
+                        u"SELECT " + cols.join(u',') + u" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+    ScanContext ctx{&m_filter, {}, m_searched, false, 0};
+    ctx.numbersMayMatch = std::any_of(m_filter.words().begin(), m_filter.words().end(), wordFitsNumber);
+    sqlite3_stmt* raw = st.handle();
+    std::vector<qint64> kept;
+    Totals t;
+    for (qint64 key : m_keys) {
+        sqlite3_reset(raw);
+        sqlite3_bind_int64(raw, 1, key);
+        if (sqlite3_step(raw) != SQLITE_ROW)
+            continue;
+        m_filter.begin();
+        for (int i = 0; i < int(m_searched.size()) && !m_filter.matched(); ++i) {
+            const int col = i + 2;
+            const int type = sqlite3_column_type(raw, col);
+            const unsigned char* text = type == SQLITE_TEXT ? sqlite3_column_text(raw, col) : nullptr;
+            const int bytes = type == SQLITE_TEXT ? sqlite3_column_bytes(raw, col) : 0;
+            if (type == SQLITE_TEXT) {
+                m_filter.take(std::string_view(reinterpret_cast<const char*>(text), size_t(bytes)));
+            } else if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && ctx.numbersMayMatch) {
+                const QVariant v = type == SQLITE_INTEGER ? QVariant(qlonglong(sqlite3_column_int64(raw, col)))
+                                                          : QVariant(sqlite3_column_double(raw, col));
+                m_filter.take(valueText(m_searched[i], v).toStdString());
+            }
+        }
+        if (m_filter.matched()) {
+            kept.push_back(key);
+            t.purchase += hundredths(raw, 0);
+            t.presentDay += hundredths(raw, 1);
+        }
+    }
+    sqlite3_reset(raw);
+    kept.shrink_to_fit();
+    m_keys = std::move(kept);
+    m_totals = t;
+}
+
+int Listing::rowOf(qint64 key) const
+{
+    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    return it == m_keys.end() ? -1 : int(it - m_keys.begin());
+}
+
+std::optional<Totals> Listing::moneyOf(qint64 key) const
+{
+    store::Statement st(m_db->handle(),
+                        u"SELECT \"Purchase\", \"Present_day\" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+    st.bind(1, key);
+    if (!st.step())
+        return std::nullopt;
+    return Totals{hundredths(st.handle(), 0), hundredths(st.handle(), 1)};
+}
+
+bool Listing::rowMatches(qint64 key) const
+{
+    if (m_filter.isEmpty())
+        return true;
+    if (m_searched.isEmpty())
+        return false;
+    QStringList cols;
+    for (const QString& f : m_searched)
+        cols << quoted(f);
+    store::Statement st(m_db->handle(),
+                        u"SELECT " + cols.join(u',') + u" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+    st.bind(1, key);
+    if (!st.step())
+        return false;
+    m_filter.begin();
+    for (int i = 0; i < int(m_searched.size()) && !m_filter.matched(); ++i)
+        m_filter.take(valueText(m_searched[i], st.column(i)).toStdString());
+    return m_filter.matched();
+}
+
+void Listing::beforeWrite(qint64 key)
+{
+    if (rowOf(key) < 0)
+        return;
+    if (const auto money = moneyOf(key))
+        m_pending[key] = *money;
+}
+
+Listing::Effect Listing::afterWrite(qint64 key, Write what)
+{
+    const int row = rowOf(key);
+    Totals before;
+    if (const auto it = m_pending.find(key); it != m_pending.end()) {
+        before = it->second;
+        m_pending.erase(it);
+    }
+    if (what == Write::Deleted) {
+        --m_total;
+        if (row < 0)
+            return {};
+        m_totals.purchase -= before.purchase;
+        m_totals.presentDay -= before.presentDay;
+        return {Effect::Removed, row};
+    }
+    if (what == Write::Added)
+        ++m_total;
+    const bool matches = rowMatches(key);
+    const Totals now = moneyOf(key).value_or(Totals{});
+    if (row >= 0) {
+        m_totals.purchase -= before.purchase;
+        m_totals.presentDay -= before.presentDay;
+        if (!matches)
+            return {Effect::Removed, row};
+        m_totals.purchase += now.purchase;
+        m_totals.presentDay += now.presentDay;
+        // An edited entry keeps its place until the list is sorted again,
+        // as it does in the main window until the entry order is updated.
+        return {Effect::Changed, row};
+    }
+    if (!matches)
+        return {};
+    // A new entry, or one that now matches the filter, comes last.
+    m_totals.purchase += now.purchase;
+    m_totals.presentDay += now.presentDay;
+    return {Effect::Inserted, int(m_keys.size())};
+}
+
+void Listing::apply(const Effect& effect, qint64 key)
+{
+    if (effect.kind == Effect::Removed)
+        m_keys.erase(m_keys.begin() + effect.row);
+    else if (effect.kind == Effect::Inserted)
+        m_keys.push_back(key);
+}
+
+std::vector<QVariantList> Listing::readRows(int first, int count, const QStringList& fields) const
+{
+    std::vector<QVariantList> out;
+    first = std::max(first, 0);
+    count = std::min(count, size() - first);
+    if (count <= 0)
+        return out;
+    if (!m_page || m_pageFields != fields) {
+        QStringList cols;
+        for (const QString& f : fields) {
+            if (!m_columns.contains(f))
+                cols << QStringLiteral("NULL");
+            else if (typeOf(f) == store::FieldType::Object)
+                cols << u"length(" + quoted(f) + u')'; // the picture itself is read only for its thumbnail
+            else
+                cols << quoted(f);
+        }
+        QStringList marks;
+        for (int i = 1; i <= kPageKeys; ++i)
+            marks << u'?' + QString::number(i);
+        m_page = std::make_unique<store::Statement>(m_db->handle(), u"SELECT rowid, " + cols.join(u',') + u" FROM " +
+                                                                        quoted(kTable) + u" WHERE rowid IN (" +
+                                                                        marks.join(u',') + u')');
+        m_pageFields = fields;
+    }
+    out.resize(size_t(count));
+    for (int done = 0; done < count; done += kPageKeys) {
+        const int n = std::min(kPageKeys, count - done);
+        std::unordered_map<qint64, int> at;
+        m_page->reset();
+        for (int i = 0; i < n; ++i) {
+            const qint64 k = m_keys[size_t(first + done + i)];
+            at.emplace(k, done + i);
+            sqlite3_bind_int64(m_page->handle(), i + 1, k);
+        }
+        while (m_page->step()) {
+            const auto it = at.find(m_page->columnInt64(0));
+            if (it == at.end())
+                continue;
+            QVariantList row;
+            row.reserve(fields.size());
+            for (int c = 0; c < int(fields.size()); ++c)
+                row << m_page->column(c + 1);
+            out[size_t(it->second)] = std::move(row);
+        }
+        m_page->reset();
+    }
+    for (QVariantList& r : out)
+        if (r.isEmpty())
+            for (int c = 0; c < int(fields.size()); ++c)
+                r << QVariant();
+    return out;
+}
+
+QByteArray Listing::readObject(qint64 key) const
+{
+    if (!m_columns.contains(QStringLiteral("OLE_Picture")))
+        return {};
+    store::Statement st(m_db->handle(), u"SELECT \"OLE_Picture\" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+    st.bind(1, key);
+    return st.step() ? st.column(0).toByteArray() : QByteArray();
+}
+
+} // namespace browser
