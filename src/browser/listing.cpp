@@ -185,10 +185,14 @@ void Listing::refresh()
                            // row: worth it only when few are left
                            m_keys.size() * 4 < size_t(std::max(m_total, 1));
     m_narrowed = canNarrow;
+    // Another order of the same rows: the totals and the count stay, and
+    // the sort carries the keys alone.
+    const bool sameRows = m_built && m_builtSearched == m_searched && m_filter.words() == m_builtFilter.words() &&
+                          (m_builtSort != m_sortField || m_builtDescending != m_descending);
     if (canNarrow)
         narrowScan();
     else
-        fullScan();
+        fullScan(!sameRows);
     m_pending.clear();
     m_builtFilter = m_filter;
     m_builtSearched = m_searched;
@@ -197,7 +201,7 @@ void Listing::refresh()
     m_built = true;
 }
 
-void Listing::fullScan()
+void Listing::fullScan(bool withTotals)
 {
     sqlite3* db = m_db->handle();
     ScanContext ctx{&m_filter, {}, m_searched, false, 0};
@@ -205,7 +209,9 @@ void Listing::fullScan()
         ctx.types.push_back(typeOf(f));
     ctx.numbersMayMatch = std::any_of(m_filter.words().begin(), m_filter.words().end(), wordFitsNumber);
 
-    QString sql = u"SELECT rowid, \"Purchase\", \"Present_day\" FROM " + quoted(kTable);
+    QString sql = (withTotals ? QStringLiteral("SELECT rowid, \"Purchase\", \"Present_day\" FROM ")
+                              : QStringLiteral("SELECT rowid FROM ")) +
+                  quoted(kTable);
     const bool filtered = !m_filter.isEmpty();
     if (filtered) {
         QStringList args;
@@ -234,11 +240,15 @@ void Listing::fullScan()
     sqlite3_stmt* raw = st.handle();
     while (st.step()) {
         keys.push_back(sqlite3_column_int64(raw, 0));
-        t.purchase += hundredths(raw, 1);
-        t.presentDay += hundredths(raw, 2);
+        if (withTotals) {
+            t.purchase += hundredths(raw, 1);
+            t.presentDay += hundredths(raw, 2);
+        }
     }
     keys.shrink_to_fit();
     m_keys = std::move(keys);
+    if (!withTotals)
+        return;
     m_totals = t;
     if (!filtered) {
         m_total = int(m_keys.size());

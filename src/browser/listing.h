@@ -90,7 +90,7 @@ private:
     QString orderClause() const;
     std::optional<Totals> moneyOf(qint64 key) const;
     bool rowMatches(qint64 key) const;
-    void fullScan();
+    void fullScan(bool withTotals);
     void narrowScan();
 
     std::shared_ptr<store::Database> m_db;
