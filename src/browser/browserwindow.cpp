@@ -69,6 +69,7 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     m_table->verticalHeader()->setDefaultSectionSize(Thumbnails::kSize + 4);
     m_table->horizontalHeader()->setSectionsMovable(false);
     m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->horizontalHeader()->setToolTip(QStringLiteral("Click to sort; right-click to choose the columns"));

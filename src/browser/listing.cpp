@@ -7,7 +7,10 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sqlite3.h>
 
 namespace browser {
@@ -61,26 +64,53 @@ bool wordFitsNumber(const std::string& w)
     });
 }
 
-// Hands one field to the filter; true when every word has been found.
-bool takeValue(const ScanContext& ctx, int i, int type, const unsigned char* text, int bytes, sqlite3_value* v)
+// The text valueText gives a number, written into buf without building a
+// QString where the number is the usual kind: a whole number, or money
+// that two decimals write exactly. Empty when the slow way must decide.
+std::string_view quickNumberText(store::FieldType field, int type, sqlite3_int64 whole, double real, char* buf,
+                                 size_t size)
 {
-    const TextFilter& f = *ctx.filter;
+    if (type == SQLITE_INTEGER && field != store::FieldType::Decimal) {
+        const auto r = std::to_chars(buf, buf + size, whole);
+        return {buf, size_t(r.ptr - buf)};
+    }
+    if (field != store::FieldType::Decimal)
+        return {};
+    const double v = type == SQLITE_INTEGER ? double(whole) : real;
+    if (!std::isfinite(v) || std::fabs(v) > 1e15)
+        return {};
+    const int n = std::snprintf(buf, size, "%.2f", v);
+    if (n <= 0 || size_t(n) >= size || std::strtod(buf, nullptr) != v)
+        return {};
+    return {buf, size_t(n)};
+}
+
+// Hands a number to the filter, as the table would show it.
+void takeNumber(const ScanContext& ctx, int i, int type, sqlite3_int64 whole, double real)
+{
+    char buf[64];
+    const std::string_view quick = quickNumberText(ctx.types[size_t(i)], type, whole, real, buf, sizeof buf);
+    if (!quick.empty()) {
+        ctx.filter->take(quick);
+        return;
+    }
+    const QVariant value = type == SQLITE_INTEGER ? QVariant(qlonglong(whole)) : QVariant(real);
+    ctx.filter->take(valueText(ctx.fields[i], value).toStdString());
+}
+
+// Hands one field to the filter.
+void takeValue(const ScanContext& ctx, int i, int type, const unsigned char* text, int bytes, sqlite3_value* v)
+{
     switch (type) {
     case SQLITE_NULL:
     case SQLITE_BLOB:
-        return false;
+        return;
     case SQLITE_TEXT:
-        return f.take(std::string_view(reinterpret_cast<const char*>(text), size_t(bytes)));
-    default: {
-        if (!ctx.numbersMayMatch)
-            return false;
-        QVariant value;
-        if (type == SQLITE_INTEGER)
-            value = QVariant(qlonglong(sqlite3_value_int64(v)));
-        else
-            value = QVariant(sqlite3_value_double(v));
-        return f.take(valueText(ctx.fields[i], value).toStdString());
-    }
+        ctx.filter->take(std::string_view(reinterpret_cast<const char*>(text), size_t(bytes)));
+        return;
+    default:
+        if (ctx.numbersMayMatch)
+            takeNumber(ctx, i, type, sqlite3_value_int64(v), sqlite3_value_double(v));
     }
 }
 
@@ -268,6 +298,8 @@ void Listing::narrowScan()
     store::Statement st(m_db->handle(),
                         u"SELECT " + cols.join(u',') + u" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
     ScanContext ctx{&m_filter, {}, m_searched, false, 0};
+    for (const QString& f : m_searched)
+        ctx.types.push_back(typeOf(f));
     ctx.numbersMayMatch = std::any_of(m_filter.words().begin(), m_filter.words().end(), wordFitsNumber);
     sqlite3_stmt* raw = st.handle();
     std::vector<qint64> kept;
@@ -286,9 +318,7 @@ void Listing::narrowScan()
             if (type == SQLITE_TEXT) {
                 m_filter.take(std::string_view(reinterpret_cast<const char*>(text), size_t(bytes)));
             } else if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && ctx.numbersMayMatch) {
-                const QVariant v = type == SQLITE_INTEGER ? QVariant(qlonglong(sqlite3_column_int64(raw, col)))
-                                                          : QVariant(sqlite3_column_double(raw, col));
-                m_filter.take(valueText(m_searched[i], v).toStdString());
+                takeNumber(ctx, i, type, sqlite3_column_int64(raw, col), sqlite3_column_double(raw, col));
             }
         }
         if (m_filter.matched()) {

@@ -13,5 +13,8 @@ int main(int argc, char* argv[])
     if (!collect.load())
         return 1;
     collect.show();
+    // "--browse": the collection browser opens beside the main window.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--browse")))
+        collect.browseCollection();
     return app.exec();
 }

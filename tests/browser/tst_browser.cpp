@@ -113,7 +113,7 @@ const Row kRows[] = {
     {"A-3", "OSTERREICH", "Kaiser \"Franz\", Joseph", "Gold", 200, 450.75},
     {"A-4", "Zambia", "50% off, back\\slash", "Nickel", 0.05, 0.1},
     {"A-5", "Ísland", "Line one\r\nline two", "Aluminium", 3, 4},
-    {"A-6", "Ålesund", "  leading spaces", "Silver", 7.77, 8.88},
+    {"A-6", "Ålesund", "  leading spaces", "Silver", 7.77, 0.1 + 0.2}, // more decimals than the box writes
 };
 
 void addRows(const QString& file)
@@ -250,6 +250,8 @@ void TestBrowser::filterTakesAnyTextAsPlainText_data()
     QTest::newRow("sql") << QStringLiteral("'); DROP TABLE ferlo; --") << 0;
     QTest::newRow("sql or") << QStringLiteral("\" OR 1=1 --") << 0;
     QTest::newRow("money as shown") << QStringLiteral("450.75") << 1;
+    QTest::newRow("money with more decimals") << QStringLiteral("0.30000000000000004") << 1;
+    QTest::newRow("whole money") << QStringLiteral("200.00") << 1;
     QTest::newRow("10,000 characters") << QString(10000, u'x') << 0;
     QTest::newRow("nul and controls") << QString::fromUtf16(u"a\u0000b\u0007") << 0;
     QTest::newRow("only spaces") << QStringLiteral("   \t ") << 6;
