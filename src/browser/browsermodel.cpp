@@ -2,6 +2,7 @@
 
 #include "columns.h"
 #include "fields.h"
+#include "storeerror.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -96,14 +97,24 @@ const QVariantList& BrowserModel::rowValues(int row) const
             m_ages.pop_back();
         }
         Page p;
-        p.rows = m_listing.readRows(page * kPageRows, kPageRows, m_fields);
+        try {
+            p.rows = m_listing.readRows(page * kPageRows, kPageRows, m_fields);
+        } catch (const store::StoreError&) {
+            // A file that cannot be read now (moved away, locked) shows empty
+            // rows; the next page asked for tries again.
+            static const QVariantList none;
+            return none;
+        }
         m_ages.push_front(page);
         p.age = m_ages.begin();
         it = m_pages.emplace(page, std::move(p)).first;
     } else {
         m_ages.splice(m_ages.begin(), m_ages, it->second.age);
     }
-    return it->second.rows[size_t(row - page * kPageRows)];
+    const auto& rows = it->second.rows;
+    static const QVariantList none;
+    const size_t at = size_t(row - page * kPageRows);
+    return at < rows.size() ? rows[at] : none;
 }
 
 QVariant BrowserModel::data(const QModelIndex& index, int role) const

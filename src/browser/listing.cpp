@@ -18,6 +18,7 @@ namespace browser {
 namespace {
 
 constexpr int kPageKeys = 128;
+constexpr size_t kMaxSortBytes = 64u << 20; // texts sorted in memory at most
 const QString kTable = QStringLiteral("ferlo");
 
 QString quoted(const QString& name)
@@ -239,9 +240,13 @@ void Listing::fullScan(bool withTotals)
         ctx.types.push_back(typeOf(f));
     ctx.numbersMayMatch = std::any_of(m_filter.words().begin(), m_filter.words().end(), wordFitsNumber);
 
-    QString sql = (withTotals ? QStringLiteral("SELECT rowid, \"Purchase\", \"Present_day\" FROM ")
-                              : QStringLiteral("SELECT rowid FROM ")) +
-                  quoted(kTable);
+    // A text order is sorted here rather than by SQLite: the scan hands over
+    // each key with its text, and one sort in memory by the same comparison
+    // spares the sorter's records and its files. A column of long texts
+    // (beyond kMaxSortBytes in all) is left to SQLite.
+    const bool sortHere = typeOf(m_sortField) == store::FieldType::Text;
+    QString sql = u"SELECT rowid" + (withTotals ? QStringLiteral(", \"Purchase\", \"Present_day\"") : QString()) +
+                  (sortHere ? u", " + quoted(m_sortField) : QString()) + u" FROM " + quoted(kTable);
     const bool filtered = !m_filter.isEmpty();
     if (filtered) {
         QStringList args;
@@ -250,7 +255,8 @@ void Listing::fullScan(bool withTotals)
         // Without a field to look in nothing can match.
         sql += args.isEmpty() ? QStringLiteral(" WHERE 0") : u" WHERE tolvane_browse(" + args.join(u',') + u')';
     }
-    sql += orderClause();
+    if (!sortHere)
+        sql += orderClause();
     struct Unregister {
         sqlite3* db;
         bool on;
@@ -268,11 +274,61 @@ void Listing::fullScan(bool withTotals)
     std::vector<qint64> keys;
     Totals t;
     sqlite3_stmt* raw = st.handle();
+    const int textCol = withTotals ? 3 : 1;
+    std::string arena;
+    std::vector<TextRef> refs;
+    bool inMemory = sortHere;
     while (st.step()) {
         keys.push_back(sqlite3_column_int64(raw, 0));
         if (withTotals) {
             t.purchase += hundredths(raw, 1);
             t.presentDay += hundredths(raw, 2);
+        }
+        if (inMemory) {
+            const int type = sqlite3_column_type(raw, textCol);
+            if (type == SQLITE_NULL) {
+                refs.push_back({0, -1});
+            } else if (type == SQLITE_TEXT) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(raw, textCol));
+                const int n = sqlite3_column_bytes(raw, textCol);
+                if (arena.size() + size_t(n) > kMaxSortBytes) {
+                    inMemory = false;
+                } else {
+                    refs.push_back({arena.size(), n});
+                    arena.append(p, size_t(n));
+                }
+            } else {
+                inMemory = false; // a number or bytes in a text field: SQLite knows their place
+            }
+        }
+    }
+    st.reset();
+    if (sortHere) {
+        if (inMemory) {
+            sortByText(keys, refs, arena);
+        } else {
+            // Sorted by SQLite after all, keys alone.
+            std::vector<TextRef>().swap(refs);
+            std::string().swap(arena);
+            store::Statement sorted(
+                db, u"SELECT rowid FROM " + quoted(kTable) +
+                        (filtered ? QStringLiteral(" WHERE rowid IN (SELECT value FROM json_each(?1))") : QString()) +
+                        orderClause());
+            if (filtered) {
+                QByteArray list = "[";
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    if (i)
+                        list += ',';
+                    list += QByteArray::number(keys[i]);
+                }
+                list += ']';
+                sorted.bind(1, QString::fromLatin1(list));
+            }
+            std::vector<qint64> ordered;
+            ordered.reserve(keys.size());
+            while (sorted.step())
+                ordered.push_back(sorted.columnInt64(0));
+            keys = std::move(ordered);
         }
     }
     keys.shrink_to_fit();
@@ -288,6 +344,37 @@ void Listing::fullScan(bool withTotals)
         store::Statement count(db, u"SELECT count(*) FROM " + quoted(kTable));
         m_total = count.step() ? int(count.columnInt64(0)) : 0;
     }
+}
+
+void Listing::sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& refs, const std::string& arena) const
+{
+    // Empty fields (NULL) first, as SQLite puts them; then the texts in the
+    // collation's order; equal texts by key, as "ORDER BY f, rowid" does.
+    std::vector<quint32> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    const char* base = arena.data();
+    const auto less = [&](quint32 a, quint32 b) {
+        const TextRef& ra = refs[a];
+        const TextRef& rb = refs[b];
+        if ((ra.size < 0) != (rb.size < 0))
+            return ra.size < 0;
+        if (ra.size >= 0) {
+            const int c = store::Database::collateUtf8(base + ra.offset, ra.size, base + rb.offset, rb.size);
+            if (c != 0)
+                return c < 0;
+        }
+        return keys[a] < keys[b];
+    };
+    std::sort(order.begin(), order.end(), less);
+    std::vector<qint64> sorted(keys.size());
+    if (m_descending)
+        for (size_t i = 0; i < order.size(); ++i)
+            sorted[order.size() - 1 - i] = keys[order[i]];
+    else
+        for (size_t i = 0; i < order.size(); ++i)
+            sorted[i] = keys[order[i]];
+    keys = std::move(sorted);
 }
 
 void Listing::narrowScan()

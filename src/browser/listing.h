@@ -91,6 +91,11 @@ private:
     std::optional<Totals> moneyOf(qint64 key) const;
     bool rowMatches(qint64 key) const;
     void fullScan(bool withTotals);
+    struct TextRef {
+        size_t offset;
+        int size; // -1: no value
+    };
+    void sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& refs, const std::string& arena) const;
     void narrowScan();
 
     std::shared_ptr<store::Database> m_db;

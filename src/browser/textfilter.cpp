@@ -26,6 +26,29 @@ void foldAsciiInto(std::string_view s, std::string& out)
     }
 }
 
+inline char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+// Whether an ASCII text holds a folded word, case ignored. A word with
+// letters beyond ASCII is never inside an ASCII text.
+bool containsFolded(std::string_view text, const std::string& word)
+{
+    const size_t m = word.size();
+    if (m > text.size())
+        return false;
+    const char first = word[0];
+    const size_t last = text.size() - m;
+    for (size_t i = 0; i <= last; ++i) {
+        if (lowerAscii(text[i]) != first)
+            continue;
+        size_t j = 1;
+        while (j < m && lowerAscii(text[i + j]) == word[j])
+            ++j;
+        if (j == m)
+            return true;
+    }
+    return false;
+}
+
 std::string foldWide(const QString& text)
 {
     const QString d = text.normalized(QString::NormalizationForm_D);
@@ -69,10 +92,18 @@ bool TextFilter::take(std::string_view utf8) const
         return true;
     if (utf8.empty())
         return false;
-    if (isAscii(utf8))
-        foldAsciiInto(utf8, m_buffer);
-    else
-        m_buffer = foldWide(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    if (isAscii(utf8)) {
+        // Searched in place, case folded as it goes: most fields are plain
+        // ASCII, and copying each one would cost more than the search.
+        for (size_t i = 0; i < m_words.size(); ++i) {
+            if (m_found[i] || !containsFolded(utf8, m_words[i]))
+                continue;
+            m_found[i] = true;
+            --m_left;
+        }
+        return m_left == 0;
+    }
+    m_buffer = foldWide(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     for (size_t i = 0; i < m_words.size(); ++i) {
         if (m_found[i])
             continue;

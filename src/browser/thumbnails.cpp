@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QMetaObject>
+#include <exception>
 
 namespace browser {
 
@@ -73,7 +74,12 @@ void Thumbnails::startNext()
         // The newest request first: it is the row the user is looking at.
         const qint64 key = m_queue.back();
         m_queue.pop_back();
-        QByteArray stored = m_read(key);
+        QByteArray stored;
+        try {
+            stored = m_read(key);
+        } catch (const std::exception&) {
+            // Unreadable now: shown as an object without a picture.
+        }
         ++m_running;
         const quint64 generation = m_generation;
         // The destructor waits for the pool, so this outlives every task; a

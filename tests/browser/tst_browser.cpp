@@ -201,6 +201,7 @@ private slots:
     void filterTakesAnyTextAsPlainText_data();
     void filterTakesAnyTextAsPlainText();
     void narrowingAgreesWithAFullScan();
+    void sortFollowsTheEntryOrder_data();
     void sortFollowsTheEntryOrder();
     void totalsAreExactSums();
     void followsWritesOfAnyRecordSet();
@@ -322,10 +323,23 @@ void TestBrowser::narrowingAgreesWithAFullScan()
     QVERIFY(narrowedOnce);
 }
 
+void TestBrowser::sortFollowsTheEntryOrder_data()
+{
+    QTest::addColumn<bool>("oddValues");
+    QTest::newRow("texts and empty fields") << false;
+    QTest::newRow("bytes in a text field") << true;
+}
+
 void TestBrowser::sortFollowsTheEntryOrder()
 {
+    QFETCH(bool, oddValues);
     AppDir dir;
     addRows(dir.entries());
+    testsupport::query(dir.entries(), QStringLiteral("INSERT INTO ferlo (Number, Country, Metal) VALUES "
+                                                     "('Z-1', NULL, 'silver'), ('Z-2', '', 'silver')"));
+    if (oddValues) // bytes in a text field: SQLite sorts them
+        testsupport::query(dir.entries(), QStringLiteral("INSERT INTO ferlo (Number, Country, Metal, Topic) VALUES "
+                                                         "('Z-3', X'414243', X'00', 'silver')"));
     for (const char* field : {"Country", "Number", "Topic", "Metal"}) {
         store::RecordSet rs;
         rs.setDatabaseName(dir.entries());
@@ -344,6 +358,22 @@ void TestBrowser::sortFollowsTheEntryOrder()
             if (descending)
                 std::reverse(shown.begin(), shown.end());
             QVERIFY2(shown == main, field);
+            // Filtered, the same order among the rows left.
+            l.setSearchedFields(searchedFields());
+            l.setFilter(QStringLiteral("silver"));
+            l.refresh();
+            std::vector<qint64> some;
+            for (int i = 0; i < l.size(); ++i)
+                some.push_back(l.keyAt(i));
+            if (descending)
+                std::reverse(some.begin(), some.end());
+            const std::set<qint64> kept = keysOf(l);
+            std::vector<qint64> expected;
+            std::copy_if(main.begin(), main.end(), std::back_inserter(expected),
+                         [&](qint64 k) { return kept.count(k) > 0; });
+            QVERIFY2(some == expected, field);
+            QVERIFY(some.size() >= 2);
+            l.setFilter(QString());
         }
     }
     // Numbers sort by value, not as texts.
