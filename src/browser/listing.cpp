@@ -134,6 +134,18 @@ void browseFunction(sqlite3_context* c, int argc, sqlite3_value** argv)
 
 } // namespace
 
+QString Listing::sortColumn() const
+{
+    // A date shown as "14,Jun,1998" sorts by the text kept beside it for
+    // sorting ("1998,06,14").
+    QString column = m_sortField;
+    if (m_sortField == u"Date")
+        column = QStringLiteral("Date_");
+    else if (m_sortField == u"On_Loan_Date")
+        column = QStringLiteral("On_Loan_Date_");
+    return m_columns.contains(column) ? column : m_sortField;
+}
+
 QString valueText(const QString& field, const QVariant& value)
 {
     switch (typeOf(field)) {
@@ -196,13 +208,13 @@ QString Listing::orderClause() const
     QString expr;
     switch (typeOf(m_sortField)) {
     case store::FieldType::Text:
-        expr = quoted(m_sortField) + u" COLLATE TOLVANE";
+        expr = quoted(sortColumn()) + u" COLLATE TOLVANE";
         break;
     case store::FieldType::Object:
-        expr = u"length(" + quoted(m_sortField) + u")";
+        expr = u"length(" + quoted(sortColumn()) + u")";
         break;
     default:
-        expr = quoted(m_sortField);
+        expr = quoted(sortColumn());
     }
     return u" ORDER BY " + expr + dir + u", rowid" + dir;
 }
@@ -246,7 +258,7 @@ void Listing::fullScan(bool withTotals)
     // (beyond kMaxSortBytes in all) is left to SQLite.
     const bool sortHere = typeOf(m_sortField) == store::FieldType::Text;
     QString sql = u"SELECT rowid" + (withTotals ? QStringLiteral(", \"Purchase\", \"Present_day\"") : QString()) +
-                  (sortHere ? u", " + quoted(m_sortField) : QString()) + u" FROM " + quoted(kTable);
+                  (sortHere ? u", " + quoted(sortColumn()) : QString()) + u" FROM " + quoted(kTable);
     const bool filtered = !m_filter.isEmpty();
     if (filtered) {
         QStringList args;
@@ -350,31 +362,69 @@ void Listing::sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& 
 {
     // Empty fields (NULL) first, as SQLite puts them; then the texts in the
     // collation's order; equal texts by key, as "ORDER BY f, rowid" does.
-    std::vector<quint32> order(keys.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = quint32(i);
+    //
+    // Each text carries its first eight bytes, lower-cased, when they are
+    // plain ASCII: there the collation compares lower-cased bytes one by one,
+    // so two such beginnings that differ decide the order without reading
+    // the texts, which lie scattered in memory. Texts of eight bytes or
+    // fewer carry their exact bytes too, which decide between texts equal
+    // but for case, as the collation's last step does.
+    struct Item {
+        quint64 folded = 0;
+        quint64 exact = 0;
+        qint64 key = 0;
+        quint32 index = 0;
+        qint32 size = -1;    // -1: no value
+        bool ascii8 = false; // folded holds the whole beginning
+    };
     const char* base = arena.data();
-    const auto less = [&](quint32 a, quint32 b) {
-        const TextRef& ra = refs[a];
-        const TextRef& rb = refs[b];
-        if ((ra.size < 0) != (rb.size < 0))
-            return ra.size < 0;
-        if (ra.size >= 0) {
+    std::vector<Item> items(keys.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        Item& it = items[i];
+        it.key = keys[i];
+        it.index = quint32(i);
+        it.size = refs[i].size;
+        if (it.size < 0)
+            continue;
+        const char* p = base + refs[i].offset;
+        const int n = std::min(it.size, 8);
+        bool ascii = true;
+        for (int k = 0; k < 8; ++k) {
+            const unsigned char c = k < n ? static_cast<unsigned char>(p[k]) : 0;
+            ascii = ascii && c < 0x80;
+            it.folded = (it.folded << 8) | (c >= 'A' && c <= 'Z' ? c + 32 : c);
+            it.exact = (it.exact << 8) | c;
+        }
+        it.ascii8 = ascii;
+    }
+    const auto less = [&](const Item& a, const Item& b) {
+        if ((a.size < 0) != (b.size < 0))
+            return a.size < 0;
+        if (a.size >= 0) {
+            if (a.ascii8 && b.ascii8) {
+                if (a.folded != b.folded)
+                    return a.folded < b.folded;
+                if (a.size <= 8 && a.size == b.size) {
+                    if (a.exact != b.exact)
+                        return a.exact < b.exact;
+                    return a.key < b.key;
+                }
+            }
+            const TextRef& ra = refs[a.index];
+            const TextRef& rb = refs[b.index];
             const int c = store::Database::collateUtf8(base + ra.offset, ra.size, base + rb.offset, rb.size);
             if (c != 0)
                 return c < 0;
         }
-        return keys[a] < keys[b];
+        return a.key < b.key;
     };
-    std::sort(order.begin(), order.end(), less);
-    std::vector<qint64> sorted(keys.size());
+    std::sort(items.begin(), items.end(), less);
     if (m_descending)
-        for (size_t i = 0; i < order.size(); ++i)
-            sorted[order.size() - 1 - i] = keys[order[i]];
+        for (size_t i = 0; i < items.size(); ++i)
+            keys[items.size() - 1 - i] = items[i].key;
     else
-        for (size_t i = 0; i < order.size(); ++i)
-            sorted[i] = keys[order[i]];
-    keys = std::move(sorted);
+        for (size_t i = 0; i < items.size(); ++i)
+            keys[i] = items[i].key;
 }
 
 void Listing::narrowScan()

@@ -88,6 +88,7 @@ public:
 
 private:
     QString orderClause() const;
+    QString sortColumn() const;
     std::optional<Totals> moneyOf(qint64 key) const;
     bool rowMatches(qint64 key) const;
     void fullScan(bool withTotals);

@@ -335,15 +335,22 @@ void TestBrowser::sortFollowsTheEntryOrder()
     QFETCH(bool, oddValues);
     AppDir dir;
     addRows(dir.entries());
-    testsupport::query(dir.entries(), QStringLiteral("INSERT INTO ferlo (Number, Country, Metal) VALUES "
-                                                     "('Z-1', NULL, 'silver'), ('Z-2', '', 'silver')"));
+    testsupport::query(dir.entries(),
+                       QStringLiteral("INSERT INTO ferlo (Number, Country, Metal) VALUES "
+                                      "('Z-1', NULL, 'silver'), ('Z-2', '', 'silver'), "
+                                      "('z-4', 'oslo', 'Silver'), ('Z-5', 'OSLO', 'SILVER'), "
+                                      "('z-5', 'Oslo', 'silver'), ('Z-6', 'ABCDEFGH', 'Silvers'), "
+                                      "('Z-7', 'abcdefgh', 'silverß'), ('Z-8', 'abcdefghi', 'silvér'), "
+                                      "('Z-9', 'ABCDEFGHé', 'Silver'), ('Z-10', 'abcdefgh', 'Ağ silver')"));
     if (oddValues) // bytes in a text field: SQLite sorts them
         testsupport::query(dir.entries(), QStringLiteral("INSERT INTO ferlo (Number, Country, Metal, Topic) VALUES "
                                                          "('Z-3', X'414243', X'00', 'silver')"));
-    for (const char* field : {"Country", "Number", "Topic", "Metal"}) {
+    // A date sorts by its sortable form, as the main window's order does.
+    for (const char* field : {"Country", "Number", "Topic", "Metal", "Date"}) {
+        const QString by = QString::fromLatin1(field) == u"Date" ? QStringLiteral("Date_") : QString::fromLatin1(field);
         store::RecordSet rs;
         rs.setDatabaseName(dir.entries());
-        rs.setRecordSource(u"select * from ferlo order by " + QString::fromLatin1(field));
+        rs.setRecordSource(u"select * from ferlo order by " + by);
         rs.refresh();
         std::vector<qint64> main;
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
