@@ -17,10 +17,12 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -787,7 +789,13 @@ void TestBrowser::exportFromTheWindow()
     t.type(QStringLiteral("osterreich"));
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("x.csv"));
-    QVERIFY(t.b->exportTo(path));
+    // The button asks for the file.
+    testsupport::onModal<QFileDialog>([&](QFileDialog* d) {
+        d->selectFile(path);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::mouseClick(t.b->findChild<QPushButton*>(QStringLiteral("BrowserExport")), Qt::LeftButton);
+    QVERIFY(testsupport::missedModals().isEmpty());
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QString error;
