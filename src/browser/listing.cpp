@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kPageKeys = 128;
 constexpr size_t kMaxSortBytes = 64u << 20; // texts sorted in memory at most
+static_assert(kMaxSortBytes < (size_t(1) << 32), "offsets into the sort's texts are 32 bits");
 const QString kTable = QStringLiteral("ferlo");
 
 QString quoted(const QString& name)
@@ -317,7 +318,7 @@ void Listing::fullScan(bool withTotals)
     st.reset();
     if (sortHere) {
         if (inMemory) {
-            sortByText(keys, refs, arena);
+            sortByText(keys, std::move(refs), arena);
         } else {
             // Sorted by SQLite after all, keys alone.
             std::vector<TextRef>().swap(refs);
@@ -358,7 +359,7 @@ void Listing::fullScan(bool withTotals)
     }
 }
 
-void Listing::sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& refs, const std::string& arena) const
+void Listing::sortByText(std::vector<qint64>& keys, std::vector<TextRef>&& refs, const std::string& arena) const
 {
     // Empty fields (NULL) first, as SQLite puts them; then the texts in the
     // collation's order; equal texts by key, as "ORDER BY f, rowid" does.
@@ -373,7 +374,7 @@ void Listing::sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& 
         quint64 folded = 0;
         quint64 exact = 0;
         qint64 key = 0;
-        quint32 index = 0;
+        quint32 offset = 0;  // in the arena, which holds kMaxSortBytes at most
         qint32 size = -1;    // -1: no value
         bool ascii8 = false; // folded holds the whole beginning
     };
@@ -382,7 +383,7 @@ void Listing::sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& 
     for (size_t i = 0; i < items.size(); ++i) {
         Item& it = items[i];
         it.key = keys[i];
-        it.index = quint32(i);
+        it.offset = quint32(refs[i].offset);
         it.size = refs[i].size;
         if (it.size < 0)
             continue;
@@ -397,6 +398,7 @@ void Listing::sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& 
         }
         it.ascii8 = ascii;
     }
+    std::vector<TextRef>().swap(refs); // the items hold all that is needed now
     const auto less = [&](const Item& a, const Item& b) {
         if ((a.size < 0) != (b.size < 0))
             return a.size < 0;
@@ -410,9 +412,7 @@ void Listing::sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& 
                     return a.key < b.key;
                 }
             }
-            const TextRef& ra = refs[a.index];
-            const TextRef& rb = refs[b.index];
-            const int c = store::Database::collateUtf8(base + ra.offset, ra.size, base + rb.offset, rb.size);
+            const int c = store::Database::collateUtf8(base + a.offset, a.size, base + b.offset, b.size);
             if (c != 0)
                 return c < 0;
         }

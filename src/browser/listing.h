@@ -96,7 +96,7 @@ private:
         size_t offset;
         int size; // -1: no value
     };
-    void sortByText(std::vector<qint64>& keys, const std::vector<TextRef>& refs, const std::string& arena) const;
+    void sortByText(std::vector<qint64>& keys, std::vector<TextRef>&& refs, const std::string& arena) const;
     void narrowScan();
 
     std::shared_ptr<store::Database> m_db;
