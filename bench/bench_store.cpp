@@ -5,7 +5,9 @@
 // Collections are generated once into the folder named by TOLVANE_BENCH_DIR
 // (default: bench-data beside the program) and reused.
 
+#include "browsermodel.h"
 #include "collectiongen.h"
+#include "columns.h"
 #include "csvio.h"
 #include "database.h"
 #include "engine.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -430,6 +433,150 @@ void CsvImport_engine(benchmark::State& s)
 void ReportListingPdf_engine(benchmark::State& s) { renderReport(s, "Co_Gene.rpt"); }
 void ReportFullPdf_engine(benchmark::State& s) { renderReport(s, "Co_Full.rpt"); }
 
+
+// The collection browser: the listing over the file, and the first screen
+// of rows (40) read as the table asks for them.
+constexpr int kScreenRows = 40;
+
+std::unique_ptr<browser::Listing> browserListing(const QString& file)
+{
+    auto l = std::make_unique<browser::Listing>(store::Database::open(file));
+    QStringList searched = browser::defaultColumns();
+    searched.removeAll(QStringLiteral("OLE_Picture"));
+    l->setSearchedFields(searched);
+    return l;
+}
+
+// Plain SQLite twin of a browser query: stepped to the end, the first
+// screen's rows read by key.
+void plainScreen(const QString& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    std::vector<qint64> keys;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        keys.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM ferlo WHERE rowid = ?1", -1, &row, nullptr);
+    for (size_t i = 0; i < keys.size() && i < size_t(kScreenRows); ++i) {
+        sqlite3_reset(row);
+        sqlite3_bind_int64(row, 1, keys[i]);
+        if (sqlite3_step(row) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(row); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(row, c));
+    }
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+}
+
+void BrowseOpen_engine(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    for (auto _ : s) {
+        auto l = browserListing(f);
+        l->setSort(QStringLiteral("Number"), false);
+        l->refresh();
+        benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
+    }
+}
+
+void BrowseOpen_sqlite(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    for (auto _ : s)
+        plainScreen(f, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE");
+}
+
+// A jump to any row (a drag of the scroll bar): the screen of rows there.
+void BrowseScroll_engine(benchmark::State& s)
+{
+    auto l = browserListing(collection(s.range(0)));
+    l->refresh();
+    QRandomGenerator rng(11);
+    for (auto _ : s) {
+        const int at = int(rng.bounded(std::max(l->size() - kScreenRows, 1)));
+        benchmark::DoNotOptimize(l->readRows(at, kScreenRows, browser::defaultColumns()));
+    }
+}
+
+void BrowseResort_engine(benchmark::State& s)
+{
+    auto l = browserListing(collection(s.range(0)));
+    l->refresh();
+    for (auto _ : s) {
+        l->setSort(QStringLiteral("Country"), false);
+        l->refresh();
+        benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
+    }
+}
+
+void BrowseResort_sqlite(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    for (auto _ : s)
+        plainScreen(f, "SELECT rowid FROM ferlo ORDER BY Country COLLATE NOCASE");
+}
+
+// The filter's first answer: two words, each in one of the nine fields shown.
+void BrowseFilter_engine(benchmark::State& s)
+{
+    auto l = browserListing(collection(s.range(0)));
+    l->refresh();
+    for (auto _ : s) {
+        s.PauseTiming();
+        l->setFilter(QStringLiteral("gold")); // a filter the next one does not narrow
+        l->refresh();
+        s.ResumeTiming();
+        l->setFilter(QStringLiteral("silver 1921"));
+        l->refresh();
+        benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
+    }
+}
+
+void BrowseFilter_sqlite(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    const auto any = [](const char* w) {
+        std::string out = "(";
+        const char* fields[] = {"Number", "Country", "Denomination", "Date", "Metal", "Condition", "Purchase",
+                                "Present_day", "Topic"};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            out += std::string(i ? " OR " : "") + fields[i] + " LIKE '%" + w + "%'";
+        return out + ")";
+    };
+    const std::string sql = "SELECT rowid FROM ferlo WHERE " + any("silver") + " AND " + any("1921") +
+                            " ORDER BY Number COLLATE NOCASE";
+    for (auto _ : s)
+        plainScreen(f, sql.c_str());
+}
+
+// One more letter typed: only the entries still shown are tested again.
+void BrowseFilterNarrow_engine(benchmark::State& s)
+{
+    auto l = browserListing(collection(s.range(0)));
+    l->refresh();
+    for (auto _ : s) {
+        s.PauseTiming();
+        l->setFilter(QStringLiteral("silver 192"));
+        l->refresh();
+        s.ResumeTiming();
+        l->setFilter(QStringLiteral("silver 1921"));
+        l->refresh();
+        benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
+    }
+}
+
+void BrowseMemory_engine(benchmark::State& s)
+{
+    auto l = browserListing(collection(s.range(0)));
+    for (auto _ : s)
+        l->refresh();
+    s.counters["bytes_per_entry"] = double(l->keyBytes()) / double(std::max(l->size(), 1));
+}
+
 } // namespace
 
 static std::vector<int64_t> g_sizes{10000, 100000, 1000000};
@@ -526,6 +673,15 @@ int main(int argc, char** argv)
     BENCHMARK(PickList600_engine)->Unit(benchmark::kMillisecond);
     BENCHMARK(PickList600_sqlite)->Unit(benchmark::kMillisecond);
     SIZES(Memory_engine)->Iterations(1);
+    SIZES(BrowseOpen_engine);
+    SIZES(BrowseOpen_sqlite);
+    SIZES(BrowseScroll_engine);
+    SIZES(BrowseResort_engine);
+    SIZES(BrowseResort_sqlite);
+    SIZES(BrowseFilter_engine);
+    SIZES(BrowseFilter_sqlite);
+    SIZES(BrowseFilterNarrow_engine);
+    SIZES(BrowseMemory_engine)->Iterations(1);
     // Reports are measured on 10,000 entries whatever the sizes, so that the
     // figure compares; a smaller collection (the smoke test's) is taken whole.
     const int64_t reportEntries = std::min<int64_t>(10000, g_sizes.empty() ? 10000 : *std::min_element(g_sizes.begin(), g_sizes.end()));

@@ -3,6 +3,8 @@
 // The windows are made over the collection files beside the program.
 
 #include "aboutbox.h"
+#include "browsermodel.h"
+#include "browserwindow.h"
 #include "collect.h"
 #include "copys.h"
 #include "csvio.h"
@@ -117,6 +119,18 @@ int main(int argc, char* argv[])
     collect.showDetails();
     for (auto it = own.cbegin(); it != own.cend(); ++it)
         collect.setBoxText(it.key(), it.value());
+
+    // The collection browser beside it, its thumbnails decoded.
+    collect.browseCollection();
+    if (browser::Browser* b = collect.browserWindow()) {
+        b->resize(1000, 560);
+        b->show();
+        QApplication::processEvents();
+        b->model().thumbnails().waitForDone();
+        QApplication::processEvents();
+        save(b, out, QStringLiteral("Browser"));
+        b->close();
+    }
 
     mainwindow::Intro intro;
     intro.timer()->stop();

@@ -3,6 +3,7 @@
 #include "aboutbox.h"
 #include "banner.h"
 #include "bindings.h"
+#include "browserwindow.h"
 #include "calendar.h"
 #include "copypaste.h"
 #include "csvwindow.h"
@@ -87,7 +88,7 @@ Collect::Collect(QWidget* parent) : QMainWindow(parent)
     setFixedSize(sizeHint());
 }
 
-Collect::~Collect() = default;
+Collect::~Collect() { delete m_browser; }
 
 void Collect::buildForm()
 {
@@ -331,7 +332,9 @@ void Collect::buildMenus()
             {{"mnunoentry", "&Number of Entries", {}, &Collect::countEntries},
              {"lineorder", "-", {}, nullptr},
              {"mnuchangeorder", "&Change Entry Order", {}, nullptr},
-             {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U), &Collect::updateEntryOrder}});
+             {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U), &Collect::updateEntryOrder},
+             {"linebrowse", "-", {}, nullptr},
+             {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &Collect::browseCollection}});
     addMenu("mnuhelp", "&Help",
             {{"mnuContents", "&Contents ...", QKeySequence(Qt::Key_F1), nullptr},
              {"mnuliner", "-", {}, nullptr},
@@ -640,6 +643,23 @@ void Collect::DeleteEntry()
     });
 }
 
+void Collect::browseCollection()
+{
+    // The browser shows the file: the entry shown is saved first, as before
+    // any other window opens.
+    if (!commitEntry())
+        return;
+    if (!m_browser) {
+        const bool ok = run([this] { m_browser = new browser::Browser(*this); });
+        if (!ok)
+            return;
+        m_browser->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_browser->show();
+    m_browser->raise();
+    m_browser->activateWindow();
+}
+
 void Collect::countEntries()
 {
     run([this] {
@@ -689,6 +709,12 @@ void Collect::closeEvent(QCloseEvent* e)
     if (m_ending || endSaving()) {
         m_ending = true;
         e->accept();
+        // The browser reads the file too: it goes first, so that the file
+        // can be settled below.
+        if (m_browser) {
+            m_browser->close();
+            delete m_browser;
+        }
         // Each file is left whole on its own, without the log beside it, so
         // that a copy of the two files is a copy of the collection.
         m_data1.close();

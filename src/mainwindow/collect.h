@@ -2,12 +2,14 @@
 // The main window: one entry of the collection on two pages, and the menus
 // from which every other window is reached.
 
+#include "browserwindow.h"
 #include "entryhost.h"
 #include "recordset.h"
 
 #include <QHash>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,9 @@ public:
     void DeleteEntry();
     void countEntries();
     void updateEntryOrder();
+    // Opens the collection browser beside this window, or brings it forward.
+    void browseCollection();
+    browser::Browser* browserWindow() const { return m_browser; }
     void exitCollection();
 
 protected:
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<search::SearchCommands> m_search;
     std::unique_ptr<transfer::CopyPaste> m_copyPaste;
     std::unique_ptr<QLockFile> m_lock;
+    QPointer<browser::Browser> m_browser;
     bool m_ending = false;
     bool m_committing = false;
 };

@@ -147,5 +147,8 @@ int main(int argc, char* argv[])
         return 1;
     mainwindow::backUpAtStart(&collect);
     collect.show();
+    // "--browse": the collection browser opens beside the main window.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--browse")))
+        collect.browseCollection();
     return app.exec();
 }

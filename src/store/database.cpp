@@ -242,6 +242,8 @@ int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 } // namespace
 
+int Database::collateUtf8(const char* a, int na, const char* b, int nb) { return collateText(nullptr, na, a, nb, b); }
+
 int Database::compareText(const QString& a, const QString& b)
 {
     // Empty sorts first; then the letters, accents and case ignored; then

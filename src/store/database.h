@@ -66,6 +66,8 @@ public:
 
     // Text comparison as people expect it: case ignored for every letter.
     static int compareText(const QString& a, const QString& b);
+    // The same order on UTF-8 texts, as the collation TOLVANE compares them.
+    static int collateUtf8(const char* a, int na, const char* b, int nb);
 
 private:
     Database(sqlite3* db, QString path);

@@ -11,6 +11,12 @@
 
 namespace store {
 
+WriteNotifier& WriteNotifier::instance()
+{
+    static WriteNotifier notifier;
+    return notifier;
+}
+
 RecordSet::RecordSet(QObject* parent) : QObject(parent) {}
 
 RecordSet::~RecordSet() = default;
@@ -177,12 +183,14 @@ void RecordSet::save()
         for (int i = 0; i < values.size(); ++i)
             st.bind(i + 1, values[i]);
         st.exec();
-        m_keys.push_back(sqlite3_last_insert_rowid(m_db->handle()));
+        const qint64 added = sqlite3_last_insert_rowid(m_db->handle());
+        m_keys.push_back(added);
         m_adding = false;
         m_pos = int(m_keys.size()) - 1;
         for (const Binding& b : m_bindings)
             b.binding->markClean();
         touched();
+        emit WriteNotifier::instance().written(m_databaseName, m_source.table, added, WriteNotifier::Write::Added);
         return;
     }
     const auto key = currentKey();
@@ -201,6 +209,7 @@ void RecordSet::save()
     if (sets.isEmpty())
         return;
     checkFileStillThere();
+    emit WriteNotifier::instance().aboutToWrite(m_databaseName, m_source.table, *key);
     Statement st(m_db->handle(), u"UPDATE " + quoted(m_source.table) + u" SET " + sets.join(u',') +
                                      u" WHERE rowid = ?" + QString::number(values.size() + 1));
     for (int i = 0; i < values.size(); ++i)
@@ -210,6 +219,7 @@ void RecordSet::save()
     for (FieldBinding* b : dirty)
         b->markClean();
     touched();
+    emit WriteNotifier::instance().written(m_databaseName, m_source.table, *key, WriteNotifier::Write::Changed);
 }
 
 void RecordSet::commitBoundFields() { save(); }
@@ -273,6 +283,7 @@ void RecordSet::deleteCurrent()
     if (!key)
         throw StoreError(QStringLiteral("There is no current entry to delete."));
     checkFileStillThere();
+    emit WriteNotifier::instance().aboutToWrite(m_databaseName, m_source.table, *key);
     Statement st(m_db->handle(), u"DELETE FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
     st.bind(1, *key);
     st.exec();
@@ -281,6 +292,7 @@ void RecordSet::deleteCurrent()
     for (const Binding& b : m_bindings)
         b.binding->markClean();
     touched();
+    emit WriteNotifier::instance().written(m_databaseName, m_source.table, *key, WriteNotifier::Write::Deleted);
 }
 
 namespace {

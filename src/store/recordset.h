@@ -32,6 +32,22 @@ public:
     virtual void markClean() = 0;
 };
 
+// Tells whoever shows rows of a file (the collection browser) of every write
+// a record set makes, whichever record set made it: the main window, the
+// object window, a paste.
+class WriteNotifier : public QObject {
+    Q_OBJECT
+public:
+    enum class Write { Changed, Added, Deleted };
+    static WriteNotifier& instance();
+
+signals:
+    // Before a row of the table in the file is changed or deleted.
+    void aboutToWrite(const QString& file, const QString& table, qint64 key);
+    // After it was changed, added or deleted.
+    void written(const QString& file, const QString& table, qint64 key, store::WriteNotifier::Write what);
+};
+
 class RecordSet : public QObject {
     Q_OBJECT
 public:

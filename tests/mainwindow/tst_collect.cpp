@@ -118,6 +118,7 @@ void TestCollect::menuBarCaptionsAndShortcuts_data()
     row("mnucopyentry", "&Copy Entry");
     row("mnueditpaste", "&Paste Entry");
     row("mnusrchoptions", "&Options", QKeySequence(Qt::CTRL | Qt::Key_O));
+    row("mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6));
     row("mnussearch", "&Previous Entry", QKeySequence(Qt::Key_F8));
     row("mnucsearch", "&Next Entry", QKeySequence(Qt::Key_F9));
     row("mnugoto", "&Goto", QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -148,11 +149,11 @@ void TestCollect::menuKeysWinInEveryBox()
     int pressed = 0;
     QStringList missed = testsupport::menuKeysMissed(
         &t.w, {t.w.box(QStringLiteral("Text12")), t.w.box(QStringLiteral("Text26"))}, &pressed);
-    QCOMPARE(pressed, 2 * 17); // seventeen keys in six menus
+    QCOMPARE(pressed, 2 * 18); // eighteen keys in six menus
     t.w.showInfoNotes();
     missed += testsupport::menuKeysMissed(&t.w, {t.w.box(QStringLiteral("Text27")), t.w.box(QStringLiteral("Value1"))},
                                           &pressed);
-    QCOMPARE(pressed, 2 * 17); // seventeen keys in six menus
+    QCOMPARE(pressed, 2 * 18); // eighteen keys in six menus
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
 }
 

@@ -1,0 +1,193 @@
+#include "browsermodel.h"
+
+#include "columns.h"
+#include "fields.h"
+#include "storeerror.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace browser {
+
+BrowserModel::BrowserModel(std::shared_ptr<store::Database> db, QObject* parent)
+    : QAbstractTableModel(parent), m_listing(std::move(db)),
+      m_thumbnails([this](qint64 key) { return m_listing.readObject(key); })
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        m_objectIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    connect(&m_thumbnails, &Thumbnails::ready, this, [this](qint64 key) {
+        // The row may have moved since it was asked for.
+        const int col = int(m_fields.indexOf(QStringLiteral("OLE_Picture")));
+        const int row = m_listing.rowOf(key);
+        if (col >= 0 && row >= 0)
+            emit dataChanged(index(row, col), index(row, col), {Qt::DecorationRole});
+    });
+    m_fields = defaultColumns();
+    m_listing.setSearchedFields(m_fields);
+}
+
+BrowserModel::~BrowserModel() = default;
+
+void BrowserModel::dropPages()
+{
+    m_pages.clear();
+    m_ages.clear();
+}
+
+void BrowserModel::rebuild()
+{
+    beginResetModel();
+    dropPages();
+    m_listing.refresh();
+    endResetModel();
+    emit listChanged();
+}
+
+void BrowserModel::setFields(const QStringList& fields)
+{
+    QStringList known;
+    const QStringList all = allFields();
+    for (const QString& f : fields)
+        if (all.contains(f) && !known.contains(f))
+            known << f;
+    if (known.isEmpty())
+        known = defaultColumns();
+    m_fields = known;
+    m_listing.setSearchedFields(m_fields);
+    // What the filter looks in changed: the rows it lets through may too.
+    if (!m_listing.filterText().trimmed().isEmpty())
+        rebuild();
+    else {
+        beginResetModel();
+        dropPages();
+        endResetModel();
+    }
+}
+
+void BrowserModel::setFilter(const QString& text)
+{
+    m_listing.setFilter(text);
+    rebuild();
+}
+
+void BrowserModel::sortByField(const QString& field, bool descending)
+{
+    m_listing.setSort(field, descending);
+    rebuild();
+}
+
+void BrowserModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= int(m_fields.size()))
+        return;
+    sortByField(m_fields[column], order == Qt::DescendingOrder);
+}
+
+int BrowserModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_listing.size(); }
+
+int BrowserModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_fields.size()); }
+
+const QVariantList& BrowserModel::rowValues(int row) const
+{
+    const int page = row / kPageRows;
+    auto it = m_pages.find(page);
+    if (it == m_pages.end()) {
+        while (int(m_pages.size()) >= kKeptPages) {
+            m_pages.erase(m_ages.back());
+            m_ages.pop_back();
+        }
+        Page p;
+        try {
+            p.rows = m_listing.readRows(page * kPageRows, kPageRows, m_fields);
+        } catch (const store::StoreError&) {
+            // A file that cannot be read now (moved away, locked) shows empty
+            // rows; the next page asked for tries again.
+            static const QVariantList none;
+            return none;
+        }
+        m_ages.push_front(page);
+        p.age = m_ages.begin();
+        it = m_pages.emplace(page, std::move(p)).first;
+    } else {
+        m_ages.splice(m_ages.begin(), m_ages, it->second.age);
+    }
+    const auto& rows = it->second.rows;
+    static const QVariantList none;
+    const size_t at = size_t(row - page * kPageRows);
+    return at < rows.size() ? rows[at] : none;
+}
+
+QVariant BrowserModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_listing.size() || index.column() >= int(m_fields.size()))
+        return {};
+    const QString& field = m_fields[index.column()];
+    const bool picture = field == u"OLE_Picture";
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        if (picture)
+            return {};
+        return valueText(field, rowValues(index.row()).value(index.column()));
+    case Qt::DecorationRole: {
+        if (!picture || rowValues(index.row()).value(index.column()).toLongLong() <= 0)
+            return {};
+        QImage image;
+        switch (const_cast<Thumbnails&>(m_thumbnails).lookup(m_listing.keyAt(index.row()), &image)) {
+        case Thumbnails::State::Ready:
+            return image;
+        case Thumbnails::State::Waiting:
+        case Thumbnails::State::NoPicture:
+            return m_objectIcon;
+        }
+        return {};
+    }
+    case Qt::TextAlignmentRole: {
+        const QByteArray latin = field.toLatin1();
+        const store::FieldDef* f = store::ferloField(std::string_view(latin.constData(), size_t(latin.size())));
+        if (f && (f->type == store::FieldType::Decimal || f->type == store::FieldType::Integer))
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= int(m_fields.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return captionOf(m_fields[section]);
+}
+
+void BrowserModel::beforeWrite(qint64 key) { m_listing.beforeWrite(key); }
+
+void BrowserModel::afterWrite(qint64 key, Listing::Write what)
+{
+    const Listing::Effect e = m_listing.afterWrite(key, what);
+    m_thumbnails.forget(key);
+    switch (e.kind) {
+    case Listing::Effect::Removed:
+        beginRemoveRows({}, e.row, e.row);
+        m_listing.apply(e, key);
+        dropPages();
+        endRemoveRows();
+        break;
+    case Listing::Effect::Inserted:
+        beginInsertRows({}, e.row, e.row);
+        m_listing.apply(e, key);
+        dropPages();
+        endInsertRows();
+        break;
+    case Listing::Effect::Changed:
+        dropPages();
+        emit dataChanged(index(e.row, 0), index(e.row, columnCount() - 1));
+        break;
+    case Listing::Effect::None:
+        break;
+    }
+    emit listChanged();
+}
+
+} // namespace browser

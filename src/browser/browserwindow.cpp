@@ -1,0 +1,329 @@
+#include "browserwindow.h"
+
+#include "browsermodel.h"
+#include "columns.h"
+#include "csvwriter.h"
+#include "entryhost.h"
+#include "hourglass.h"
+#include "messagebox.h"
+#include "recordset.h"
+#include "storeerror.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace browser {
+
+namespace {
+
+const QString kGroup = QStringLiteral("Browser");
+
+} // namespace
+
+Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Window), m_host(host)
+{
+    setObjectName(QStringLiteral("Browser"));
+    setWindowTitle(QStringLiteral("Collection"));
+    const auto& db = host.mainRecordSet().database();
+    if (!db)
+        throw store::StoreError(QStringLiteral("The collection is not open."));
+    m_model = std::make_unique<BrowserModel>(db);
+
+    auto* top = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("&Show entries containing:"), this);
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("BrowserFilter"));
+    m_filter->setClearButtonEnabled(true);
+    m_filter->setToolTip(
+        QStringLiteral("Every word must be found in one of the columns shown; case and accents do not count"));
+    label->setBuddy(m_filter);
+    m_export = new QPushButton(QStringLiteral("Export shown entries..."), this);
+    m_export->setObjectName(QStringLiteral("BrowserExport"));
+    top->addWidget(label);
+    top->addWidget(m_filter, 1);
+    top->addWidget(m_export);
+
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("BrowserTable"));
+    m_table->setModel(m_model.get());
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->setIconSize(QSize(Thumbnails::kSize, Thumbnails::kSize));
+    m_table->verticalHeader()->hide();
+    // Rows of one height: the view then never measures a million of them.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(Thumbnails::kSize + 4);
+    m_table->horizontalHeader()->setSectionsMovable(false);
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSortIndicatorShown(true);
+    m_table->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->horizontalHeader()->setToolTip(QStringLiteral("Click to sort; right-click to choose the columns"));
+
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("BrowserCount"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_count);
+
+    m_filterPause = new QTimer(this);
+    m_filterPause->setSingleShot(true);
+    m_filterPause->setInterval(200);
+    connect(m_filterPause, &QTimer::timeout, this, &Browser::applyFilter);
+    connect(m_filter, &QLineEdit::textChanged, m_filterPause, qOverload<>(&QTimer::start));
+    connect(m_filter, &QLineEdit::returnPressed, this, &Browser::applyFilter);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        const QStringList fields = m_model->fields();
+        if (section < 0 || section >= fields.size())
+            return;
+        const QString& field = fields[section];
+        // A second click on the same heading turns the order round.
+        const bool descending = field == m_model->listing().sortField() && !m_model->listing().descending();
+        run([&] {
+            ui::hourglass();
+            m_model->sortByField(field, descending);
+            ui::defaultPointer();
+        });
+        showSortIndicator();
+        saveSettings();
+    });
+    connect(m_table->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &Browser::chooseColumns);
+    // A double click, or Return on the current row, as for any list.
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { showInMainWindow(i.row()); });
+    m_table->installEventFilter(this);
+    connect(m_export, &QPushButton::clicked, this, &Browser::exportShown);
+    connect(m_model.get(), &BrowserModel::listChanged, this, &Browser::updateCountLine);
+
+    const QString file = db->path();
+    auto& writes = store::WriteNotifier::instance();
+    connect(&writes, &store::WriteNotifier::aboutToWrite, this,
+            [this, file](const QString& f, const QString& table, qint64 key) {
+                if (f == file && table == u"ferlo")
+                    run([&] { m_model->beforeWrite(key); });
+            });
+    connect(&writes, &store::WriteNotifier::written, this,
+            [this, file](const QString& f, const QString& table, qint64 key, store::WriteNotifier::Write what) {
+                if (f != file || table != u"ferlo")
+                    return;
+                const Listing::Write w = what == store::WriteNotifier::Write::Added     ? Listing::Write::Added
+                                         : what == store::WriteNotifier::Write::Deleted ? Listing::Write::Deleted
+                                                                                        : Listing::Write::Changed;
+                run([&] { m_model->afterWrite(key, w); });
+            });
+
+    resize(900, 520);
+    restoreSettings();
+    ui::hourglass();
+    m_model->setFilter(QString()); // builds the list
+    ui::defaultPointer();
+    restoreWidths();
+    showSortIndicator();
+    updateCountLine();
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { saveSettings(); });
+}
+
+Browser::~Browser() = default;
+
+template <class F> bool Browser::run(F&& f)
+{
+    try {
+        f();
+        return true;
+    } catch (const store::StoreError& e) {
+        ui::defaultPointer();
+        ui::message(this, e.message(), ui::Icon::Stop);
+        return false;
+    }
+}
+
+void Browser::applyFilter()
+{
+    m_filterPause->stop();
+    if (m_filter->text() == m_model->listing().filterText())
+        return;
+    run([this] {
+        ui::hourglass();
+        m_model->setFilter(m_filter->text());
+        ui::defaultPointer();
+    });
+}
+
+void Browser::updateCountLine()
+{
+    const Listing& l = m_model->listing();
+    m_count->setText(QStringLiteral("%1 of %2 entries      Purchase Value: %3      Current Value: %4")
+                         .arg(QLocale().toString(l.size()), QLocale().toString(l.total()),
+                              moneyText(l.totals().purchase), moneyText(l.totals().presentDay)));
+}
+
+void Browser::showSortIndicator()
+{
+    const qsizetype col = m_model->fields().indexOf(m_model->listing().sortField());
+    QHeaderView* h = m_table->horizontalHeader();
+    h->setSortIndicator(int(col), m_model->listing().descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+bool Browser::showInMainWindow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    // Leaving the entry shown there is a move like any other: its edit is
+    // saved first, and a save that fails keeps it there.
+    if (!m_host.commitEntry())
+        return false;
+    return run([&] {
+        const qint64 key = m_model->keyAt(row);
+        const auto values = m_model->listing().readRows(row, 1, {QStringLiteral("ID")});
+        const QVariant id = values.empty() ? QVariant() : values.front().value(0);
+        store::RecordSet& rs = m_host.mainRecordSet();
+        if (!id.isNull())
+            rs.findFirst(u"ID = " + QString::number(id.toLongLong()));
+        if (id.isNull() || rs.noMatch()) {
+            ui::notice(this,
+                       QStringLiteral("This entry is not among the entries the main window shows (key %1).").arg(key));
+            return;
+        }
+        QWidget* w = m_host.hostWindow();
+        w->raise();
+        w->activateWindow();
+    });
+}
+
+QStringList Browser::shownFields() const { return m_model->fields(); }
+
+void Browser::setShownFields(const QStringList& fields)
+{
+    run([&] { m_model->setFields(fields); });
+    showSortIndicator();
+    updateCountLine();
+    saveSettings();
+}
+
+void Browser::chooseColumns(const QPoint& at)
+{
+    QMenu menu(this);
+    const QStringList shown = m_model->fields();
+    for (const QString& f : allFields()) {
+        QAction* a = menu.addAction(captionOf(f));
+        a->setCheckable(true);
+        a->setChecked(shown.contains(f));
+        a->setData(f);
+    }
+    menu.addSeparator();
+    QAction* reset = menu.addAction(QStringLiteral("Default columns"));
+    QAction* chosen = menu.exec(m_table->horizontalHeader()->mapToGlobal(at));
+    if (!chosen)
+        return;
+    if (chosen == reset) {
+        setShownFields(defaultColumns());
+        return;
+    }
+    QStringList next = shown;
+    const QString f = chosen->data().toString();
+    if (chosen->isChecked()) {
+        // In the order of the field table, among the ones shown.
+        const QStringList all = allFields();
+        qsizetype at = 0;
+        while (at < next.size() && all.indexOf(next[at]) < all.indexOf(f))
+            ++at;
+        next.insert(at, f);
+    } else if (next.size() > 1) {
+        next.removeAll(f);
+    }
+    setShownFields(next);
+}
+
+bool Browser::exportShown()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export shown entries"), QStringLiteral("Collection.csv"),
+                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty())
+        return false;
+    return exportTo(path);
+}
+
+bool Browser::exportTo(const QString& path)
+{
+    ui::hourglass();
+    const QString error = writeCsv(path, m_model->listing(), allFields());
+    ui::defaultPointer();
+    if (!error.isEmpty()) {
+        ui::message(this, error, ui::Icon::Stop);
+        return false;
+    }
+    return true;
+}
+
+void Browser::saveSettings() const
+{
+    QSettings s;
+    s.beginGroup(kGroup);
+    s.setValue(QStringLiteral("geometry"), saveGeometry());
+    s.setValue(QStringLiteral("columns"), m_model->fields());
+    QVariantList widths;
+    for (int i = 0; i < m_model->columnCount(); ++i)
+        widths << m_table->columnWidth(i);
+    s.setValue(QStringLiteral("widths"), widths);
+    s.setValue(QStringLiteral("sort"), m_model->listing().sortField());
+    s.setValue(QStringLiteral("descending"), m_model->listing().descending());
+}
+
+void Browser::restoreSettings()
+{
+    QSettings s;
+    s.beginGroup(kGroup);
+    if (s.contains(QStringLiteral("geometry")))
+        restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
+    if (s.contains(QStringLiteral("columns")))
+        m_model->setFields(s.value(QStringLiteral("columns")).toStringList());
+    m_model->listing().setSort(s.value(QStringLiteral("sort"), QStringLiteral("Number")).toString(),
+                               s.value(QStringLiteral("descending"), false).toBool());
+}
+
+void Browser::restoreWidths()
+{
+    QSettings s;
+    s.beginGroup(kGroup);
+    const QVariantList widths = s.value(QStringLiteral("widths")).toList();
+    m_table->resizeColumnsToContents();
+    for (int i = 0; i < widths.size() && i < m_model->columnCount(); ++i)
+        if (const int w = widths[i].toInt(); w > 0 && w < 4000)
+            m_table->setColumnWidth(i, w);
+}
+
+bool Browser::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_table && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_table->currentIndex().isValid()) {
+            showInMainWindow(m_table->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void Browser::closeEvent(QCloseEvent* e)
+{
+    saveSettings();
+    e->accept();
+}
+
+} // namespace browser

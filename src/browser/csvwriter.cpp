@@ -1,0 +1,90 @@
+#include "csvwriter.h"
+
+#include "listing.h"
+#include "objectformat.h"
+#include "storeerror.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace browser {
+
+QByteArray csvRecord(const QStringList& fields)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += ',';
+        const QByteArray f = fields[i].toUtf8();
+        if (f.contains(',') || f.contains('"') || f.contains('\r') || f.contains('\n')) {
+            QByteArray q = f;
+            q.replace('"', "\"\"");
+            out += '"' + q + '"';
+        } else {
+            out += f;
+        }
+    }
+    out += "\r\n";
+    return out;
+}
+
+namespace {
+
+// A picture or sound is named by its file name (or the file a link points
+// to): the bytes themselves have no place in a table.
+QString objectText(const QByteArray& stored)
+{
+    if (stored.isEmpty())
+        return {};
+    const auto object = transfer::decodeObject(stored);
+    if (!object.ok())
+        return QStringLiteral("(damaged object)");
+    return object.value->kind == transfer::EntryObject::Kind::Linked ? object.value->linkPath : object.value->fileName;
+}
+
+} // namespace
+
+QString writeCsv(const QString& path, const Listing& listing, const QStringList& fields)
+{
+    QSaveFile file(path);
+    const auto failed = [&](const QString& why) {
+        return QStringLiteral("The entries could not be written to \"%1\": %2")
+            .arg(QDir::toNativeSeparators(path), why);
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    // The byte order mark tells spreadsheets that the text is UTF-8.
+    file.write("\xEF\xBB\xBF");
+    file.write(csvRecord(fields));
+    const qsizetype picture = fields.indexOf(QStringLiteral("OLE_Picture"));
+    constexpr int kChunk = 1024;
+    try {
+        for (int first = 0; first < listing.size(); first += kChunk) {
+            const auto rows = listing.readRows(first, kChunk, fields);
+            QByteArray chunk;
+            for (size_t r = 0; r < rows.size(); ++r) {
+                QStringList texts;
+                texts.reserve(fields.size());
+                for (qsizetype c = 0; c < fields.size(); ++c) {
+                    if (c == picture)
+                        texts << (rows[r][c].toLongLong() > 0
+                                      ? objectText(listing.readObject(listing.keyAt(first + int(r))))
+                                      : QString());
+                    else
+                        texts << valueText(fields[c], rows[r][c]);
+                }
+                chunk += csvRecord(texts);
+            }
+            if (file.write(chunk) != chunk.size())
+                return failed(file.errorString());
+        }
+    } catch (const store::StoreError& e) {
+        file.cancelWriting();
+        return failed(e.message());
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return {};
+}
+
+} // namespace browser

@@ -1,0 +1,20 @@
+#pragma once
+// Writing the entries a listing shows to a CSV file: UTF-8, a header of the
+// field names, fields quoted as RFC 4180 says, lines ended by CR LF.
+
+#include <QString>
+#include <QStringList>
+
+namespace browser {
+
+class Listing;
+
+// One record, quoted where needed, with its CR LF.
+QByteArray csvRecord(const QStringList& fields);
+
+// Writes every row of the listing, with the given fields, to path. The file
+// appears whole or not at all. Empty on success; otherwise what went wrong,
+// for the user.
+QString writeCsv(const QString& path, const Listing& listing, const QStringList& fields);
+
+} // namespace browser

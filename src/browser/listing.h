@@ -1,0 +1,125 @@
+#pragma once
+// What the collection browser lists: the keys of the entries shown, in the
+// order chosen, and the totals of their values. Like the record set it holds
+// only the ordered row keys (8 bytes an entry) and reads the rows it is asked
+// for fresh from the file, a page of keys at a time.
+
+#include "textfilter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace store {
+class Database;
+class Statement;
+} // namespace store
+
+namespace browser {
+
+// Sums of money in hundredths, so that a total is the exact sum of what is
+// shown.
+struct Totals {
+    qint64 purchase = 0;
+    qint64 presentDay = 0;
+    bool operator==(const Totals&) const = default;
+};
+
+// The text a field's value is shown as, and searched in: what the main
+// window's box would show.
+QString valueText(const QString& field, const QVariant& value);
+// "1,234.50": hundredths as the totals line writes them.
+QString moneyText(qint64 hundredths);
+
+class Listing {
+public:
+    explicit Listing(std::shared_ptr<store::Database> db);
+    ~Listing();
+
+    // The fields the filter looks in (pictures are never searched).
+    void setSearchedFields(const QStringList& fields);
+    // The order: a field of the entries, ascending or descending. Texts in
+    // the entry order (case and accents ignored), numbers by value, pictures
+    // after entries without one.
+    void setSort(const QString& field, bool descending);
+    const QString& sortField() const { return m_sortField; }
+    bool descending() const { return m_descending; }
+    // The words of the filter; empty shows every entry.
+    void setFilter(const QString& text);
+    const QString& filterText() const { return m_filterText; }
+
+    // Builds the list anew; after setFilter with words that only narrow the
+    // last ones, only the rows still shown are tested again.
+    void refresh();
+
+    int size() const { return int(m_keys.size()); }
+    int total() const { return m_total; }
+    qint64 keyAt(int row) const { return m_keys[size_t(row)]; }
+    int rowOf(qint64 key) const;
+    const Totals& totals() const { return m_totals; }
+    // How the last refresh went: true when it tested only the rows shown.
+    bool lastRefreshNarrowed() const { return m_narrowed; }
+
+    // The given fields of the rows from `first`, `count` of them, in the
+    // listing's order; a row gone from the file comes back empty.
+    std::vector<QVariantList> readRows(int first, int count, const QStringList& fields) const;
+    // The stored object of an entry (empty when it has none).
+    QByteArray readObject(qint64 key) const;
+
+    // Following writes made elsewhere. beforeWrite is told before a row is
+    // changed or deleted, afterWrite after; afterWrite brings the totals up
+    // to date and says what becomes of the rows, which apply() then does
+    // (so that a view can be told before).
+    struct Effect {
+        enum Kind { None, Changed, Inserted, Removed } kind = None;
+        int row = -1;
+    };
+    void beforeWrite(qint64 key);
+    enum class Write { Changed, Added, Deleted };
+    Effect afterWrite(qint64 key, Write what);
+    void apply(const Effect& effect, qint64 key);
+
+    // Bytes held per entry key, for the memory benchmark.
+    size_t keyBytes() const { return m_keys.capacity() * sizeof(qint64); }
+
+private:
+    QString orderClause() const;
+    QString sortColumn() const;
+    std::optional<Totals> moneyOf(qint64 key) const;
+    bool rowMatches(qint64 key) const;
+    void fullScan(bool withTotals);
+    struct TextRef {
+        size_t offset;
+        int size; // -1: no value
+    };
+    void sortByText(std::vector<qint64>& keys, std::vector<TextRef>&& refs, const std::string& arena) const;
+    void narrowScan();
+
+    std::shared_ptr<store::Database> m_db;
+    QStringList m_columns;
+    QStringList m_searched;
+    QString m_sortField = QStringLiteral("Number");
+    bool m_descending = false;
+    QString m_filterText;
+    TextFilter m_filter;
+    // What the keys were built with, to know whether a new filter narrows.
+    TextFilter m_builtFilter;
+    QStringList m_builtSearched;
+    QString m_builtSort;
+    bool m_builtDescending = false;
+    bool m_built = false;
+    bool m_narrowed = false;
+
+    std::vector<qint64> m_keys;
+    int m_total = 0;
+    Totals m_totals;
+    std::unordered_map<qint64, Totals> m_pending; // values before a write
+    mutable std::unique_ptr<store::Statement> m_page;
+    mutable QStringList m_pageFields;
+};
+
+} // namespace browser

@@ -1,0 +1,122 @@
+#include "thumbnails.h"
+
+#include "objectformat.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QMetaObject>
+#include <exception>
+
+namespace browser {
+
+QImage decodeThumbnail(const QByteArray& stored, int size)
+{
+    const auto object = transfer::decodeObject(stored);
+    if (!object.ok() || !object.value->isImage() || object.value->kind != transfer::EntryObject::Kind::Embedded)
+        return {};
+    QByteArray data = object.value->data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty()) {
+        // Large pictures are decoded at the size shown, where the format
+        // allows it.
+        reader.setScaledSize(full.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.width() > size || image.height() > size)
+        image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+Thumbnails::Thumbnails(std::function<QByteArray(qint64)> read, QObject* parent)
+    : QObject(parent), m_read(std::move(read))
+{
+    m_pool.setMaxThreadCount(1);
+    m_cache.setMaxCost(2000);
+}
+
+Thumbnails::~Thumbnails()
+{
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+Thumbnails::State Thumbnails::lookup(qint64 key, QImage* image)
+{
+    if (const QImage* cached = m_cache.object(key)) {
+        if (cached->isNull())
+            return State::NoPicture;
+        *image = *cached;
+        return State::Ready;
+    }
+    if (!m_queued.count(key)) {
+        m_queue.push_back(key);
+        m_queued.insert(key);
+        // Rows scrolled past long ago give way to the ones on the screen.
+        while (int(m_queue.size()) > kMaxWaiting) {
+            m_queued.erase(m_queue.front());
+            m_queue.pop_front();
+        }
+    }
+    startNext();
+    return State::Waiting;
+}
+
+void Thumbnails::startNext()
+{
+    while (m_running < 2 && !m_queue.empty()) {
+        // The newest request first: it is the row the user is looking at.
+        const qint64 key = m_queue.back();
+        m_queue.pop_back();
+        QByteArray stored;
+        try {
+            stored = m_read(key);
+        } catch (const std::exception&) {
+            // Unreadable now: shown as an object without a picture.
+        }
+        ++m_running;
+        const quint64 generation = m_generation;
+        // The destructor waits for the pool, so this outlives every task; a
+        // result still queued when it goes is dropped with it.
+        m_pool.start([this, key, stored = std::move(stored), generation] {
+            const QImage image = decodeThumbnail(stored, kSize);
+            QMetaObject::invokeMethod(
+                this, [this, key, image, generation] { finished(key, image, generation); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void Thumbnails::finished(qint64 key, const QImage& image, quint64 generation)
+{
+    --m_running;
+    m_queued.erase(key);
+    if (generation == m_generation) {
+        m_cache.insert(key, new QImage(image), 1);
+        emit ready(key);
+    }
+    startNext();
+}
+
+void Thumbnails::forget(qint64 key) { m_cache.remove(key); }
+
+void Thumbnails::clear()
+{
+    m_cache.clear();
+    ++m_generation;
+}
+
+void Thumbnails::waitForDone()
+{
+    while (m_running > 0 || !m_queue.empty()) {
+        m_pool.waitForDone();
+        QCoreApplication::sendPostedEvents(this);
+    }
+}
+
+} // namespace browser

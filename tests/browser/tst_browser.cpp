@@ -1,0 +1,811 @@
+// The collection browser: its listing (order, filter, totals, following
+// writes), the CSV export read back, thumbnails, and the window driven
+// beside the main window.
+
+#include "browsermodel.h"
+#include "browserwindow.h"
+#include "collectwindow.h"
+#include "columns.h"
+#include "csvwriter.h"
+#include "database.h"
+#include "fields.h"
+#include "listing.h"
+#include "objectformat.h"
+#include "recordset.h"
+#include "testsupport.h"
+#include "thumbnails.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <set>
+
+using browser::Listing;
+using namespace Qt::StringLiterals;
+using testsupport::AppDir;
+
+namespace {
+
+// A small RFC 4180 reader, independent of the writer: quoted fields may hold
+// commas, doubled quotes and line ends; records end at CR LF (or LF).
+std::vector<QStringList> parseCsv(const QByteArray& bytes, QString* error)
+{
+    std::vector<QStringList> records;
+    QByteArray b = bytes;
+    if (b.startsWith("\xEF\xBB\xBF"))
+        b.remove(0, 3);
+    QStringList record;
+    QByteArray field;
+    bool quoted = false, inQuotes = false, any = false;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (inQuotes) {
+            if (c == '"') {
+                if (i + 1 < b.size() && b[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"') {
+            if (!field.isEmpty() || quoted) {
+                *error = QStringLiteral("quote inside an unquoted field at byte %1").arg(i);
+                return {};
+            }
+            quoted = inQuotes = any = true;
+        } else if (c == ',') {
+            record << QString::fromUtf8(field);
+            field.clear();
+            quoted = false;
+            any = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && (i + 1 >= b.size() || b[i + 1] != '\n')) {
+                *error = QStringLiteral("bare CR at byte %1").arg(i);
+                return {};
+            }
+            if (c == '\r')
+                ++i;
+            record << QString::fromUtf8(field);
+            records.push_back(record);
+            record.clear();
+            field.clear();
+            quoted = any = false;
+        } else {
+            if (quoted) {
+                *error = QStringLiteral("text after a closing quote at byte %1").arg(i);
+                return {};
+            }
+            field += c;
+            any = true;
+        }
+    }
+    if (inQuotes)
+        *error = QStringLiteral("quote left open");
+    else if (any || !field.isEmpty())
+        *error = QStringLiteral("last record without its line end");
+    return records;
+}
+
+// Rows the tests search, sort and export, beside the sample collection.
+struct Row {
+    const char* number;
+    const char* country;
+    const char* topic;
+    const char* metal;
+    double purchase;
+    double present;
+};
+const Row kRows[] = {
+    {"A-1", "Österreich", "Alpine thaler", "Silver .900", 10.25, 30.5},
+    {"A-2", "Oslo mint", "Norse krone", "Bronze", 1.1, 2.2},
+    {"A-3", "OSTERREICH", "Kaiser \"Franz\", Joseph", "Gold", 200, 450.75},
+    {"A-4", "Zambia", "50% off, back\\slash", "Nickel", 0.05, 0.1},
+    {"A-5", "Ísland", "Line one\r\nline two", "Aluminium", 3, 4},
+    {"A-6", "Ålesund", "  leading spaces", "Silver", 7.77, 0.1 + 0.2}, // more decimals than the box writes
+};
+
+void addRows(const QString& file)
+{
+    auto db = store::Database::open(file);
+    store::Statement st(db->handle(),
+                        QStringLiteral("INSERT INTO ferlo (Number, Country, Topic, Metal, Purchase, "
+                                       "Present_day, Copy, ferlo) VALUES (?1,?2,?3,?4,?5,?6,'No','Ferlo')"));
+    for (const Row& r : kRows) {
+        st.reset();
+        st.bind(1, QString::fromUtf8(r.number));
+        st.bind(2, QString::fromUtf8(r.country));
+        st.bind(3, QString::fromUtf8(r.topic));
+        st.bind(4, QString::fromUtf8(r.metal));
+        st.bind(5, r.purchase);
+        st.bind(6, r.present);
+        st.exec();
+    }
+}
+
+// The rows a filter must let through, worked out the slow way: every field
+// read, folded by Qt and searched.
+std::set<qint64> expectedMatches(const QString& file, const QStringList& fields, const QString& text)
+{
+    const browser::TextFilter f(text);
+    auto db = store::Database::open(file);
+    QStringList cols;
+    for (const QString& c : fields)
+        cols << u'"' + c + u'"';
+    store::Statement st(db->handle(), u"SELECT rowid, " + cols.join(u',') + u" FROM ferlo");
+    std::set<qint64> out;
+    while (st.step()) {
+        bool all = true;
+        for (const std::string& w : f.words()) {
+            bool found = false;
+            for (int i = 0; i < fields.size() && !found; ++i)
+                found = browser::foldText(browser::valueText(fields[i], st.column(i + 1))).find(w) != std::string::npos;
+            all = all && found;
+        }
+        if (all)
+            out.insert(st.columnInt64(0));
+    }
+    return out;
+}
+
+std::set<qint64> keysOf(const Listing& l)
+{
+    std::set<qint64> out;
+    for (int i = 0; i < l.size(); ++i)
+        out.insert(l.keyAt(i));
+    return out;
+}
+
+QStringList searchedFields()
+{
+    QStringList f = browser::defaultColumns();
+    f.removeAll(QStringLiteral("OLE_Picture"));
+    return f;
+}
+
+QByteArray pngObject(const QString& name = QStringLiteral("coin.png"))
+{
+    QImage img(120, 60, QImage::Format_RGB32);
+    img.fill(Qt::darkYellow);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    transfer::EntryObject o;
+    o.fileName = name;
+    o.mediaType = QStringLiteral("image/png");
+    o.data = png;
+    return *transfer::encodeObject(o).value;
+}
+
+} // namespace
+
+class TestBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { CHECK_CLEAN(); }
+
+    void filterTakesAnyTextAsPlainText_data();
+    void filterTakesAnyTextAsPlainText();
+    void narrowingAgreesWithAFullScan();
+    void sortFollowsTheEntryOrder_data();
+    void sortFollowsTheEntryOrder();
+    void totalsAreExactSums();
+    void followsWritesOfAnyRecordSet();
+    void csvReadsBackAsStored();
+    void thumbnails();
+
+    void opensFromTheToolsMenu();
+    void sortsByHeading();
+    void filtersWithAccentsAndWords();
+    void doubleClickShowsTheEntryInTheMainWindow();
+    void mainWindowEditsAppear();
+    void remembersColumnsAndSort();
+    void exportFromTheWindow();
+
+private:
+    QTemporaryDir m_settings;
+};
+
+void TestBrowser::initTestCase()
+{
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+}
+
+void TestBrowser::init()
+{
+    QSettings().clear();
+    testsupport::begin();
+}
+
+void TestBrowser::filterTakesAnyTextAsPlainText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("atLeast"); // rows of kRows it must find
+    QTest::newRow("accents ignored") << QStringLiteral("osterreich") << 2;
+    QTest::newRow("case and accents in the words") << QStringLiteral("ÖSTERREICH") << 2;
+    QTest::newRow("words in different fields") << QStringLiteral("gold kaiser") << 1;
+    QTest::newRow("every word must match") << QStringLiteral("gold zambia") << 0;
+    QTest::newRow("accented letter typed plain") << QStringLiteral("island") << 1;
+    QTest::newRow("å and a") << QStringLiteral("alesund") << 1;
+    QTest::newRow("percent") << QStringLiteral("50%") << 1;
+    QTest::newRow("percent alone") << QStringLiteral("%") << 1;
+    QTest::newRow("underscore") << QStringLiteral("_") << 0;
+    QTest::newRow("backslash") << QStringLiteral("\\") << 1;
+    QTest::newRow("quote") << QStringLiteral("\"franz\"") << 1;
+    QTest::newRow("single quote") << QStringLiteral("'") << 0;
+    QTest::newRow("sql") << QStringLiteral("'); DROP TABLE ferlo; --") << 0;
+    QTest::newRow("sql or") << QStringLiteral("\" OR 1=1 --") << 0;
+    QTest::newRow("money as shown") << QStringLiteral("450.75") << 1;
+    QTest::newRow("money with more decimals") << QStringLiteral("0.30000000000000004") << 1;
+    QTest::newRow("whole money") << QStringLiteral("200.00") << 1;
+    QTest::newRow("10,000 characters") << QString(10000, u'x') << 0;
+    QTest::newRow("nul and controls") << QString::fromUtf16(u"a\u0000b\u0007") << 0;
+    QTest::newRow("only spaces") << QStringLiteral("   \t ") << 6;
+}
+
+void TestBrowser::filterTakesAnyTextAsPlainText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, atLeast);
+    AppDir dir;
+    addRows(dir.entries());
+    const int before = testsupport::query(dir.entries(), QStringLiteral("SELECT count(*) FROM ferlo")).toInt();
+    Listing l(store::Database::open(dir.entries()));
+    l.setSearchedFields(searchedFields());
+    l.setFilter(text);
+    l.refresh();
+    const std::set<qint64> expected = expectedMatches(dir.entries(), searchedFields(), text);
+    QCOMPARE(keysOf(l), expected);
+    QVERIFY2(l.size() >= atLeast, qPrintable(QString::number(l.size())));
+    QCOMPARE(l.total(), before);
+    QCOMPARE(testsupport::query(dir.entries(), QStringLiteral("SELECT count(*) FROM ferlo")).toInt(), before);
+}
+
+void TestBrowser::narrowingAgreesWithAFullScan()
+{
+    AppDir dir(AppDir::EmptyCollection);
+    {
+        auto db = store::Database::open(dir.entries());
+        store::inTransaction(*db, [&] {
+            store::Statement st(
+                db->handle(),
+                QStringLiteral("INSERT INTO ferlo (Number, Country, Metal, Purchase) VALUES (?1,?2,?3,?4)"));
+            const char* countries[] = {"Österreich", "Sweden", "Suisse", "Spain", "Oslo", "Silesia"};
+            const char* metals[] = {"Silver", "Gold", "Bronze", "Silver .925", "Copper", "Nickel", "Brass", "Zinc"};
+            for (int i = 0; i < 400; ++i) {
+                st.reset();
+                st.bind(1, QStringLiteral("N-%1").arg(i, 4, 10, QLatin1Char('0')));
+                st.bind(2, QString::fromUtf8(countries[i % 6]));
+                st.bind(3, QString::fromUtf8(metals[i % 8]));
+                st.bind(4, i * 0.25);
+                st.exec();
+            }
+        });
+    }
+    Listing typed(store::Database::open(dir.entries()));
+    typed.setSearchedFields(searchedFields());
+    typed.setSort(QStringLiteral("Country"), false);
+    bool narrowedOnce = false;
+    for (const char* text : {"s", "si", "sil", "silv", "silver 9", "silver 92", "silver 925 n-03", "silver", "gold"}) {
+        typed.setFilter(QString::fromUtf8(text));
+        typed.refresh();
+        narrowedOnce = narrowedOnce || typed.lastRefreshNarrowed();
+        Listing fresh(store::Database::open(dir.entries()));
+        fresh.setSearchedFields(searchedFields());
+        fresh.setSort(QStringLiteral("Country"), false);
+        fresh.setFilter(QString::fromUtf8(text));
+        fresh.refresh();
+        QVERIFY(!fresh.lastRefreshNarrowed());
+        std::vector<qint64> a, b;
+        for (int i = 0; i < typed.size(); ++i)
+            a.push_back(typed.keyAt(i));
+        for (int i = 0; i < fresh.size(); ++i)
+            b.push_back(fresh.keyAt(i));
+        QVERIFY2(a == b, text);
+        QCOMPARE(typed.totals(), fresh.totals());
+        QCOMPARE(typed.total(), 400);
+    }
+    QVERIFY(narrowedOnce);
+}
+
+void TestBrowser::sortFollowsTheEntryOrder_data()
+{
+    QTest::addColumn<bool>("oddValues");
+    QTest::newRow("texts and empty fields") << false;
+    QTest::newRow("bytes in a text field") << true;
+}
+
+void TestBrowser::sortFollowsTheEntryOrder()
+{
+    QFETCH(bool, oddValues);
+    AppDir dir;
+    addRows(dir.entries());
+    testsupport::query(dir.entries(),
+                       QStringLiteral("INSERT INTO ferlo (Number, Country, Metal) VALUES "
+                                      "('Z-1', NULL, 'silver'), ('Z-2', '', 'silver'), "
+                                      "('z-4', 'oslo', 'Silver'), ('Z-5', 'OSLO', 'SILVER'), "
+                                      "('z-5', 'Oslo', 'silver'), ('Z-6', 'ABCDEFGH', 'Silvers'), "
+                                      "('Z-7', 'abcdefgh', 'silverß'), ('Z-8', 'abcdefghi', 'silvér'), "
+                                      "('Z-9', 'ABCDEFGHé', 'Silver'), ('Z-10', 'abcdefgh', 'Ağ silver')"));
+    if (oddValues) // bytes in a text field: SQLite sorts them
+        testsupport::query(dir.entries(), QStringLiteral("INSERT INTO ferlo (Number, Country, Metal, Topic) VALUES "
+                                                         "('Z-3', X'414243', X'00', 'silver')"));
+    // A date sorts by its sortable form, as the main window's order does.
+    for (const char* field : {"Country", "Number", "Topic", "Metal", "Date"}) {
+        const QString by = QString::fromLatin1(field) == u"Date" ? QStringLiteral("Date_") : QString::fromLatin1(field);
+        store::RecordSet rs;
+        rs.setDatabaseName(dir.entries());
+        rs.setRecordSource(u"select * from ferlo order by " + by);
+        rs.refresh();
+        std::vector<qint64> main;
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+            main.push_back(*rs.currentKey());
+        Listing l(store::Database::open(dir.entries()));
+        for (bool descending : {false, true}) {
+            l.setSort(QString::fromLatin1(field), descending);
+            l.refresh();
+            std::vector<qint64> shown;
+            for (int i = 0; i < l.size(); ++i)
+                shown.push_back(l.keyAt(i));
+            if (descending)
+                std::reverse(shown.begin(), shown.end());
+            QVERIFY2(shown == main, field);
+            // Filtered, the same order among the rows left.
+            l.setSearchedFields(searchedFields());
+            l.setFilter(QStringLiteral("silver"));
+            l.refresh();
+            std::vector<qint64> some;
+            for (int i = 0; i < l.size(); ++i)
+                some.push_back(l.keyAt(i));
+            if (descending)
+                std::reverse(some.begin(), some.end());
+            const std::set<qint64> kept = keysOf(l);
+            std::vector<qint64> expected;
+            std::copy_if(main.begin(), main.end(), std::back_inserter(expected),
+                         [&](qint64 k) { return kept.count(k) > 0; });
+            QVERIFY2(some == expected, field);
+            QVERIFY(some.size() >= 2);
+            l.setFilter(QString());
+        }
+    }
+    // Numbers sort by value, not as texts.
+    Listing l(store::Database::open(dir.entries()));
+    l.setSort(QStringLiteral("Purchase"), false);
+    l.refresh();
+    const auto values = l.readRows(0, l.size(), {QStringLiteral("Purchase")});
+    for (size_t i = 1; i < values.size(); ++i)
+        QVERIFY(values[i - 1].value(0).toDouble() <= values[i].value(0).toDouble());
+}
+
+void TestBrowser::totalsAreExactSums()
+{
+    AppDir dir;
+    addRows(dir.entries());
+    Listing l(store::Database::open(dir.entries()));
+    l.setSearchedFields(searchedFields());
+    for (const char* text : {"", "osterreich", "silver", "nothing at all"}) {
+        l.setFilter(QString::fromUtf8(text));
+        l.refresh();
+        qint64 purchase = 0, present = 0;
+        for (const QVariantList& r :
+             l.readRows(0, l.size(), {QStringLiteral("Purchase"), QStringLiteral("Present_day")})) {
+            purchase += qRound64(r.value(0).toDouble() * 100);
+            present += qRound64(r.value(1).toDouble() * 100);
+        }
+        QCOMPARE(l.totals().purchase, purchase);
+        QCOMPARE(l.totals().presentDay, present);
+    }
+    QCOMPARE(browser::moneyText(123456789), QStringLiteral("1,234,567.89"));
+    QCOMPARE(browser::moneyText(5), QStringLiteral("0.05"));
+    QCOMPARE(browser::moneyText(-100), QStringLiteral("-1.00"));
+}
+
+void TestBrowser::followsWritesOfAnyRecordSet()
+{
+    AppDir dir;
+    addRows(dir.entries());
+    browser::BrowserModel model(store::Database::open(dir.entries()));
+    model.setFilter(QStringLiteral("silver"));
+    QObject::connect(&store::WriteNotifier::instance(), &store::WriteNotifier::aboutToWrite, &model,
+                     [&](const QString&, const QString&, qint64 k) { model.beforeWrite(k); });
+    QObject::connect(&store::WriteNotifier::instance(), &store::WriteNotifier::written, &model,
+                     [&](const QString&, const QString&, qint64 k, store::WriteNotifier::Write w) {
+                         model.afterWrite(k, w == store::WriteNotifier::Write::Added     ? Listing::Write::Added
+                                             : w == store::WriteNotifier::Write::Deleted ? Listing::Write::Deleted
+                                                                                         : Listing::Write::Changed);
+                     });
+    const auto check = [&](const char* when) {
+        Listing fresh(store::Database::open(dir.entries()));
+        fresh.setSearchedFields(searchedFields());
+        fresh.setFilter(QStringLiteral("silver"));
+        fresh.refresh();
+        QVERIFY2(keysOf(model.listing()) == keysOf(fresh), when);
+        QVERIFY2(model.listing().totals() == fresh.totals(), when);
+        QCOMPARE(model.listing().total(), fresh.total());
+        QCOMPARE(model.rowCount(), fresh.size());
+    };
+    // A record set of its own, as the object window has.
+    store::RecordSet rs;
+    rs.setDatabaseName(dir.entries());
+    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+    struct Box : store::FieldBinding {
+        QVariant v, shown;
+        void load(const QVariant& x) override { v = shown = x; }
+        bool isDirty() const override { return v != shown; }
+        QVariant value() const override { return v; }
+        void markClean() override { shown = v; }
+    } metal, purchase;
+    rs.bind(QStringLiteral("Metal"), &metal);
+    rs.bind(QStringLiteral("Purchase"), &purchase);
+    rs.refresh();
+    const int before = model.rowCount();
+    rs.findFirst(QStringLiteral("Metal Like \"Gold*\""));
+    QVERIFY(!rs.noMatch());
+    metal.v = QStringLiteral("Silver .500"); // now it matches
+    purchase.v = 99.99;
+    rs.commitBoundFields();
+    QCOMPARE(model.rowCount(), before + 1);
+    check("after a change that makes it match");
+    purchase.v = 1.01; // still matches, the total moves
+    rs.commitBoundFields();
+    check("after a change of its value");
+    metal.v = QStringLiteral("Copper"); // no longer matches
+    rs.commitBoundFields();
+    check("after a change that drops it");
+    rs.addNew();
+    metal.v = QStringLiteral("silver");
+    purchase.v = 5.0;
+    rs.moveLast();
+    check("after an add");
+    rs.findFirst(QStringLiteral("Metal Like \"Silver*\""));
+    rs.deleteCurrent();
+    check("after a delete");
+}
+
+void TestBrowser::csvReadsBackAsStored()
+{
+    AppDir dir;
+    addRows(dir.entries());
+    testsupport::query(dir.entries(),
+                       QStringLiteral("UPDATE ferlo SET OLE_Picture = ?1, Notes = ?2 WHERE Number = 'A-1'"),
+                       {pngObject(QStringLiteral("front, \"left\".png")), QStringLiteral("ütf-8 ✓ 日本\n\"quoted\"")});
+    Listing l(store::Database::open(dir.entries()));
+    l.setSort(QStringLiteral("Number"), false);
+    l.refresh();
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("shown.csv"));
+    QCOMPARE(browser::writeCsv(path, l, browser::allFields()), QString());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString error;
+    const auto records = parseCsv(f.readAll(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(int(records.size()), l.size() + 1);
+    QCOMPARE(records[0], browser::allFields());
+    const auto rows = l.readRows(0, l.size(), browser::allFields());
+    for (int r = 0; r < l.size(); ++r) {
+        QCOMPARE(records[size_t(r + 1)].size(), browser::allFields().size());
+        for (int c = 0; c < browser::allFields().size(); ++c) {
+            const QString field = browser::allFields()[c];
+            if (field == u"OLE_Picture")
+                continue;
+            QCOMPARE(records[size_t(r + 1)][c], browser::valueText(field, rows[size_t(r)][c]));
+        }
+    }
+    // Values come back byte for byte, line ends and spaces included.
+    const int picture = int(browser::allFields().indexOf(QStringLiteral("OLE_Picture")));
+    const int topic = int(browser::allFields().indexOf(QStringLiteral("Topic")));
+    bool sawLines = false, sawSpaces = false, sawPicture = false;
+    for (const QStringList& rec : records) {
+        sawLines = sawLines || rec[topic] == u"Line one\r\nline two";
+        sawSpaces = sawSpaces || rec[topic] == u"  leading spaces";
+        sawPicture = sawPicture || rec[picture] == u"front, \"left\".png";
+    }
+    QVERIFY(sawLines && sawSpaces && sawPicture);
+    // A place that cannot be written is told, and nothing is left behind.
+    const QString bad = out.filePath(QStringLiteral("no/such/folder/x.csv"));
+    QVERIFY(browser::writeCsv(bad, l, browser::allFields()).contains(QStringLiteral("could not be written")));
+    QVERIFY(!QFile::exists(bad));
+}
+
+void TestBrowser::thumbnails()
+{
+    const QImage good = browser::decodeThumbnail(pngObject(), browser::Thumbnails::kSize);
+    QVERIFY(!good.isNull());
+    QCOMPARE(good.size(), QSize(40, 20));
+    QByteArray cut = pngObject();
+    cut.chop(10);
+    QByteArray flipped = pngObject();
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
+    transfer::EntryObject noise;
+    noise.fileName = QStringLiteral("noise.png");
+    noise.mediaType = QStringLiteral("image/png");
+    noise.data = QByteArray(5000, '\x7f');
+    transfer::EntryObject sound = noise;
+    sound.mediaType = QStringLiteral("audio/x-wav");
+    for (const QByteArray& damaged : {cut, flipped, *transfer::encodeObject(noise).value,
+                                      *transfer::encodeObject(sound).value, QByteArray("garbage")})
+        QVERIFY(browser::decodeThumbnail(damaged, browser::Thumbnails::kSize).isNull());
+
+    // In the table: the picture once decoded, the icon for the others.
+    AppDir dir;
+    addRows(dir.entries());
+    testsupport::query(dir.entries(), QStringLiteral("UPDATE ferlo SET OLE_Picture = ?1 WHERE Number = 'A-1'"),
+                       {pngObject()});
+    testsupport::query(dir.entries(), QStringLiteral("UPDATE ferlo SET OLE_Picture = ?1 WHERE Number = 'A-2'"), {cut});
+    browser::BrowserModel model(store::Database::open(dir.entries()));
+    model.setFilter(QString());
+    const auto decoration = [&](const char* number) {
+        for (int r = 0; r < model.rowCount(); ++r)
+            if (model.data(model.index(r, 1), Qt::DisplayRole).toString() == QString::fromLatin1(number))
+                return model.data(model.index(r, 0), Qt::DecorationRole);
+        return QVariant();
+    };
+    QVERIFY(decoration("A-1").canConvert<QIcon>()); // waiting: the icon
+    model.thumbnails().waitForDone();
+    (void)decoration("A-2");
+    model.thumbnails().waitForDone();
+    QCOMPARE(decoration("A-1").typeId(), QMetaType::QImage);
+    QVERIFY(decoration("A-2").canConvert<QIcon>());
+    QVERIFY(!decoration("A-3").isValid()); // no object, nothing drawn
+}
+
+namespace {
+
+struct Beside : testsupport::CollectWindow {
+    browser::Browser* b = nullptr;
+    bool openBrowser()
+    {
+        if (!open() || !trigger("mnubrowse"))
+            return false;
+        b = w.browserWindow();
+        return b && b->isVisible();
+    }
+    int rowOf(const QString& number) const
+    {
+        const int col = int(b->shownFields().indexOf(QStringLiteral("Number")));
+        for (int r = 0; r < b->model().rowCount(); ++r)
+            if (b->model().data(b->model().index(r, col), Qt::DisplayRole).toString() == number)
+                return r;
+        return -1;
+    }
+    QStringList column(const char* field) const
+    {
+        const int col = int(b->shownFields().indexOf(QString::fromLatin1(field)));
+        QStringList out;
+        for (int r = 0; r < b->model().rowCount(); ++r)
+            out << b->model().data(b->model().index(r, col), Qt::DisplayRole).toString();
+        return out;
+    }
+    void type(const QString& text)
+    {
+        b->filterBox()->clear();
+        QTest::keyClicks(b->filterBox(), text);
+        b->applyFilter();
+    }
+};
+
+} // namespace
+
+void TestBrowser::opensFromTheToolsMenu()
+{
+    Beside t;
+    addRows(t.dir.entries());
+    QVERIFY(t.open());
+    auto* tools = t.w.findChild<QMenu*>(QStringLiteral("mnutools"));
+    QVERIFY(tools);
+    const QList<QAction*> items = tools->actions();
+    QCOMPARE(items.last()->objectName(), QStringLiteral("mnubrowse"));
+    QVERIFY(items[items.size() - 2]->isSeparator());
+    QCOMPARE(items[items.size() - 3]->objectName(), QStringLiteral("mnuupdateeo"));
+    QCOMPARE(items.last()->text(), QStringLiteral("&Browse Collection"));
+    QCOMPARE(items.last()->shortcut(), QKeySequence(Qt::Key_F6));
+    QVERIFY(t.trigger("mnubrowse"));
+    t.b = t.w.browserWindow();
+    QVERIFY(t.b && t.b->isVisible());
+    QCOMPARE(t.b->objectName(), QStringLiteral("Browser"));
+    QCOMPARE(t.b->windowTitle(), QStringLiteral("Collection"));
+    QVERIFY(!t.b->isModal());
+    QVERIFY(t.b->isWindow());
+    QVERIFY(t.b->findChild<QTableView*>(QStringLiteral("BrowserTable")));
+    QVERIFY(t.b->findChild<QLineEdit*>(QStringLiteral("BrowserFilter")));
+    QStringList captions;
+    for (int c = 0; c < t.b->model().columnCount(); ++c)
+        captions << t.b->model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(captions, (QStringList{u"Picture"_s, u"Number"_s, u"Country"_s, u"Denomination"_s, u"Date"_s, u"Metal"_s,
+                                    u"Condition"_s, u"Purchase Value"_s, u"Current Value"_s, u"Topic"_s}));
+    const int all = t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt();
+    QCOMPARE(t.b->model().rowCount(), all);
+    QVERIFY2(t.b->countLine()->text().startsWith(QStringLiteral("%1 of %1 entries").arg(all)),
+             qPrintable(t.b->countLine()->text()));
+    // The main window can still be used beside it; F6 again brings the same window.
+    QVERIFY(t.trigger("mnunext"));
+    QVERIFY(t.trigger("mnubrowse"));
+    QCOMPARE(t.w.browserWindow(), t.b);
+    t.b->close();
+}
+
+void TestBrowser::sortsByHeading()
+{
+    Beside t;
+    addRows(t.dir.entries());
+    QVERIFY(t.openBrowser());
+    QHeaderView* h = t.b->table()->horizontalHeader();
+    const int country = int(t.b->shownFields().indexOf(QStringLiteral("Country")));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(country) + 5, h->height() / 2));
+    QCOMPARE(t.b->model().listing().sortField(), QStringLiteral("Country"));
+    const QStringList up = t.column("Country");
+    // Accents and case do not count: Ålesund and Österreich among the O's and A's.
+    QVERIFY(up.indexOf(QStringLiteral("Ålesund")) < up.indexOf(QStringLiteral("Oslo mint")));
+    QVERIFY(up.indexOf(QStringLiteral("Oslo mint")) < up.indexOf(QStringLiteral("Österreich")));
+    QVERIFY(up.indexOf(QStringLiteral("Österreich")) < up.indexOf(QStringLiteral("Zambia")));
+    for (int i = 1; i < up.size(); ++i)
+        QVERIFY2(store::Database::compareText(up[i - 1], up[i]) <= 0, qPrintable(up[i - 1] + u" / " + up[i]));
+    QCOMPARE(h->sortIndicatorSection(), country);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(country) + 5, h->height() / 2));
+    QVERIFY(t.b->model().listing().descending());
+    QStringList down = t.column("Country");
+    std::reverse(down.begin(), down.end());
+    QCOMPARE(down, up);
+    QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    t.b->close();
+}
+
+void TestBrowser::filtersWithAccentsAndWords()
+{
+    Beside t;
+    addRows(t.dir.entries());
+    QVERIFY(t.openBrowser());
+    const int all = t.b->model().rowCount();
+    t.type(QStringLiteral("osterreich"));
+    // The sample's Austrian coin is written with its accent too.
+    QCOMPARE(t.column("Number"), (QStringList{u"A-1"_s, u"A-3"_s, u"C-0011"_s}));
+    const qint64 purchase = t.file(QStringLiteral("SELECT sum(round(Purchase * 100)) FROM ferlo WHERE Number IN "
+                                                  "('A-1', 'A-3', 'C-0011')"))
+                                .toLongLong();
+    const qint64 present = t.file(QStringLiteral("SELECT sum(round(Present_day * 100)) FROM ferlo WHERE Number IN "
+                                                 "('A-1', 'A-3', 'C-0011')"))
+                               .toLongLong();
+    QCOMPARE(t.b->countLine()->text(), QStringLiteral("3 of %1 entries      Purchase Value: %2      Current Value: %3")
+                                           .arg(all)
+                                           .arg(browser::moneyText(purchase), browser::moneyText(present)));
+    t.type(QStringLiteral("Gold Österreich"));
+    QCOMPARE(t.column("Number"), (QStringList{u"A-3"_s}));
+    // Typing on, without Return, applies after a pause.
+    QTest::keyClicks(t.b->filterBox(), QStringLiteral("x"));
+    QTRY_COMPARE(t.b->model().rowCount(), 0);
+    QVERIFY(t.b->countLine()->text().startsWith(QStringLiteral("0 of %1 entries").arg(all)));
+    t.type(QString());
+    QCOMPARE(t.b->model().rowCount(), all);
+    t.b->close();
+}
+
+void TestBrowser::doubleClickShowsTheEntryInTheMainWindow()
+{
+    Beside t;
+    addRows(t.dir.entries());
+    QVERIFY(t.openBrowser());
+    // An edit in the main window, not yet saved.
+    const QString shown = t.text("Text12");
+    t.w.setBoxText(QStringLiteral("Text3"), QStringLiteral("Edited before the move"));
+    const int row = t.rowOf(QStringLiteral("A-4"));
+    QVERIFY(row >= 0);
+    QTableView* table = t.b->table();
+    const QRect cell = table->visualRect(t.b->model().index(row, 1));
+    // As the system sends a double click: a click, then the second press.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(t.text("Text12"), QStringLiteral("A-4"));
+    QCOMPARE(t.text("Text14"), QStringLiteral("Zambia"));
+    QCOMPARE(t.file(QStringLiteral("SELECT Topic FROM ferlo WHERE Number = ?1"), {shown}).toString(),
+             QStringLiteral("Edited before the move"));
+    // Return on a row does the same; the main window keeps its own order.
+    const int other = t.rowOf(QStringLiteral("A-2"));
+    table->setCurrentIndex(t.b->model().index(other, 1));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(t.text("Text12"), QStringLiteral("A-2"));
+    QCOMPARE(t.w.mainRecordSet().recordSource(), QStringLiteral("select * from ferlo order by Number"));
+    t.b->close();
+}
+
+void TestBrowser::mainWindowEditsAppear()
+{
+    Beside t;
+    addRows(t.dir.entries());
+    QVERIFY(t.openBrowser());
+    // A gold coin in the main window, made silver and dearer there.
+    QVERIFY(t.b->showInMainWindow(t.rowOf(QStringLiteral("A-3"))));
+    t.type(QStringLiteral("silver"));
+    const int silver = t.b->model().rowCount();
+    QCOMPARE(t.rowOf(QStringLiteral("A-3")), -1);
+    const QString number = QStringLiteral("A-3");
+    t.w.setBoxText(QStringLiteral("Text16"), QStringLiteral("Silver .800"));
+    t.w.setBoxText(QStringLiteral("Value1"), QStringLiteral("1000.00"));
+    QVERIFY(t.trigger("mnunext"));
+    QCOMPARE(t.b->model().rowCount(), silver + 1);
+    QVERIFY(t.rowOf(number) >= 0);
+    QVERIFY(t.b->countLine()->text().startsWith(QStringLiteral("%1 of").arg(silver + 1)));
+    // An added entry appears; a deleted one goes.
+    QVERIFY(t.trigger("mnuadd"));
+    t.w.setBoxText(QStringLiteral("Text12"), QStringLiteral("NEW-1"));
+    t.w.setBoxText(QStringLiteral("Text16"), QStringLiteral("silver"));
+    QVERIFY(t.trigger("mnufirst"));
+    QVERIFY(t.rowOf(QStringLiteral("NEW-1")) >= 0);
+    const int all = t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt();
+    QVERIFY(t.b->countLine()->text().startsWith(QStringLiteral("%1 of %2 entries").arg(silver + 2).arg(all)));
+    QVERIFY(t.b->showInMainWindow(t.rowOf(QStringLiteral("NEW-1"))));
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    QVERIFY(t.trigger("mnudel"));
+    QCOMPARE(testsupport::messages().size(), 1);
+    QCOMPARE(t.rowOf(QStringLiteral("NEW-1")), -1);
+    QCOMPARE(t.b->model().rowCount(), silver + 1);
+    t.b->close();
+}
+
+void TestBrowser::remembersColumnsAndSort()
+{
+    {
+        Beside t;
+        QVERIFY(t.openBrowser());
+        t.b->setShownFields({QStringLiteral("Number"), QStringLiteral("Mint"), QStringLiteral("Purchase")});
+        t.b->model().sortByField(QStringLiteral("Mint"), true);
+        t.b->resize(700, 333);
+        t.b->close();
+    }
+    Beside t;
+    QVERIFY(t.openBrowser());
+    QCOMPARE(t.b->shownFields(), (QStringList{u"Number"_s, u"Mint"_s, u"Purchase"_s}));
+    QCOMPARE(t.b->model().listing().sortField(), QStringLiteral("Mint"));
+    QVERIFY(t.b->model().listing().descending());
+    QCOMPARE(t.b->size(), QSize(700, 333));
+    t.b->close();
+}
+
+void TestBrowser::exportFromTheWindow()
+{
+    Beside t;
+    addRows(t.dir.entries());
+    QVERIFY(t.openBrowser());
+    t.type(QStringLiteral("osterreich"));
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("x.csv"));
+    // The button asks for the file.
+    testsupport::onModal<QFileDialog>([&](QFileDialog* d) {
+        d->selectFile(path);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QTest::mouseClick(t.b->findChild<QPushButton*>(QStringLiteral("BrowserExport")), Qt::LeftButton);
+    QVERIFY(testsupport::missedModals().isEmpty());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString error;
+    const auto records = parseCsv(f.readAll(), &error);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(int(records.size()), 4);
+    const int number = int(browser::allFields().indexOf(QStringLiteral("Number")));
+    QCOMPARE(records[1][number] + records[2][number] + records[3][number], QStringLiteral("A-1A-3C-0011"));
+    t.b->close();
+}
+
+QTEST_MAIN(TestBrowser)
+#include "tst_browser.moc"
