@@ -1,5 +1,7 @@
 #include "textfilter.h"
 
+#include "database.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -49,16 +51,7 @@ bool containsFolded(std::string_view text, const std::string& word)
     return false;
 }
 
-std::string foldWide(const QString& text)
-{
-    const QString d = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(d.size());
-    for (QChar c : d)
-        if (!c.isMark())
-            out += c;
-    return out.toCaseFolded().toStdString();
-}
+std::string foldWide(const QString& text) { return store::foldedText(text).toStdString(); }
 
 } // namespace
 
