@@ -73,6 +73,9 @@ public:
         csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL);
         // Spaces are part of a value: nothing is trimmed.
         csv_set_space_func(&m_parser, [](unsigned char) { return 0; });
+        // The parser grows its field buffer by this much at a time; by its
+        // own 128 bytes a 10 MB field would be copied some 80,000 times.
+        csv_set_blk_size(&m_parser, 1 << 20);
     }
     ~Reader() { csv_free(&m_parser); }
 
