@@ -270,7 +270,6 @@ void Database::configure(Journal journal)
     if (journal == Journal::Rollback && got.compare(mode, Qt::CaseInsensitive) != 0)
         throw StoreError(QStringLiteral("The collection file \"%1\" cannot be set to its journal mode \"%2\".")
                              .arg(QDir::toNativeSeparators(m_path), mode));
-    st.reset();
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
@@ -290,12 +289,10 @@ std::shared_ptr<Database> Database::open(const QString& path, const QString& req
     if (!info.isWritable())
         throw StoreError(fileProblem(path, QStringLiteral("is read-only; the collection must be writable.")));
 
-    sqlite3* raw = nullptr;
-    const QByteArray p = path.toUtf8();
-    const int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::shared_ptr<Database> db(new Database(raw, path));
-    if (rc != SQLITE_OK)
-        throw StoreError(fileProblem(path, QStringLiteral("cannot be opened: %1").arg(db->errorText())));
+    QString why;
+    std::shared_ptr<Database> db = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, why);
+    if (!db)
+        throw StoreError(fileProblem(path, QStringLiteral("cannot be opened: %1").arg(why)));
     // What the file holds is checked before any setting of it changes, so
     // that a file we refuse is left byte for byte as it was.
     const auto damaged = [&](const StoreError& e) {
@@ -326,21 +323,31 @@ std::shared_ptr<Database> Database::open(const QString& path, const QString& req
     return db;
 }
 
+std::shared_ptr<Database> Database::connect(const QString& path, int flags, QString& why)
+{
+    sqlite3* raw = nullptr;
+    const QByteArray p = path.toUtf8();
+    const int rc = sqlite3_open_v2(p.constData(), &raw, flags, nullptr);
+    std::shared_ptr<Database> db(new Database(raw, path)); // closes the handle in every case
+    if (rc == SQLITE_OK)
+        return db;
+    why = db->errorText();
+    return {};
+}
+
 bool Database::settle(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    sqlite3* raw = nullptr;
-    const QByteArray p = path.toUtf8();
-    if (sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(raw);
-        return false;
+    QString why;
+    int rc = SQLITE_ERROR;
+    if (const std::shared_ptr<Database> db = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, why)) {
+        sqlite3_busy_timeout(db->handle(), 2000);
+        // The checkpoint copies every page of the log into the file and
+        // empties the log; the last connection to close (this one, as it
+        // goes) then removes both companions.
+        rc = sqlite3_exec(db->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
-    sqlite3_busy_timeout(raw, 2000);
-    // The checkpoint copies every page of the log into the file and empties
-    // the log; the last connection to close then removes both companions.
-    const int rc = sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
     return rc == SQLITE_OK && !QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 
@@ -352,12 +359,11 @@ QString Database::checkWhole(const QString& path, const QString& table, qint64 r
         if (QFileInfo::exists(path + QLatin1String(companion)))
             return QStringLiteral("\"%1\" lies beside it: the file does not hold everything by itself.")
                 .arg(QFileInfo(path).fileName() + QLatin1String(companion));
-    sqlite3* raw = nullptr;
-    const QByteArray p = path.toUtf8();
-    const int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::shared_ptr<Database> db(new Database(raw, path));
-    if (rc != SQLITE_OK)
-        return QStringLiteral("it cannot be opened: %1").arg(db->errorText());
+    QString why;
+    const std::shared_ptr<Database> db = connect(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, why);
+    if (!db)
+        return QStringLiteral("it cannot be opened: %1").arg(why);
+    sqlite3* raw = db->handle();
     try {
         Statement integrity(raw, QStringLiteral("PRAGMA integrity_check"));
         const QString verdict = integrity.step() ? integrity.column(0).toString() : QString();
@@ -380,12 +386,10 @@ QString Database::checkWhole(const QString& path, const QString& table, qint64 r
 
 std::shared_ptr<Database> Database::create(const QString& path, Journal journal)
 {
-    sqlite3* raw = nullptr;
-    const QByteArray p = path.toUtf8();
-    const int rc = sqlite3_open_v2(p.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::shared_ptr<Database> db(new Database(raw, path));
-    if (rc != SQLITE_OK)
-        throw StoreError(fileProblem(path, QStringLiteral("cannot be created: %1").arg(db->errorText())));
+    QString why;
+    std::shared_ptr<Database> db = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, why);
+    if (!db)
+        throw StoreError(fileProblem(path, QStringLiteral("cannot be created: %1").arg(why)));
     db->configure(journal);
     return db;
 }

@@ -71,6 +71,9 @@ public:
 
 private:
     Database(sqlite3* db, QString path);
+    // A connection with the flags of sqlite3_open_v2 and nothing set on it;
+    // null, with SQLite's reason in why, when the file cannot be opened.
+    static std::shared_ptr<Database> connect(const QString& path, int flags, QString& why);
     void configure(Journal journal = Journal::WriteAheadLog);
     sqlite3* m_db;
     QString m_path;
