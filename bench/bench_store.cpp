@@ -5,16 +5,16 @@
 // Collections are generated once into the folder named by TOLVANE_BENCH_DIR
 // (default: bench-data beside the program) and reused.
 
-#include "browsermodel.h"
-#include "collectiongen.h"
-#include "columns.h"
-#include "csvio.h"
-#include "database.h"
-#include "engine.h"
-#include "module1.h"
-#include "recordset.h"
-#include "reportdocument.h"
-#include "schema.h"
+#include "browser/browsermodel.h"
+#include "browser/columns.h"
+#include "reports/engine.h"
+#include "reports/reportdocument.h"
+#include "store/database.h"
+#include "store/module1.h"
+#include "store/recordset.h"
+#include "store/schema.h"
+#include "tools/collectiongen.h"
+#include "transfer/csvio.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,11 +78,41 @@ struct MainSet {
     explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"))
     {
         rs.setDatabaseName(file);
-        for (const char* f : {"Number", "Copy", "ID", "Topic", "Obverse_Design", "Obverse_Legend", "Obverse_Designer",
-                              "Reverse_Design", "Reverse_Legend", "Reverse_Designer", "Edge", "Country", "Denomination",
-                              "Metal", "Shape", "Condition", "Mint", "Mintage", "Diameter", "Thickness", "Weight", "Date",
-                              "Date_", "Quantity", "Varieties", "Remarks", "Period", "History", "Notes", "On_Loan_to",
-                              "On_Loan_Date", "On_Loan_Date_", "Purchase", "Present_day", "ferlo"}) {
+        for (const char* f : {"Number",
+                              "Copy",
+                              "ID",
+                              "Topic",
+                              "Obverse_Design",
+                              "Obverse_Legend",
+                              "Obverse_Designer",
+                              "Reverse_Design",
+                              "Reverse_Legend",
+                              "Reverse_Designer",
+                              "Edge",
+                              "Country",
+                              "Denomination",
+                              "Metal",
+                              "Shape",
+                              "Condition",
+                              "Mint",
+                              "Mintage",
+                              "Diameter",
+                              "Thickness",
+                              "Weight",
+                              "Date",
+                              "Date_",
+                              "Quantity",
+                              "Varieties",
+                              "Remarks",
+                              "Period",
+                              "History",
+                              "Notes",
+                              "On_Loan_to",
+                              "On_Loan_Date",
+                              "On_Loan_Date_",
+                              "Purchase",
+                              "Present_day",
+                              "ferlo"}) {
             boxes.push_back(std::make_unique<Box>());
             rs.bind(QString::fromLatin1(f), boxes.back().get());
         }
@@ -185,9 +215,8 @@ void FindLate_sqlite(benchmark::State& s)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s)
-        plainQuery(f,
-                   "SELECT rowid FROM ferlo WHERE Metal LIKE '%Nickel%' AND Notes LIKE '%lustre lustre%' "
-                   "ORDER BY Number COLLATE NOCASE LIMIT 1");
+        plainQuery(f, "SELECT rowid FROM ferlo WHERE Metal LIKE '%Nickel%' AND Notes LIKE '%lustre lustre%' "
+                      "ORDER BY Number COLLATE NOCASE LIMIT 1");
 }
 
 void FindMiss_engine(benchmark::State& s)
@@ -204,7 +233,8 @@ void FindMiss_sqlite(benchmark::State& s)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s)
-        plainQuery(f, "SELECT rowid FROM ferlo WHERE Metal LIKE '%unobtainium%' ORDER BY Number COLLATE NOCASE LIMIT 1");
+        plainQuery(f,
+                   "SELECT rowid FROM ferlo WHERE Metal LIKE '%unobtainium%' ORDER BY Number COLLATE NOCASE LIMIT 1");
 }
 
 void FindNext_engine(benchmark::State& s)
@@ -433,7 +463,6 @@ void CsvImport_engine(benchmark::State& s)
 void ReportListingPdf_engine(benchmark::State& s) { renderReport(s, "Co_Gene.rpt"); }
 void ReportFullPdf_engine(benchmark::State& s) { renderReport(s, "Co_Full.rpt"); }
 
-
 // The collection browser: the listing over the file, and the first screen
 // of rows (40) read as the table asks for them.
 constexpr int kScreenRows = 40;
@@ -541,14 +570,14 @@ void BrowseFilter_sqlite(benchmark::State& s)
     const QString f = collection(s.range(0));
     const auto any = [](const char* w) {
         std::string out = "(";
-        const char* fields[] = {"Number", "Country", "Denomination", "Date", "Metal", "Condition", "Purchase",
-                                "Present_day", "Topic"};
+        const char* fields[] = {"Number",    "Country",  "Denomination", "Date", "Metal",
+                                "Condition", "Purchase", "Present_day",  "Topic"};
         for (size_t i = 0; i < std::size(fields); ++i)
             out += std::string(i ? " OR " : "") + fields[i] + " LIKE '%" + w + "%'";
         return out + ")";
     };
-    const std::string sql = "SELECT rowid FROM ferlo WHERE " + any("silver") + " AND " + any("1921") +
-                            " ORDER BY Number COLLATE NOCASE";
+    const std::string sql =
+        "SELECT rowid FROM ferlo WHERE " + any("silver") + " AND " + any("1921") + " ORDER BY Number COLLATE NOCASE";
     for (auto _ : s)
         plainScreen(f, sql.c_str());
 }
@@ -581,7 +610,11 @@ void BrowseMemory_engine(benchmark::State& s)
 
 static std::vector<int64_t> g_sizes{10000, 100000, 1000000};
 
-#define SIZES(b) BENCHMARK(b)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* x) { for (auto n : g_sizes) x->Arg(n); })
+#define SIZES(b)                                                                                                       \
+    BENCHMARK(b)->Unit(benchmark::kMillisecond)->Apply([](benchmark::internal::Benchmark* x) {                         \
+        for (auto n : g_sizes)                                                                                         \
+            x->Arg(n);                                                                                                 \
+    })
 
 // Reports each operation and, where plain SQLite does the same work, the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -684,11 +717,13 @@ int main(int argc, char** argv)
     SIZES(BrowseMemory_engine)->Iterations(1);
     // Reports are measured on 10,000 entries whatever the sizes, so that the
     // figure compares; a smaller collection (the smoke test's) is taken whole.
-    const int64_t reportEntries = std::min<int64_t>(10000, g_sizes.empty() ? 10000 : *std::min_element(g_sizes.begin(), g_sizes.end()));
+    const int64_t reportEntries =
+        std::min<int64_t>(10000, g_sizes.empty() ? 10000 : *std::min_element(g_sizes.begin(), g_sizes.end()));
     BENCHMARK(ReportListingPdf_engine)->Unit(benchmark::kMillisecond)->Arg(reportEntries);
     BENCHMARK(ReportFullPdf_engine)->Unit(benchmark::kMillisecond)->Arg(reportEntries);
     // CSV at 100,000 entries (or the largest size asked for, when smaller).
-    const int64_t csvEntries = std::min<int64_t>(100000, g_sizes.empty() ? 100000 : *std::max_element(g_sizes.begin(), g_sizes.end()));
+    const int64_t csvEntries =
+        std::min<int64_t>(100000, g_sizes.empty() ? 100000 : *std::max_element(g_sizes.begin(), g_sizes.end()));
     BENCHMARK(CsvExport_engine)->Unit(benchmark::kMillisecond)->Arg(csvEntries)->Iterations(1);
     BENCHMARK(CsvImport_engine)->Unit(benchmark::kMillisecond)->Arg(csvEntries)->Iterations(1);
     int n = int(args.size());

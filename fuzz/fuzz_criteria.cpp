@@ -2,11 +2,11 @@
 // the quick evaluation over raw values must agree with the full one, and so
 // must a find in a file, where SQLite runs the comparisons.
 
-#include "criteria.h"
-#include "database.h"
-#include "recordset.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "store/criteria.h"
+#include "store/database.h"
+#include "store/recordset.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
 
 #include <QTemporaryDir>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // exactly the entries it does not, and a formula joined with itself must
 // select what it selects alone.
 
-#include "formula.h"
-#include "reporterror.h"
+#include "reports/formula.h"
+#include "reports/reporterror.h"
 
 #include <QHash>
 #include <cstdint>

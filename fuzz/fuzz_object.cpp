@@ -2,7 +2,7 @@
 // reader must refuse damage with a reason, and what it accepts must survive
 // being written again unchanged.
 
-#include "objectformat.h"
+#include "transfer/objectformat.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Record-source texts must be recognised or refused, never half-taken.
 
-#include "recordsource.h"
-#include "storeerror.h"
+#include "store/recordsource.h"
+#include "store/storeerror.h"
 
 #include <cstdint>
 #include <cstdlib>

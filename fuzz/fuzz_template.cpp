@@ -2,8 +2,8 @@
 // refuse damage with a message naming the file and the line, keep within its
 // limits, and read the same bytes the same way every time.
 
-#include "reporterror.h"
-#include "reporttemplate.h"
+#include "reports/reporterror.h"
+#include "reports/reporttemplate.h"
 
 #include <cstdint>
 #include <cstdio>

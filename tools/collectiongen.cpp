@@ -1,8 +1,8 @@
-#include "collectiongen.h"
+#include "tools/collectiongen.h"
 
-#include "database.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
 
 #include <QFile>
 #include <QHash>
@@ -17,11 +17,13 @@ const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", 
 QStringList fallback(const char* category)
 {
     static const QHash<QString, QStringList> lists{
-        {QStringLiteral("Country"), {QStringLiteral("Austria"), QStringLiteral("Österreich"), QStringLiteral("France"),
-                                     QStringLiteral("Germany"), QStringLiteral("Japan"), QStringLiteral("Canada"),
-                                     QStringLiteral("United Kingdom"), QStringLiteral("Switzerland")}},
-        {QStringLiteral("Metal"), {QStringLiteral("Gold .917"), QStringLiteral("Silver .925"), QStringLiteral("Copper"),
-                                   QStringLiteral("Bronze"), QStringLiteral("Nickel"), QStringLiteral("Cupronickel")}},
+        {QStringLiteral("Country"),
+         {QStringLiteral("Austria"), QStringLiteral("Österreich"), QStringLiteral("France"), QStringLiteral("Germany"),
+          QStringLiteral("Japan"), QStringLiteral("Canada"), QStringLiteral("United Kingdom"),
+          QStringLiteral("Switzerland")}},
+        {QStringLiteral("Metal"),
+         {QStringLiteral("Gold .917"), QStringLiteral("Silver .925"), QStringLiteral("Copper"),
+          QStringLiteral("Bronze"), QStringLiteral("Nickel"), QStringLiteral("Cupronickel")}},
     };
     return lists.value(QString::fromLatin1(category), {QStringLiteral("Standard")});
 }
@@ -47,8 +49,9 @@ bool generate(const QString& path, qint64 n, quint32 seed, const QString& pickLi
                 values[row.value(0)] << row.value(1);
         }
         const auto pick = [&](QRandomGenerator& rng, const char* category) {
-            const QStringList& l = values.contains(QString::fromLatin1(category)) ? values[QString::fromLatin1(category)]
-                                                                                   : fallback(category);
+            const QStringList& l = values.contains(QString::fromLatin1(category))
+                                       ? values[QString::fromLatin1(category)]
+                                       : fallback(category);
             return l.at(int(rng.bounded(qsizetype(l.size()))));
         };
         QFile::remove(path);
@@ -56,10 +59,10 @@ bool generate(const QString& path, qint64 n, quint32 seed, const QString& pickLi
         store::createEntriesSchema(*db);
         db->exec(QStringLiteral("PRAGMA synchronous=OFF"));
         QRandomGenerator rng(seed);
-        const QStringList words{QStringLiteral("struck"), QStringLiteral("a"), QStringLiteral("fine"),
-                                QStringLiteral("portrait"), QStringLiteral("with"), QStringLiteral("wreath"),
-                                QStringLiteral("rim"), QStringLiteral("nick"), QStringLiteral("lustre"),
-                                QStringLiteral("toned"), QStringLiteral("reverse"), QStringLiteral("die")};
+        const QStringList words{QStringLiteral("struck"),   QStringLiteral("a"),       QStringLiteral("fine"),
+                                QStringLiteral("portrait"), QStringLiteral("with"),    QStringLiteral("wreath"),
+                                QStringLiteral("rim"),      QStringLiteral("nick"),    QStringLiteral("lustre"),
+                                QStringLiteral("toned"),    QStringLiteral("reverse"), QStringLiteral("die")};
         const auto sentence = [&](int maxWords) {
             QStringList s;
             const int k = int(rng.bounded(maxWords + 1));
@@ -70,11 +73,12 @@ bool generate(const QString& path, qint64 n, quint32 seed, const QString& pickLi
         store::inTransaction(*db, [&] {
             store::Statement st(
                 db->handle(),
-                QStringLiteral("INSERT INTO ferlo (Number, Copy, Topic, Obverse_Design, Obverse_Legend, Reverse_Design, "
-                               "Edge, Country, Denomination, Metal, Shape, Condition, Mint, Mintage, Diameter, Weight, "
-                               "Date, Date_, Quantity, Varieties, Notes, Purchase, Present_day, ferlo, OLE_Picture) "
-                               "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,"
-                               "?23,?24,?25)"));
+                QStringLiteral(
+                    "INSERT INTO ferlo (Number, Copy, Topic, Obverse_Design, Obverse_Legend, Reverse_Design, "
+                    "Edge, Country, Denomination, Metal, Shape, Condition, Mint, Mintage, Diameter, Weight, "
+                    "Date, Date_, Quantity, Varieties, Notes, Purchase, Present_day, ferlo, OLE_Picture) "
+                    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,"
+                    "?23,?24,?25)"));
             for (qint64 i = 0; i < n; ++i) {
                 const int year = 1800 + int(rng.bounded(225));
                 const int month = 1 + int(rng.bounded(12));
@@ -98,7 +102,8 @@ bool generate(const QString& path, qint64 n, quint32 seed, const QString& pickLi
                 st.bind(15, QString::number(15 + rng.bounded(30000) / 1000.0, 'f', 2));
                 st.bind(16, QString::number(1 + rng.bounded(40000) / 1000.0, 'f', 2));
                 st.bind(17, QString(dd + u',' + QLatin1String(kMonths[month - 1]) + u',' + QString::number(year)));
-                st.bind(18, QString(QString::number(year) + u',' + QString::number(month).rightJustified(2, u'0') + u',' + dd));
+                st.bind(18, QString(QString::number(year) + u',' + QString::number(month).rightJustified(2, u'0') +
+                                    u',' + dd));
                 st.bind(19, qlonglong(1 + rng.bounded(5)));
                 st.bind(20, sentence(12));
                 st.bind(21, sentence(40));
@@ -124,7 +129,8 @@ bool generatePickLists(const QString& path, int count, QString* error)
         auto db = store::Database::create(path);
         store::createDataSchema(*db);
         store::inTransaction(*db, [&] {
-            store::Statement st(db->handle(), QStringLiteral("INSERT INTO data_tbl (Data, List_Update) VALUES (?1, ?2)"));
+            store::Statement st(db->handle(),
+                                QStringLiteral("INSERT INTO data_tbl (Data, List_Update) VALUES (?1, ?2)"));
             for (int i = 0; i < count; ++i) {
                 st.reset();
                 st.bind(1, QStringLiteral("Alloy %1").arg(count - i, 4, 10, QChar(u'0')));

@@ -2,7 +2,7 @@
 // for the same seed:  mkcollection OUTPUT_FILE N [SEED] [PICKLIST_SOURCE]
 // Used by the benchmarks; handy for trying the program on a large collection.
 
-#include "collectiongen.h"
+#include "tools/collectiongen.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // standard pick-list values and the banner picture. An existing collection
 // file is never overwritten, so a rebuild keeps the user's data.
 
-#include "schema.h"
-#include "storeerror.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -2,34 +2,34 @@
 // layouts without a display:  snapshot OUTPUT_DIR
 // The windows are made over the collection files beside the program.
 
-#include "aboutbox.h"
-#include "browsermodel.h"
-#include "browserwindow.h"
-#include "collect.h"
-#include "copys.h"
-#include "csvio.h"
-#include "csvwindow.h"
-#include "datalist.h"
-#include "editor.h"
-#include "fonts.h"
-#include "frmcal.h"
-#include "gotowindow.h"
-#include "helpviewer.h"
-#include "insertobject.h"
-#include "intro.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "oleform.h"
-#include "orderwindow.h"
-#include "output.h"
-#include "printchoices.h"
-#include "prints.h"
-#include "printuser.h"
-#include "reporterror.h"
-#include "schema.h"
-#include "searchwindow.h"
-#include "storeerror.h"
-#include "widestvalues.h"
+#include "browser/browsermodel.h"
+#include "browser/browserwindow.h"
+#include "dates/frmcal.h"
+#include "mainwindow/aboutbox.h"
+#include "mainwindow/collect.h"
+#include "mainwindow/helpviewer.h"
+#include "mainwindow/intro.h"
+#include "mainwindow/widestvalues.h"
+#include "picklists/datalist.h"
+#include "picklists/editor.h"
+#include "reports/output.h"
+#include "reports/printchoices.h"
+#include "reports/prints.h"
+#include "reports/printuser.h"
+#include "reports/reporterror.h"
+#include "search/gotowindow.h"
+#include "search/orderwindow.h"
+#include "search/searchwindow.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "transfer/copys.h"
+#include "transfer/csvio.h"
+#include "transfer/csvwindow.h"
+#include "transfer/insertobject.h"
+#include "transfer/oleform.h"
+#include "ui/fonts.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -38,11 +38,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <memory>
 #include <QPainter>
 #include <QTextBrowser>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "browsermodel.h"
+#include "browser/browsermodel.h"
 
-#include "columns.h"
-#include "fields.h"
-#include "storeerror.h"
+#include "browser/columns.h"
+#include "store/fields.h"
+#include "store/storeerror.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -3,8 +3,8 @@
 // the user chose. Rows are read from the file a page at a time as the view
 // asks for them and only a few pages are kept.
 
-#include "listing.h"
-#include "thumbnails.h"
+#include "browser/listing.h"
+#include "browser/thumbnails.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

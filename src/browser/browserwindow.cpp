@@ -1,13 +1,13 @@
-#include "browserwindow.h"
+#include "browser/browserwindow.h"
 
-#include "browsermodel.h"
-#include "columns.h"
-#include "csvwriter.h"
-#include "entryhost.h"
-#include "hourglass.h"
-#include "messagebox.h"
-#include "recordset.h"
-#include "storeerror.h"
+#include "browser/browsermodel.h"
+#include "browser/columns.h"
+#include "browser/csvwriter.h"
+#include "store/recordset.h"
+#include "store/storeerror.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
+#include "ui/messagebox.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // each one is shown under: the main window's caption for the field, told
 // apart where one caption there serves two fields.
 
-#include "fields.h"
+#include "store/fields.h"
 
 #include <QString>
 #include <QStringList>

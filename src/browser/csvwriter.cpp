@@ -1,8 +1,8 @@
-#include "csvwriter.h"
+#include "browser/csvwriter.h"
 
-#include "listing.h"
-#include "objectformat.h"
-#include "storeerror.h"
+#include "browser/listing.h"
+#include "store/storeerror.h"
+#include "transfer/objectformat.h"
 
 #include <QDir>
 #include <QSaveFile>

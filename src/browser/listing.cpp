@@ -1,9 +1,9 @@
-#include "listing.h"
+#include "browser/listing.h"
 
-#include "bindings.h"
-#include "database.h"
-#include "fields.h"
-#include "storeerror.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "store/storeerror.h"
+#include "ui/bindings.h"
 
 #include <QLocale>
 #include <algorithm>

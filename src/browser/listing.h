@@ -4,7 +4,7 @@
 // only the ordered row keys (8 bytes an entry) and reads the rows it is asked
 // for fresh from the file, a page of keys at a time.
 
-#include "textfilter.h"
+#include "browser/textfilter.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "textfilter.h"
+#include "browser/textfilter.h"
 
-#include "database.h"
+#include "store/database.h"
 
 #include <QRegularExpression>
 #include <algorithm>

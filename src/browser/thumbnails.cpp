@@ -1,6 +1,6 @@
-#include "thumbnails.h"
+#include "browser/thumbnails.h"
 
-#include "objectformat.h"
+#include "transfer/objectformat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "calendar.h"
+#include "dates/calendar.h"
 
-#include "entryhost.h"
-#include "frmcal.h"
-#include "module1.h"
+#include "dates/frmcal.h"
+#include "store/module1.h"
+#include "ui/entryhost.h"
 
 namespace dates {
 

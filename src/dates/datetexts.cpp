@@ -1,4 +1,4 @@
-#include "datetexts.h"
+#include "dates/datetexts.h"
 
 namespace dates {
 

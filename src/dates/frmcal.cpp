@@ -1,10 +1,10 @@
-#include "frmcal.h"
+#include "dates/frmcal.h"
 
-#include "clock.h"
-#include "datetexts.h"
-#include "entryhost.h"
-#include "module1.h"
-#include "twips.h"
+#include "dates/datetexts.h"
+#include "store/module1.h"
+#include "ui/clock.h"
+#include "ui/entryhost.h"
+#include "ui/twips.h"
 
 #include <QCalendarWidget>
 #include <QGuiApplication>
@@ -74,7 +74,8 @@ frmcal::frmcal(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
 
     static const char* const kInitials[] = {"J", "F", "M", "A", "M", "J", "J", "A", "S", "O", "N", "D"};
     for (int i = 0; i < 12; ++i) {
-        QLabel* l = borderedLabel(QString::fromLatin1(kInitials[i]), ui::twipsRect(120 + 240 * i, 2760, 255, 255), this);
+        QLabel* l =
+            borderedLabel(QString::fromLatin1(kInitials[i]), ui::twipsRect(120 + 240 * i, 2760, 255, 255), this);
         l->setObjectName(u"Label" + QString::number(i + 1));
         l->installEventFilter(this);
         m_monthLabels[size_t(i)] = l;

@@ -1,12 +1,12 @@
-#include "converter.h"
+#include "jet/converter.h"
 
-#include "database.h"
-#include "fields.h"
-#include "jetreader.h"
-#include "oleobject.h"
-#include "objectformat.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "jet/jetreader.h"
+#include "jet/oleobject.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "transfer/objectformat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,10 +108,14 @@ public:
         if (v.isNull())
             return {};
         switch (f.type) {
-        case store::FieldType::Text: return text(type, v);
-        case store::FieldType::Integer: return whole(f, v, entry);
-        case store::FieldType::Decimal: return decimal(f, type, v, entry);
-        case store::FieldType::Object: return object(v, entry);
+        case store::FieldType::Text:
+            return text(type, v);
+        case store::FieldType::Integer:
+            return whole(f, v, entry);
+        case store::FieldType::Decimal:
+            return decimal(f, type, v, entry);
+        case store::FieldType::Object:
+            return object(v, entry);
         }
         return {};
     }
@@ -131,16 +135,20 @@ private:
             if (JetType(type) == JetType::Boolean)
                 return v.whole ? QStringLiteral("Yes") : QStringLiteral("No");
             return QString::number(v.whole);
-        case JetValue::Kind::Currency: return currencyText(v.whole);
-        case JetValue::Kind::Real: return shortestText(v.real, JetType(type) == JetType::Single);
-        default: return {};
+        case JetValue::Kind::Currency:
+            return currencyText(v.whole);
+        case JetValue::Kind::Real:
+            return shortestText(v.real, JetType(type) == JetType::Single);
+        default:
+            return {};
         }
     }
 
     static QVariant whole(const store::FieldDef& f, const JetValue& v, const Entry& entry)
     {
         switch (v.kind) {
-        case JetValue::Kind::Whole: return QVariant(qlonglong(v.whole));
+        case JetValue::Kind::Whole:
+            return QVariant(qlonglong(v.whole));
         case JetValue::Kind::Currency:
             if (v.whole % 10000 == 0)
                 return QVariant(qlonglong(v.whole / 10000));
@@ -149,7 +157,8 @@ private:
             if (std::isfinite(v.real) && v.real == std::trunc(v.real) && std::fabs(v.real) < 9.0e15)
                 return QVariant(qlonglong(v.real));
             break;
-        default: break;
+        default:
+            break;
         }
         throw JetError(QStringLiteral("The field \"%1\" of %2 holds a value that is not a whole number.")
                            .arg(qs(f.name), entry.text()));
@@ -158,7 +167,8 @@ private:
     QVariant decimal(const store::FieldDef& f, int type, const JetValue& v, const Entry& entry)
     {
         switch (v.kind) {
-        case JetValue::Kind::Whole: return QVariant(double(v.whole));
+        case JetValue::Kind::Whole:
+            return QVariant(double(v.whole));
         case JetValue::Kind::Currency: {
             const double d = currencyToReal(v.whole);
             if (!currencyKeptExactly(v.whole, d))
@@ -179,10 +189,11 @@ private:
                 return QVariant(d);
             }
             return QVariant(v.real);
-        default: break;
+        default:
+            break;
         }
-        throw JetError(QStringLiteral("The field \"%1\" of %2 holds a value that is not a number.")
-                           .arg(qs(f.name), entry.text()));
+        throw JetError(
+            QStringLiteral("The field \"%1\" of %2 holds a value that is not a number.").arg(qs(f.name), entry.text()));
     }
 
     QVariant object(const JetValue& v, const Entry& entry)
@@ -257,8 +268,8 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
 {
     const bool entries = which == CollectionFile::Entries;
     const QString table = entries ? qs(store::kEntriesTable) : qs(store::kDataTable);
-    const std::span<const store::FieldDef> fields =
-        entries ? std::span<const store::FieldDef>(store::kFerloFields) : std::span<const store::FieldDef>(store::kDataTblFields);
+    const std::span<const store::FieldDef> fields = entries ? std::span<const store::FieldDef>(store::kFerloFields)
+                                                            : std::span<const store::FieldDef>(store::kDataTblFields);
 
     JetDatabase db(source);
     if (!db.hasTable(table))
@@ -289,16 +300,20 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
             leftBehind << u'"' + c.name + u'"';
     }
     if (!leftBehind.isEmpty())
-        summary.notes << (leftBehind.size() == 1
-                              ? QStringLiteral("The table \"%1\" of \"%2\" also has the field %3, which the program does not use; "
-                                               "it stays in the kept Jet file.")
-                              : QStringLiteral("The table \"%1\" of \"%2\" also has the fields %3, which the program does not use; "
-                                               "they stay in the kept Jet file."))
-                             .arg(table, QFileInfo(source).fileName(), leftBehind.join(QStringLiteral(", ")));
-    const int idColumn = entries ? int(std::find_if(fields.begin(), fields.end(),
-                                                    [](const store::FieldDef& f) { return f.name == "ID"; }) -
-                                       fields.begin())
-                                 : -1;
+        summary.notes
+            << (leftBehind.size() == 1
+                    ? QStringLiteral(
+                          "The table \"%1\" of \"%2\" also has the field %3, which the program does not use; "
+                          "it stays in the kept Jet file.")
+                    : QStringLiteral(
+                          "The table \"%1\" of \"%2\" also has the fields %3, which the program does not use; "
+                          "they stay in the kept Jet file."))
+                   .arg(table, QFileInfo(source).fileName(), leftBehind.join(QStringLiteral(", ")));
+    const int idColumn =
+        entries
+            ? int(std::find_if(fields.begin(), fields.end(), [](const store::FieldDef& f) { return f.name == "ID"; }) -
+                  fields.begin())
+            : -1;
 
     const JetDatabase::TableCounts counts = db.counts(table);
     if (progress)
@@ -335,9 +350,10 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                             store::Statement taken(out->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
                             taken.bind(1, values[idColumn]);
                             if (taken.step())
-                                throw JetError(QStringLiteral("Two entries have the ID %1; the program needs every entry's ID "
-                                                              "to be different.")
-                                                   .arg(values[idColumn].toLongLong()));
+                                throw JetError(
+                                    QStringLiteral("Two entries have the ID %1; the program needs every entry's ID "
+                                                   "to be different.")
+                                        .arg(values[idColumn].toLongLong()));
                         }
                         throw JetError(QStringLiteral("%1 cannot be kept: %2").arg(entry.text(), e.message()));
                     }

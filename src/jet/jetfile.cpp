@@ -1,4 +1,4 @@
-#include "jetfile.h"
+#include "jet/jetfile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
-#include "jetimport.h"
+#include "jet/jetimport.h"
 
-#include "database.h"
-#include "helperprotocol.h"
-#include "hourglass.h"
-#include "jetfile.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "schema.h"
+#include "jet/helperprotocol.h"
+#include "jet/jetfile.h"
+#include "store/database.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "ui/hourglass.h"
+#include "ui/messagebox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,8 +127,9 @@ bool runHelper(Found& f, QProgressDialog& progress, QString& error)
         return false;
     }
     if (p.exitCode() != 0) {
-        error = !refusal.isEmpty() ? continuing(refusal)
-                                   : QStringLiteral("the conversion failed (the helper ended with status %1).").arg(p.exitCode());
+        error = !refusal.isEmpty()
+                    ? continuing(refusal)
+                    : QStringLiteral("the conversion failed (the helper ended with status %1).").arg(p.exitCode());
         return false;
     }
     if (!QFileInfo(f.fresh).isFile()) {
@@ -176,7 +177,8 @@ bool swapIn(const Found& f, QString& error)
         // Some file systems have no hard links: a rename keeps the bytes too.
         if (errno == EEXIST || ::rename(original.constData(), kept.constData()) != 0) {
             error = QStringLiteral("%1 could not be kept as %2 (%3).")
-                        .arg(quoted(f.fileName), quoted(QFileInfo(f.kept).fileName()), QString::fromLocal8Bit(std::strerror(errno)));
+                        .arg(quoted(f.fileName), quoted(QFileInfo(f.kept).fileName()),
+                             QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
     }
@@ -221,9 +223,10 @@ QString report(const QList<Found>& done)
         kept << quoted(QFileInfo(f.kept).fileName());
         notes << f.notes;
     }
-    text += QStringLiteral("\nThe Jet %1 kept beside the new %2, as %3.")
-                .arg(done.size() == 1 ? QStringLiteral("file was") : QStringLiteral("files were"),
-                     done.size() == 1 ? QStringLiteral("one") : QStringLiteral("ones"), kept.join(QStringLiteral(" and ")));
+    text +=
+        QStringLiteral("\nThe Jet %1 kept beside the new %2, as %3.")
+            .arg(done.size() == 1 ? QStringLiteral("file was") : QStringLiteral("files were"),
+                 done.size() == 1 ? QStringLiteral("one") : QStringLiteral("ones"), kept.join(QStringLiteral(" and ")));
     for (const QString& n : notes)
         text += QStringLiteral("\n\n") + n;
     return text;

@@ -1,4 +1,4 @@
-#include "jetreader.h"
+#include "jet/jetreader.h"
 
 // glib first: mdbtools.h uses its types without including it in C++.
 #include <glib.h>
@@ -18,7 +18,10 @@ namespace jet {
 namespace {
 
 quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
-quint32 le32(const uchar* p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
+quint32 le32(const uchar* p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
 quint64 le64(const uchar* p) { return quint64(le32(p)) | (quint64(le32(p + 4)) << 32); }
 
 // Row table entries carry two flags in their top bits. A deleted row keeps
@@ -38,10 +41,10 @@ constexpr quint32 kLengthMask = 0x3FFFFFFFu;
 // not make the helper allocate gigabytes.
 constexpr quint32 kLongValueLimit = 128u * 1024 * 1024;
 
-constexpr std::array<char16_t, 32> kCp1252High{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kCp1252High{0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                               0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 struct RowPlace {
     int start = 0;
@@ -89,18 +92,30 @@ struct Where {
 QString typeName(int type)
 {
     switch (JetType(type)) {
-    case JetType::Boolean: return QStringLiteral("Yes/No");
-    case JetType::Byte: return QStringLiteral("Byte");
-    case JetType::Integer: return QStringLiteral("Integer");
-    case JetType::LongInteger: return QStringLiteral("Long Integer");
-    case JetType::Currency: return QStringLiteral("Currency");
-    case JetType::Single: return QStringLiteral("Single");
-    case JetType::Double: return QStringLiteral("Double");
-    case JetType::DateTime: return QStringLiteral("Date/Time");
-    case JetType::Binary: return QStringLiteral("Binary");
-    case JetType::Text: return QStringLiteral("Text");
-    case JetType::OleObject: return QStringLiteral("OLE Object");
-    case JetType::Memo: return QStringLiteral("Memo");
+    case JetType::Boolean:
+        return QStringLiteral("Yes/No");
+    case JetType::Byte:
+        return QStringLiteral("Byte");
+    case JetType::Integer:
+        return QStringLiteral("Integer");
+    case JetType::LongInteger:
+        return QStringLiteral("Long Integer");
+    case JetType::Currency:
+        return QStringLiteral("Currency");
+    case JetType::Single:
+        return QStringLiteral("Single");
+    case JetType::Double:
+        return QStringLiteral("Double");
+    case JetType::DateTime:
+        return QStringLiteral("Date/Time");
+    case JetType::Binary:
+        return QStringLiteral("Binary");
+    case JetType::Text:
+        return QStringLiteral("Text");
+    case JetType::OleObject:
+        return QStringLiteral("OLE Object");
+    case JetType::Memo:
+        return QStringLiteral("Memo");
     }
     return QStringLiteral("type %1").arg(type);
 }
@@ -149,11 +164,14 @@ QString decodeJet3Text(const QByteArray& bytes, int codePage)
         }
         return out;
     }
-    QStringDecoder dec(QStringLiteral("windows-%1").arg(codePage).toLatin1().constData(), QStringDecoder::Flag::Stateless);
+    QStringDecoder dec(QStringLiteral("windows-%1").arg(codePage).toLatin1().constData(),
+                       QStringDecoder::Flag::Stateless);
     if (!dec.isValid())
-        dec = QStringDecoder(QStringLiteral("cp%1").arg(codePage).toLatin1().constData(), QStringDecoder::Flag::Stateless);
+        dec = QStringDecoder(QStringLiteral("cp%1").arg(codePage).toLatin1().constData(),
+                             QStringDecoder::Flag::Stateless);
     if (!dec.isValid())
-        throw JetError(QStringLiteral("The file's texts are in code page %1, which this system does not know.").arg(codePage));
+        throw JetError(
+            QStringLiteral("The file's texts are in code page %1, which this system does not know.").arg(codePage));
     QString out = dec.decode(bytes);
     if (dec.hasError())
         throw JetError(QStringLiteral("A text in the file is not valid in its code page %1.").arg(codePage));
@@ -248,7 +266,8 @@ struct JetDatabase::Impl {
         const quint32 head = le32(field);
         const quint32 length = head & kLengthMask;
         if (length > kLongValueLimit)
-            throw JetError(QStringLiteral("%1 is %2 bytes long, more than this program can take.").arg(where.text()).arg(length));
+            throw JetError(
+                QStringLiteral("%1 is %2 bytes long, more than this program can take.").arg(where.text()).arg(length));
         if (head & kInRow) {
             if (length > quint32(size - kLongHeader))
                 throw JetError(QStringLiteral("%1 is damaged (it is shorter than its length says).").arg(where.text()));
@@ -267,7 +286,8 @@ struct JetDatabase::Impl {
         QSet<quint32> visited;
         while (quint32(out.size()) < length) {
             if (pointer == 0 || visited.contains(pointer))
-                throw JetError(QStringLiteral("%1 is damaged (its pieces end early or run in a circle).").arg(where.text()));
+                throw JetError(
+                    QStringLiteral("%1 is damaged (its pieces end early or run in a circle).").arg(where.text()));
             visited.insert(pointer);
             const QByteArray row = longValueRow(pointer, where);
             if (row.size() < 4)
@@ -504,7 +524,8 @@ void JetDatabase::readRows(const QString& table, const std::function<void(const 
                 visit(d->decodeRow(t.def, fields, moved.start, moved.end, where));
             }
             if (mdb_read_pg(mdb, pageNumber) != pageSize)
-                throw JetError(QStringLiteral("Page %1 of the table \"%2\" cannot be read.").arg(pageNumber).arg(table));
+                throw JetError(
+                    QStringLiteral("Page %1 of the table \"%2\" cannot be read.").arg(pageNumber).arg(table));
         }
     }
 }

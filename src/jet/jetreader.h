@@ -55,10 +55,10 @@ struct JetColumn {
 struct JetValue {
     enum class Kind { Null, Whole, Currency, Real, Text, Bytes };
     Kind kind = Kind::Null;
-    qint64 whole = 0;   // Boolean, Byte, Integer, LongInteger; Currency in ten-thousandths
-    double real = 0.0;  // Single (widened exactly), Double, DateTime
-    QString text;       // Text, Memo
-    QByteArray bytes;   // OleObject, Binary
+    qint64 whole = 0;  // Boolean, Byte, Integer, LongInteger; Currency in ten-thousandths
+    double real = 0.0; // Single (widened exactly), Double, DateTime
+    QString text;      // Text, Memo
+    QByteArray bytes;  // OleObject, Binary
 
     bool isNull() const { return kind == Kind::Null; }
 };

@@ -1,6 +1,6 @@
-#include "oleobject.h"
+#include "jet/oleobject.h"
 
-#include "jetreader.h"
+#include "jet/jetreader.h"
 
 #include <QMimeDatabase>
 #include <optional>
@@ -124,7 +124,8 @@ std::optional<Ole1> readStored(const QByteArray& value)
 {
     Cursor r(value);
     quint32 signature = 0, headerSize = 0;
-    if (r.u16(signature) && signature == kWrapperSignature && r.u16(headerSize) && headerSize >= 4 && r.seek(headerSize))
+    if (r.u16(signature) && signature == kWrapperSignature && r.u16(headerSize) && headerSize >= 4 &&
+        r.seek(headerSize))
         return readOle1(r);
     Cursor bare(value);
     return readOle1(bare);
@@ -192,8 +193,7 @@ std::optional<EntryObject> fromSignature(const QByteArray& b)
         return embedded(QStringLiteral("Picture.gif"), b);
     if (b.startsWith("RIFF") && b.size() >= 12 && b.mid(8, 4) == "WAVE") {
         const quint32 size = le32At(b, 4);
-        return embedded(QStringLiteral("Sound.wav"),
-                        size <= quint32(b.size() - 8) ? b.left(qsizetype(size) + 8) : b);
+        return embedded(QStringLiteral("Sound.wav"), size <= quint32(b.size() - 8) ? b.left(qsizetype(size) + 8) : b);
     }
     return std::nullopt;
 }

@@ -10,7 +10,7 @@
 // WAV) and kept as files of that type. Anything else is kept as it is, bytes
 // and all, so that the user can still save it to a file.
 
-#include "objectformat.h"
+#include "transfer/objectformat.h"
 
 #include <QByteArray>
 

@@ -1,9 +1,9 @@
-#include "aboutbox.h"
+#include "mainwindow/aboutbox.h"
 
-#include "module1.h"
-#include "pictures.h"
-#include "timings.h"
-#include "twips.h"
+#include "store/module1.h"
+#include "ui/pictures.h"
+#include "ui/timings.h"
+#include "ui/twips.h"
 
 #include <QDir>
 #include <QLabel>

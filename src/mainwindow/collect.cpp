@@ -1,35 +1,35 @@
-#include "collect.h"
+#include "mainwindow/collect.h"
 
-#include "aboutbox.h"
-#include "banner.h"
-#include "bindings.h"
-#include "browserwindow.h"
-#include "calendar.h"
-#include "copypaste.h"
-#include "csvwindow.h"
-#include "database.h"
-#include "fields.h"
-#include "fonts.h"
-#include "formlayout.h"
-#include "helpviewer.h"
-#include "hourglass.h"
-#include "intro.h"
-#include "jetimport.h"
-#include "menukeys.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "objectwindow.h"
-#include "picklist.h"
-#include "picklisttable.h"
-#include "pictures.h"
-#include "places.h"
-#include "printoptions.h"
-#include "schema.h"
-#include "searchcommands.h"
-#include "storeerror.h"
-#include "textboxes.h"
-#include "twips.h"
-#include "widgets.h"
+#include "browser/browserwindow.h"
+#include "dates/calendar.h"
+#include "jet/jetimport.h"
+#include "mainwindow/aboutbox.h"
+#include "mainwindow/formlayout.h"
+#include "mainwindow/helpviewer.h"
+#include "mainwindow/intro.h"
+#include "mainwindow/places.h"
+#include "mainwindow/widgets.h"
+#include "picklists/picklist.h"
+#include "reports/printoptions.h"
+#include "search/searchcommands.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "store/module1.h"
+#include "store/picklisttable.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "transfer/copypaste.h"
+#include "transfer/csvwindow.h"
+#include "transfer/objectwindow.h"
+#include "ui/banner.h"
+#include "ui/bindings.h"
+#include "ui/fonts.h"
+#include "ui/hourglass.h"
+#include "ui/menukeys.h"
+#include "ui/messagebox.h"
+#include "ui/pictures.h"
+#include "ui/textboxes.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -214,9 +214,8 @@ void Collect::buildForm()
     }
     auto* copyBox = static_cast<QLineEdit*>(m_boxes.value(QStringLiteral("Text2")));
     connect(copyBox, &QLineEdit::textChanged, m_copyFlag, &CopyFlag::showValue);
-    connect(m_copyFlag, &CopyFlag::toggleRequested, this, [copyBox] {
-        copyBox->setText(copyBox->text() == u"Yes" ? QStringLiteral("No") : QStringLiteral("Yes"));
-    });
+    connect(m_copyFlag, &CopyFlag::toggleRequested, this,
+            [copyBox] { copyBox->setText(copyBox->text() == u"Yes" ? QStringLiteral("No") : QStringLiteral("Yes")); });
 
     // The pick-list and calendar buttons.
     for (const store::PickList& pl : store::kPickLists) {
@@ -401,7 +400,10 @@ void Collect::bindFields()
     class ShowOnly : public store::FieldBinding {
     public:
         explicit ShowOnly(QLineEdit* e) : m_edit(e) {}
-        void load(const QVariant& v) override { m_edit->setText(v.isNull() ? QString() : QString::number(v.toLongLong())); }
+        void load(const QVariant& v) override
+        {
+            m_edit->setText(v.isNull() ? QString() : QString::number(v.toLongLong()));
+        }
         bool isDirty() const override { return false; }
         QVariant value() const override { return {}; }
         void markClean() override {}
@@ -691,7 +693,9 @@ bool Collect::endSaving()
         m_data1.commitBoundFields();
         m_data1.moveFirst();
     });
-    return saved || ui::confirm(this, QStringLiteral("The changes to this entry could not be saved. End the program without them?"));
+    return saved ||
+           ui::confirm(this,
+                       QStringLiteral("The changes to this entry could not be saved. End the program without them?"));
 }
 
 void Collect::exitCollection()

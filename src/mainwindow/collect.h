@@ -2,9 +2,9 @@
 // The main window: one entry of the collection on two pages, and the menus
 // from which every other window is reached.
 
-#include "browserwindow.h"
-#include "entryhost.h"
-#include "recordset.h"
+#include "browser/browserwindow.h"
+#include "store/recordset.h"
+#include "ui/entryhost.h"
 
 #include <QHash>
 #include <QLabel>
@@ -82,9 +82,9 @@ private:
     bool takeLock();
 
     store::RecordSet m_data1;
-    QWidget* m_details = nullptr;  // Picture8
-    QWidget* m_info = nullptr;     // Picture7
-    QLabel* m_banner = nullptr;    // Image1
+    QWidget* m_details = nullptr;   // Picture8
+    QWidget* m_info = nullptr;      // Picture7
+    QLabel* m_banner = nullptr;     // Image1
     QLabel* m_detailsTab = nullptr; // Label25
     QLabel* m_infoTab = nullptr;    // Label24
     CopyFlag* m_copyFlag = nullptr;

@@ -115,12 +115,13 @@ inline constexpr std::array<Box, 46> kBoxes{{
 // Tab order of each page: the boxes in row order, each button straight after
 // its box; the Copy picture last on the Details page.
 inline constexpr std::array<std::string_view, 35> kDetailsTabOrder{
-    "Text12", "Text3", "Text6", "SSCommand1", "Text7", "SSCommand2", "Text8", "Text9", "SSCommand4",
-    "Text10", "SSCommand5", "Text11", "Text13", "SSCommand6", "Text14", "SSCommand3", "Text15", "SSCommand7",
-    "Text16", "SSCommand8", "Text17", "SSCommand9", "Text18", "SSCommand11", "Text19", "SSCommand10", "Text20",
-    "SSCommand12", "Text21", "Text4", "Text22", "Text25", "SSCommand13", "Text26", "Picture3"};
+    "Text12",     "Text3",      "Text6",       "SSCommand1", "Text7",       "SSCommand2", "Text8",
+    "Text9",      "SSCommand4", "Text10",      "SSCommand5", "Text11",      "Text13",     "SSCommand6",
+    "Text14",     "SSCommand3", "Text15",      "SSCommand7", "Text16",      "SSCommand8", "Text17",
+    "SSCommand9", "Text18",     "SSCommand11", "Text19",     "SSCommand10", "Text20",     "SSCommand12",
+    "Text21",     "Text4",      "Text22",      "Text25",     "SSCommand13", "Text26",     "Picture3"};
 
-inline constexpr std::array<std::string_view, 10> kInfoTabOrder{
-    "Text27", "Text28", "Text29", "Text30", "Text31", "Text34", "Text35", "SSCommand14", "Value1", "Value2"};
+inline constexpr std::array<std::string_view, 10> kInfoTabOrder{"Text27", "Text28", "Text29",      "Text30", "Text31",
+                                                                "Text34", "Text35", "SSCommand14", "Value1", "Value2"};
 
 } // namespace mainwindow

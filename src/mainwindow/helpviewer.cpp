@@ -1,7 +1,7 @@
-#include "helpviewer.h"
+#include "mainwindow/helpviewer.h"
 
-#include "messagebox.h"
-#include "module1.h"
+#include "store/module1.h"
+#include "ui/messagebox.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -52,15 +52,14 @@ void HelpViewer::showContents(QWidget* parent)
 
 QString HelpViewer::howToUseText()
 {
-    return QStringLiteral(
-        "<h2>How to use Help</h2>"
-        "<p>The help window shows the pages of the program's help file.</p>"
-        "<ul><li>Click an underlined link to go to that topic.</li>"
-        "<li><b>Contents</b> goes back to the list of topics.</li>"
-        "<li><b>Back</b> returns to the page you saw before.</li>"
-        "<li>Scroll with the mouse wheel, the scroll bar or the Page Up and Page Down keys.</li>"
-        "<li><b>Close</b> or Escape closes the help window.</li></ul>"
-        "<p>Help > Contents (F1) opens the help at its list of topics.</p>");
+    return QStringLiteral("<h2>How to use Help</h2>"
+                          "<p>The help window shows the pages of the program's help file.</p>"
+                          "<ul><li>Click an underlined link to go to that topic.</li>"
+                          "<li><b>Contents</b> goes back to the list of topics.</li>"
+                          "<li><b>Back</b> returns to the page you saw before.</li>"
+                          "<li>Scroll with the mouse wheel, the scroll bar or the Page Up and Page Down keys.</li>"
+                          "<li><b>Close</b> or Escape closes the help window.</li></ul>"
+                          "<p>Help > Contents (F1) opens the help at its list of topics.</p>");
 }
 
 void HelpViewer::showHowToUse(QWidget* parent)

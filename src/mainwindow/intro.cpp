@@ -1,8 +1,8 @@
-#include "intro.h"
+#include "mainwindow/intro.h"
 
-#include "pictures.h"
-#include "timings.h"
-#include "twips.h"
+#include "ui/pictures.h"
+#include "ui/timings.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QFrame>

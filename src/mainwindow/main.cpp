@@ -1,10 +1,10 @@
-#include "collect.h"
-#include "csvio.h"
-#include "fonts.h"
-#include "module1.h"
-#include "places.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "mainwindow/collect.h"
+#include "mainwindow/places.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "transfer/csvio.h"
+#include "ui/fonts.h"
 
 #include <QApplication>
 #include <QDir>

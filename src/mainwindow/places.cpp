@@ -1,11 +1,11 @@
-#include "places.h"
+#include "mainwindow/places.h"
 
-#include "backup.h"
-#include "hourglass.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "store/backup.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "ui/hourglass.h"
+#include "ui/messagebox.h"
 
 #include <QDir>
 #include <QFileDialog>

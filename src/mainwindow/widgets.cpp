@@ -1,7 +1,7 @@
-#include "widgets.h"
+#include "mainwindow/widgets.h"
 
-#include "pictures.h"
-#include "twips.h"
+#include "ui/pictures.h"
+#include "ui/twips.h"
 
 #include <QKeyEvent>
 #include <QPainter>

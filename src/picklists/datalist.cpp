@@ -1,12 +1,12 @@
-#include "datalist.h"
+#include "picklists/datalist.h"
 
-#include "editor.h"
-#include "entryhost.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "picklisttable.h"
-#include "storeerror.h"
-#include "twips.h"
+#include "picklists/editor.h"
+#include "store/module1.h"
+#include "store/picklisttable.h"
+#include "store/storeerror.h"
+#include "ui/entryhost.h"
+#include "ui/messagebox.h"
+#include "ui/twips.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // The pick-list window: the standard values of one category, one of which
 // the user chooses for a box of the main window.
 
-#include "recordset.h"
+#include "store/recordset.h"
 
 #include <QDialog>
 

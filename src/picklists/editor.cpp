@@ -1,12 +1,12 @@
-#include "editor.h"
+#include "picklists/editor.h"
 
-#include "bindings.h"
-#include "menukeys.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "pictures.h"
-#include "storeerror.h"
-#include "twips.h"
+#include "store/module1.h"
+#include "store/storeerror.h"
+#include "ui/bindings.h"
+#include "ui/menukeys.h"
+#include "ui/messagebox.h"
+#include "ui/pictures.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -117,7 +117,8 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
     QLineEdit* box = m_text1;
     m_bindings.push_back(std::make_unique<ui::TextBinding>([box] { return box->text(); },
                                                            [this, box](const QString& t) {
-                                                               box->setMaxLength(std::max<int>(m_maxLength, int(t.size())));
+                                                               box->setMaxLength(
+                                                                   std::max<int>(m_maxLength, int(t.size())));
                                                                box->setText(t);
                                                            }));
     m_bindings.push_back(ui::TextBinding::forLineEdit(m_text2));

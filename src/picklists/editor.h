@@ -2,7 +2,7 @@
 // The list editor: the values of one pick-list category, one at a time, to
 // add, change, browse and delete.
 
-#include "recordset.h"
+#include "store/recordset.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,11 +1,11 @@
-#include "picklist.h"
+#include "picklists/picklist.h"
 
-#include "datalist.h"
-#include "entryhost.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "picklisttable.h"
-#include "storeerror.h"
+#include "picklists/datalist.h"
+#include "store/module1.h"
+#include "store/picklisttable.h"
+#include "store/storeerror.h"
+#include "ui/entryhost.h"
+#include "ui/messagebox.h"
 
 #include <QLabel>
 

@@ -1,12 +1,12 @@
-#include "engine.h"
+#include "reports/engine.h"
 
-#include "database.h"
-#include "fields.h"
-#include "module1.h"
-#include "objectformat.h"
-#include "reporterror.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "reports/reporterror.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "transfer/objectformat.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -349,8 +349,7 @@ ReportDocument ReportEngine::prepare(const Preparing& progress) const
         QStringList quoted{QStringLiteral("\"ID\"")};
         for (const QString& f : doc.fields)
             quoted << u'"' + f + u'"';
-        store::Statement st(db->handle(),
-                            u"SELECT " + quoted.join(u", ") + u" FROM ferlo ORDER BY \"ID\"");
+        store::Statement st(db->handle(), u"SELECT " + quoted.join(u", ") + u" FROM ferlo ORDER BY \"ID\"");
         while (st.step()) {
             ReportDocument::Row row;
             row.id = st.columnInt64(0);

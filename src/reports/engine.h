@@ -4,7 +4,7 @@
 // formula (and the template's own filter), sorts them and hands the report to
 // its output: a preview window, the printer, or whatever a test puts there.
 
-#include "reportdocument.h"
+#include "reports/reportdocument.h"
 
 #include <QDate>
 #include <QString>

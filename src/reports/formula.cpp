@@ -1,8 +1,8 @@
-#include "formula.h"
+#include "reports/formula.h"
 
-#include "fields.h"
-#include "reporterror.h"
-#include "schema.h"
+#include "reports/reporterror.h"
+#include "store/fields.h"
+#include "store/schema.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +12,7 @@ namespace reports {
 struct Formula::Node {
     enum Kind { Or, And, Not, In, Equal, NotEqual, Text, Field, Lower, Upper };
     Kind kind;
-    QString text; // a Text node's value
+    QString text;   // a Text node's value
     int field = -1; // a Field node's index into fields()
     std::shared_ptr<const Node> a, b;
     // The tests an Or or an And joins, all at one level: a long chain of
@@ -79,9 +79,15 @@ public:
         }
         ++m_i;
         switch (c.unicode()) {
-        case u'(': t.kind = Token::Open; return t;
-        case u')': t.kind = Token::Close; return t;
-        case u'=': t.kind = Token::Equal; return t;
+        case u'(':
+            t.kind = Token::Open;
+            return t;
+        case u')':
+            t.kind = Token::Close;
+            return t;
+        case u'=':
+            t.kind = Token::Equal;
+            return t;
         case u'<':
             if (m_i < m_s.size() && m_s[m_i] == u'>') {
                 ++m_i;
@@ -89,7 +95,8 @@ public:
                 return t;
             }
             break;
-        default: break;
+        default:
+            break;
         }
         fail(QStringLiteral("the sign \"%1\"").arg(c) + at(t.at) + QStringLiteral(" is not part of the language"));
     }
@@ -125,14 +132,22 @@ private:
 QString describe(const Token& t)
 {
     switch (t.kind) {
-    case Token::End: return QStringLiteral("the end of the formula");
-    case Token::Text: return QStringLiteral("the text '%1'").arg(t.text);
-    case Token::Field: return u'{' + t.text + u'}';
-    case Token::Word: return u'"' + t.text + u'"';
-    case Token::Open: return QStringLiteral("\"(\"");
-    case Token::Close: return QStringLiteral("\")\"");
-    case Token::Equal: return QStringLiteral("\"=\"");
-    case Token::NotEqual: return QStringLiteral("\"<>\"");
+    case Token::End:
+        return QStringLiteral("the end of the formula");
+    case Token::Text:
+        return QStringLiteral("the text '%1'").arg(t.text);
+    case Token::Field:
+        return u'{' + t.text + u'}';
+    case Token::Word:
+        return u'"' + t.text + u'"';
+    case Token::Open:
+        return QStringLiteral("\"(\"");
+    case Token::Close:
+        return QStringLiteral("\")\"");
+    case Token::Equal:
+        return QStringLiteral("\"=\"");
+    case Token::NotEqual:
+        return QStringLiteral("\"<>\"");
     }
     return {};
 }
@@ -277,7 +292,8 @@ private:
             }
             fail(QStringLiteral("the word \"%1\"").arg(t.text) + at(t.at) +
                  QStringLiteral(" is not part of the language"));
-        default: break;
+        default:
+            break;
         }
         fail(QStringLiteral("a text, a field or lowercase(...) was expected where %1 stands").arg(describe(t)) +
              at(t.at));
@@ -312,11 +328,16 @@ private:
 QString textOf(const Node& n, const QStringList& values)
 {
     switch (n.kind) {
-    case Node::Text: return n.text;
-    case Node::Field: return values.value(n.field);
-    case Node::Lower: return textOf(*n.a, values).toLower();
-    case Node::Upper: return textOf(*n.a, values).toUpper();
-    default: return {};
+    case Node::Text:
+        return n.text;
+    case Node::Field:
+        return values.value(n.field);
+    case Node::Lower:
+        return textOf(*n.a, values).toLower();
+    case Node::Upper:
+        return textOf(*n.a, values).toUpper();
+    default:
+        return {};
     }
 }
 
@@ -327,11 +348,16 @@ bool test(const Node& n, const QStringList& values)
         return std::any_of(n.parts.begin(), n.parts.end(), [&](const NodePtr& p) { return test(*p, values); });
     case Node::And:
         return std::all_of(n.parts.begin(), n.parts.end(), [&](const NodePtr& p) { return test(*p, values); });
-    case Node::Not: return !test(*n.a, values);
-    case Node::In: return textOf(*n.b, values).contains(textOf(*n.a, values));
-    case Node::Equal: return textOf(*n.a, values) == textOf(*n.b, values);
-    case Node::NotEqual: return textOf(*n.a, values) != textOf(*n.b, values);
-    default: return false;
+    case Node::Not:
+        return !test(*n.a, values);
+    case Node::In:
+        return textOf(*n.b, values).contains(textOf(*n.a, values));
+    case Node::Equal:
+        return textOf(*n.a, values) == textOf(*n.b, values);
+    case Node::NotEqual:
+        return textOf(*n.a, values) != textOf(*n.b, values);
+    default:
+        return false;
     }
 }
 

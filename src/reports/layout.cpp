@@ -1,7 +1,7 @@
-#include "reportdocument.h"
+#include "reports/reportdocument.h"
 
-#include "fields.h"
-#include "reporterror.h"
+#include "reports/reporterror.h"
+#include "store/fields.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -128,10 +128,7 @@ bool breaksAfter(QChar c)
     }
 }
 
-bool isSpace(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
+bool isSpace(QChar c) { return c == u' ' || c == u'\t'; }
 
 // A figure smaller than this part of its size would be hard to read: it is
 // broken over lines instead, and reported.
@@ -693,8 +690,7 @@ class Painter {
 public:
     Painter(QPainter& p, const ReportDocument& doc, QPaintDevice& device)
         : m_p(p), m_doc(doc), m_device(device), m_mm(device.logicalDpiY() / 25.4)
-    {
-    }
+    {}
 
     void paint(const LaidOutItem& item)
     {

@@ -1,7 +1,7 @@
-#include "output.h"
+#include "reports/output.h"
 
-#include "messagebox.h"
-#include "reporterror.h"
+#include "reports/reporterror.h"
+#include "ui/messagebox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -43,9 +43,8 @@ public:
     {
         if (report.rows.size() < kProgressFromEntries)
             return;
-        m_box = std::make_unique<QProgressDialog>(
-            QStringLiteral("Preparing %1 entries...").arg(report.rows.size()), QStringLiteral("Cancel"), 0, 1000,
-            parent);
+        m_box = std::make_unique<QProgressDialog>(QStringLiteral("Preparing %1 entries...").arg(report.rows.size()),
+                                                  QStringLiteral("Cancel"), 0, 1000, parent);
         m_box->setObjectName(QStringLiteral("reportProgress"));
         m_box->setWindowTitle(report.title);
         m_box->setWindowModality(Qt::ApplicationModal);

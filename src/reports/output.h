@@ -3,7 +3,7 @@
 // navigation, zoom, printing and saving as PDF) or the printer, after the
 // print dialog. A long report shows its progress and can be cancelled.
 
-#include "engine.h"
+#include "reports/engine.h"
 
 #include <functional>
 

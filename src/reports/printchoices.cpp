@@ -1,6 +1,6 @@
-#include "printchoices.h"
+#include "reports/printchoices.h"
 
-#include "module1.h"
+#include "store/module1.h"
 
 namespace reports {
 

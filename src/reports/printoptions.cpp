@@ -1,8 +1,8 @@
-#include "printoptions.h"
+#include "reports/printoptions.h"
 
-#include "entryhost.h"
-#include "hourglass.h"
-#include "prints.h"
+#include "reports/prints.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
 
 namespace reports {
 

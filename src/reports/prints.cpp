@@ -1,20 +1,20 @@
-#include "prints.h"
+#include "reports/prints.h"
 
-#include "clock.h"
-#include "dialogform.h"
-#include "dropdown.h"
-#include "entryhost.h"
-#include "fields.h"
-#include "hourglass.h"
-#include "menukeys.h"
-#include "messagebox.h"
-#include "output.h"
-#include "pictures.h"
-#include "printchoices.h"
-#include "printuser.h"
-#include "reporterror.h"
-#include "storeerror.h"
-#include "twips.h"
+#include "reports/output.h"
+#include "reports/printchoices.h"
+#include "reports/printuser.h"
+#include "reports/reporterror.h"
+#include "store/fields.h"
+#include "store/storeerror.h"
+#include "ui/clock.h"
+#include "ui/dialogform.h"
+#include "ui/dropdown.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
+#include "ui/menukeys.h"
+#include "ui/messagebox.h"
+#include "ui/pictures.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -39,8 +39,7 @@ QComboBox* comboBox(QWidget* parent, const char* name, const QRect& place)
     return ui::placedComboBox(parent, name, place, kVisibleItems);
 }
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place,
-              const QColor& colour = kBlue)
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place, const QColor& colour = kBlue)
 {
     return ui::placedLabel(parent, name, text, place, colour);
 }
@@ -174,7 +173,8 @@ void Prints::print()
         ui::message(this, QStringLiteral("The report could not be produced.\n%1").arg(e.message()));
     } catch (const std::exception& e) {
         ui::defaultPointer();
-        ui::message(this, QStringLiteral("The report could not be produced.\n%1").arg(QString::fromLocal8Bit(e.what())));
+        ui::message(this,
+                    QStringLiteral("The report could not be produced.\n%1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 

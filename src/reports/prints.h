@@ -3,7 +3,7 @@
 // entries, the field they are ordered by and where the report goes. Print
 // hands these to the report engine; the window stays open for more reports.
 
-#include "engine.h"
+#include "reports/engine.h"
 
 #include <QDialog>
 

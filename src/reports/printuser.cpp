@@ -1,9 +1,9 @@
-#include "printuser.h"
+#include "reports/printuser.h"
 
-#include "dialogform.h"
-#include "menukeys.h"
-#include "module1.h"
-#include "twips.h"
+#include "store/module1.h"
+#include "ui/dialogform.h"
+#include "ui/menukeys.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // entries it covers, already selected and sorted. Laying it out on pages and
 // drawing them needs a paint device and nothing else: no window, no dialog.
 
-#include "reporttemplate.h"
+#include "reports/reporttemplate.h"
 
 #include <QDate>
 #include <QFont>

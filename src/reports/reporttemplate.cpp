@@ -1,7 +1,7 @@
-#include "reporttemplate.h"
+#include "reports/reporttemplate.h"
 
-#include "fields.h"
-#include "reporterror.h"
+#include "reports/reporterror.h"
+#include "store/fields.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +97,8 @@ private:
         else if (key == u"picture")
             picture(value);
         else
-            fail(QStringLiteral("\"%1\" is not a key of a template (the keys are %2).").arg(trimmed.left(colon), kKeys));
+            fail(
+                QStringLiteral("\"%1\" is not a key of a template (the keys are %2).").arg(trimmed.left(colon), kKeys));
     }
 
     void once(const char* key)
@@ -257,10 +258,7 @@ private:
 
 } // namespace
 
-ReportTemplate parseTemplate(const QByteArray& bytes, const QString& fileName)
-{
-    return Reader(fileName).read(bytes);
-}
+ReportTemplate parseTemplate(const QByteArray& bytes, const QString& fileName) { return Reader(fileName).read(bytes); }
 
 ReportTemplate readTemplate(const QString& path)
 {

@@ -15,7 +15,7 @@
 // report (block: lines, a block of labels and values per entry). It names
 // fields of the collection and nothing else: it cannot reach any other file.
 
-#include "formula.h"
+#include "reports/formula.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "escapekey.h"
+#include "search/escapekey.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -27,9 +27,6 @@ private:
 
 } // namespace
 
-void cancelOnEscape(QDialog* dialog, QWidget* box)
-{
-    box->installEventFilter(new EscapeFilter(dialog));
-}
+void cancelOnEscape(QDialog* dialog, QWidget* box) { box->installEventFilter(new EscapeFilter(dialog)); }
 
 } // namespace search

@@ -1,12 +1,12 @@
-#include "gotowindow.h"
+#include "search/gotowindow.h"
 
-#include "entryhost.h"
-#include "hourglass.h"
-#include "messagebox.h"
-#include "recordset.h"
-#include "storeerror.h"
-#include "textboxes.h"
-#include "twips.h"
+#include "store/recordset.h"
+#include "store/storeerror.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
+#include "ui/messagebox.h"
+#include "ui/textboxes.h"
+#include "ui/twips.h"
 
 #include <QLineEdit>
 #include <QPushButton>

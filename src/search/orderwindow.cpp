@@ -1,15 +1,15 @@
-#include "orderwindow.h"
+#include "search/orderwindow.h"
 
-#include "dropdown.h"
-#include "escapekey.h"
-#include "entryhost.h"
-#include "fields.h"
-#include "hourglass.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "recordset.h"
-#include "storeerror.h"
-#include "twips.h"
+#include "search/escapekey.h"
+#include "store/fields.h"
+#include "store/module1.h"
+#include "store/recordset.h"
+#include "store/storeerror.h"
+#include "ui/dropdown.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
+#include "ui/messagebox.h"
+#include "ui/twips.h"
 
 #include <QComboBox>
 #include <QFrame>

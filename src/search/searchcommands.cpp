@@ -1,15 +1,15 @@
-#include "searchcommands.h"
+#include "search/searchcommands.h"
 
-#include "entryhost.h"
-#include "gotowindow.h"
-#include "hourglass.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "orderwindow.h"
-#include "recordset.h"
-#include "searchcriteria.h"
-#include "searchwindow.h"
-#include "storeerror.h"
+#include "search/gotowindow.h"
+#include "search/orderwindow.h"
+#include "search/searchcriteria.h"
+#include "search/searchwindow.h"
+#include "store/module1.h"
+#include "store/recordset.h"
+#include "store/storeerror.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
+#include "ui/messagebox.h"
 
 namespace search {
 

@@ -18,11 +18,11 @@ public:
     explicit SearchCommands(ui::EntryHost& host);
     ~SearchCommands();
 
-    void showOptions();   // Search > Options
-    void findNext();      // F9
-    void findPrevious();  // F8
-    void gotoEntry();     // Ctrl+G
-    void changeOrder();   // Tools > Change Entry Order
+    void showOptions();  // Search > Options
+    void findNext();     // F9
+    void findPrevious(); // F8
+    void gotoEntry();    // Ctrl+G
+    void changeOrder();  // Tools > Change Entry Order
 
     // The search window, made the first time it is shown or read and kept,
     // hidden, until the end of the run.

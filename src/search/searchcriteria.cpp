@@ -1,4 +1,4 @@
-#include "searchcriteria.h"
+#include "search/searchcriteria.h"
 
 namespace search {
 

@@ -1,11 +1,11 @@
-#include "searchwindow.h"
+#include "search/searchwindow.h"
 
-#include "dialogform.h"
-#include "dropdown.h"
-#include "escapekey.h"
-#include "fields.h"
-#include "menukeys.h"
-#include "twips.h"
+#include "search/escapekey.h"
+#include "store/fields.h"
+#include "ui/dialogform.h"
+#include "ui/dropdown.h"
+#include "ui/menukeys.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "backup.h"
+#include "store/backup.h"
 
-#include "schema.h"
-#include "storeerror.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
 
 #include <QDir>
 #include <QFileInfo>

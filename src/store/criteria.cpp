@@ -1,7 +1,7 @@
-#include "criteria.h"
+#include "store/criteria.h"
 
-#include "database.h"
-#include "storeerror.h"
+#include "store/database.h"
+#include "store/storeerror.h"
 
 #include <algorithm>
 
@@ -96,10 +96,7 @@ QString likeFold(const QString& s) { return foldedText(s); }
 
 } // namespace
 
-bool likeMatch(const QString& value, const QString& pattern)
-{
-    return likeFolded(likeFold(value), likeFold(pattern));
-}
+bool likeMatch(const QString& value, const QString& pattern) { return likeFolded(likeFold(value), likeFold(pattern)); }
 
 // ---------------------------------------------------------------- tree
 
@@ -107,8 +104,8 @@ enum class Op { Eq, Ne, Lt, Gt, Le, Ge, Like, And, Or, Not };
 
 struct Criteria::Node {
     Op op;
-    int field = -1;      // comparisons
-    QVariant literal;    // comparisons
+    int field = -1;       // comparisons
+    QVariant literal;     // comparisons
     bool numeric = false; // the literal was written as a number
     std::shared_ptr<const Node> left, right;
     // Prepared for the quick paths on raw values.
@@ -405,13 +402,20 @@ bool evalComparison(const Criteria::Node& n, const QVariantList& values)
         cmp = v.toString().compare(lit, Qt::CaseInsensitive);
     }
     switch (n.op) {
-    case Op::Eq: return cmp == 0;
-    case Op::Ne: return cmp != 0;
-    case Op::Lt: return cmp < 0;
-    case Op::Gt: return cmp > 0;
-    case Op::Le: return cmp <= 0;
-    case Op::Ge: return cmp >= 0;
-    default: return false;
+    case Op::Eq:
+        return cmp == 0;
+    case Op::Ne:
+        return cmp != 0;
+    case Op::Lt:
+        return cmp < 0;
+    case Op::Gt:
+        return cmp > 0;
+    case Op::Le:
+        return cmp <= 0;
+    case Op::Ge:
+        return cmp >= 0;
+    default:
+        return false;
     }
 }
 
@@ -456,10 +460,14 @@ bool equalsAscii(const char* s, int n, const QByteArray& lit)
 QVariant toVariant(const Criteria::Raw& r)
 {
     switch (r.type) {
-    case Criteria::Raw::Integer: return QVariant(qlonglong(r.integer));
-    case Criteria::Raw::Real: return QVariant(r.real);
-    case Criteria::Raw::Text: return QVariant(QString::fromUtf8(r.text, r.size));
-    case Criteria::Raw::Null: break;
+    case Criteria::Raw::Integer:
+        return QVariant(qlonglong(r.integer));
+    case Criteria::Raw::Real:
+        return QVariant(r.real);
+    case Criteria::Raw::Text:
+        return QVariant(QString::fromUtf8(r.text, r.size));
+    case Criteria::Raw::Null:
+        break;
     }
     return {};
 }
@@ -523,8 +531,7 @@ void shape(const Criteria::Node& n, const QStringList& fields, const QString& te
 
 bool Criteria::matchesRaw(const Raw* values) const
 {
-    return m_root &&
-           evalTree(*m_root, [values](const Node& n) { return evalComparisonRaw(n, values[n.field]); });
+    return m_root && evalTree(*m_root, [values](const Node& n) { return evalComparisonRaw(n, values[n.field]); });
 }
 
 QString Criteria::conditionShape(const QString& test, const std::function<QString(const QString&)>& quote) const

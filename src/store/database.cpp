@@ -1,6 +1,6 @@
-#include "database.h"
+#include "store/database.h"
 
-#include "storeerror.h"
+#include "store/storeerror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,7 +124,8 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throw StoreError(QStringLiteral("The collection could not be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        throw StoreError(
+            QStringLiteral("The collection could not be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
@@ -164,7 +165,8 @@ void Statement::bind(int index, const QVariant& value)
         }
     }
     if (rc != SQLITE_OK)
-        throw StoreError(QStringLiteral("The collection could not be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+        throw StoreError(
+            QStringLiteral("The collection could not be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
 bool Statement::step()
@@ -181,7 +183,8 @@ bool Statement::step()
     if (rc == SQLITE_FULL)
         throw StoreError(QStringLiteral("The entry could not be saved: the disk is full (%1).").arg(msg));
     if (rc == SQLITE_READONLY)
-        throw StoreError(QStringLiteral("The entry could not be saved: the collection file cannot be written (%1).").arg(msg));
+        throw StoreError(
+            QStringLiteral("The entry could not be saved: the collection file cannot be written (%1).").arg(msg));
     throw StoreError(QStringLiteral("The collection could not be read or written: %1").arg(msg));
 }
 
@@ -312,7 +315,8 @@ std::shared_ptr<Database> Database::open(const QString& path, const QString& req
             throw StoreError(fileProblem(path, QStringLiteral("has no table \"%1\".").arg(requiredTable)));
         for (const QString& c : requiredColumns) {
             if (!cols.contains(c, Qt::CaseInsensitive))
-                throw StoreError(fileProblem(path, QStringLiteral("has no field \"%1\" in table \"%2\".").arg(c, requiredTable)));
+                throw StoreError(
+                    fileProblem(path, QStringLiteral("has no field \"%1\" in table \"%2\".").arg(c, requiredTable)));
         }
     }
     try {

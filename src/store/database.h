@@ -21,8 +21,8 @@ public:
 
     void reset();
     void bind(int index, const QVariant& value); // 1-based
-    bool step();                                  // true while a row is there
-    void exec();                                  // step to the end
+    bool step();                                 // true while a row is there
+    void exec();                                 // step to the end
     QVariant column(int index) const;
     qint64 columnInt64(int index) const;
     bool columnIsNull(int index) const;
@@ -85,7 +85,8 @@ private:
 QString foldedText(const QString& s);
 
 // Runs a function inside one transaction; rolls back and rethrows on error.
-template <class F> void inTransaction(Database& db, F&& f) {
+template <class F> void inTransaction(Database& db, F&& f)
+{
     db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
         f();

@@ -12,7 +12,7 @@ enum class FieldType { Text, Integer, Decimal, Object };
 enum class Section { Details, InfoNotes, Hidden, ObjectWindow };
 
 struct FieldDef {
-    std::string_view name;    // column of ferlo
+    std::string_view name; // column of ferlo
     FieldType type;
     int width;                // longest text the bound box accepts (0: not a text)
     std::string_view control; // the control bound to it
@@ -69,23 +69,51 @@ inline constexpr std::string_view kDataTable = "data_tbl";
 
 // Fields a search or a report condition may name, in the order they are added
 // to the lists.
-inline constexpr std::array<std::string_view, 20> kConditionFields{
-    "Number", "Obverse_Design", "Obverse_Legend", "Obverse_Designer", "Reverse_Design",
-    "Reverse_Legend", "Reverse_Designer", "Edge", "Denomination", "Metal",
-    "Shape", "Condition", "Mint", "Mintage", "Varieties",
-    "Remarks", "Period", "History", "Notes", "Date_"};
+inline constexpr std::array<std::string_view, 20> kConditionFields{"Number",
+                                                                   "Obverse_Design",
+                                                                   "Obverse_Legend",
+                                                                   "Obverse_Designer",
+                                                                   "Reverse_Design",
+                                                                   "Reverse_Legend",
+                                                                   "Reverse_Designer",
+                                                                   "Edge",
+                                                                   "Denomination",
+                                                                   "Metal",
+                                                                   "Shape",
+                                                                   "Condition",
+                                                                   "Mint",
+                                                                   "Mintage",
+                                                                   "Varieties",
+                                                                   "Remarks",
+                                                                   "Period",
+                                                                   "History",
+                                                                   "Notes",
+                                                                   "Date_"};
 
 // Fields the entry order may be changed to, in the order shown.
-inline constexpr std::array<std::string_view, 17> kOrderFields{
-    "ID", "Number", "Topic", "Obverse_Design", "Obverse_Legend", "Obverse_Designer",
-    "Reverse_Design", "Reverse_Legend", "Reverse_Designer", "Country", "Edge",
-    "Denomination", "Metal", "Shape", "Condition", "Mint", "Mintage"};
+inline constexpr std::array<std::string_view, 17> kOrderFields{"ID",
+                                                               "Number",
+                                                               "Topic",
+                                                               "Obverse_Design",
+                                                               "Obverse_Legend",
+                                                               "Obverse_Designer",
+                                                               "Reverse_Design",
+                                                               "Reverse_Legend",
+                                                               "Reverse_Designer",
+                                                               "Country",
+                                                               "Edge",
+                                                               "Denomination",
+                                                               "Metal",
+                                                               "Shape",
+                                                               "Condition",
+                                                               "Mint",
+                                                               "Mintage"};
 
 // Fields a report may be sorted by: the condition fields without the notes.
 inline constexpr std::array<std::string_view, 15> kSortFields{
-    "Number", "Obverse_Design", "Obverse_Legend", "Obverse_Designer", "Reverse_Design",
-    "Reverse_Legend", "Reverse_Designer", "Edge", "Denomination", "Metal",
-    "Shape", "Condition", "Mint", "Mintage", "Date_"};
+    "Number",         "Obverse_Design",   "Obverse_Legend", "Obverse_Designer", "Reverse_Design",
+    "Reverse_Legend", "Reverse_Designer", "Edge",           "Denomination",     "Metal",
+    "Shape",          "Condition",        "Mint",           "Mintage",          "Date_"};
 
 const FieldDef* ferloField(std::string_view name);
 const FieldDef* ferloFieldByControl(std::string_view control);

@@ -1,7 +1,7 @@
-#include "module1.h"
+#include "store/module1.h"
 
-#include "schema.h"
-#include "storeerror.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "recordset.h"
+#include "store/recordset.h"
 
-#include "storeerror.h"
+#include "store/storeerror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +63,8 @@ void RecordSet::refresh()
     ensureOpen();
     const QStringList cols = m_db->columns(src.table);
     if (cols.isEmpty())
-        throw StoreError(QStringLiteral("The collection file \"%1\" has no table \"%2\".").arg(m_databaseName, src.table));
+        throw StoreError(
+            QStringLiteral("The collection file \"%1\" has no table \"%2\".").arg(m_databaseName, src.table));
     src.resolve(cols);
     for (const Binding& b : m_bindings)
         if (!cols.contains(b.field))
@@ -138,8 +139,8 @@ void RecordSet::loadCurrent()
         QStringList cols;
         for (const Binding& b : m_bindings)
             cols << quoted(b.field);
-        m_readRow = std::make_unique<Statement>(
-            m_db->handle(), u"SELECT " + cols.join(u',') + u" FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
+        m_readRow = std::make_unique<Statement>(m_db->handle(), u"SELECT " + cols.join(u',') + u" FROM " +
+                                                                    quoted(m_source.table) + u" WHERE rowid = ?1");
     }
     m_readRow->reset();
     m_readRow->bind(1, *key);
@@ -154,8 +155,9 @@ void RecordSet::checkFileStillThere() const
     // SQLite goes on writing into a file that was deleted or moved away under
     // it, and everything saved from then on would vanish with the program.
     if (!QFileInfo::exists(m_databaseName))
-        throw StoreError(QStringLiteral("The entry could not be saved: the collection file \"%1\" has been removed or moved.")
-                             .arg(QDir::toNativeSeparators(m_databaseName)));
+        throw StoreError(
+            QStringLiteral("The entry could not be saved: the collection file \"%1\" has been removed or moved.")
+                .arg(QDir::toNativeSeparators(m_databaseName)));
 }
 
 void RecordSet::save()
@@ -301,7 +303,8 @@ Criteria::Raw rawValue(sqlite3_value* v)
 {
     Criteria::Raw r;
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: break;
+    case SQLITE_NULL:
+        break;
     case SQLITE_INTEGER:
         r.type = Criteria::Raw::Integer;
         r.integer = sqlite3_value_int64(v);
@@ -335,9 +338,8 @@ template <class Mark> void RecordSet::scanForHits(const Criteria& c, Mark&& mark
     // The comparisons run inside SQLite's scan, so that a row failing the
     // first comparison of an "and" is dropped before the fields of the others
     // are read: long notes are read only for rows that still could match.
-    if (sqlite3_create_function_v2(db, "tolvane_compare", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                   const_cast<Criteria*>(&c), compareFunction, nullptr, nullptr,
-                                   nullptr) == SQLITE_OK) {
+    if (sqlite3_create_function_v2(db, "tolvane_compare", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, const_cast<Criteria*>(&c),
+                                   compareFunction, nullptr, nullptr, nullptr) == SQLITE_OK) {
         struct Unregister {
             sqlite3* db;
             ~Unregister()
@@ -371,7 +373,9 @@ template <class Mark> void RecordSet::scanForHits(const Criteria& c, Mark&& mark
         for (int i = 0; i < n; ++i) {
             Criteria::Raw& r = values[size_t(i)];
             switch (sqlite3_column_type(raw, i + 1)) {
-            case SQLITE_NULL: r.type = Criteria::Raw::Null; break;
+            case SQLITE_NULL:
+                r.type = Criteria::Raw::Null;
+                break;
             case SQLITE_INTEGER:
                 r.type = Criteria::Raw::Integer;
                 r.integer = sqlite3_column_int64(raw, i + 1);
@@ -465,8 +469,8 @@ QVariant RecordSet::field(const QString& name) const
     const qsizetype idx = m_columns.indexOf(name);
     if (idx < 0)
         throw StoreError(QStringLiteral("There is no field \"%1\" in the collection.").arg(name));
-    Statement st(m_db->handle(), u"SELECT " + quoted(m_columns[idx]) + u" FROM " + quoted(m_source.table) +
-                                     u" WHERE rowid = ?1");
+    Statement st(m_db->handle(),
+                 u"SELECT " + quoted(m_columns[idx]) + u" FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
     st.bind(1, *key);
     return st.step() ? st.column(0) : QVariant();
 }
@@ -479,8 +483,8 @@ QVariantList RecordSet::columnValues(const QString& field) const
     const qsizetype idx = m_columns.indexOf(field);
     if (idx < 0)
         throw StoreError(QStringLiteral("There is no field \"%1\" in the collection.").arg(field));
-    Statement st(m_db->handle(), u"SELECT " + quoted(m_columns[idx]) + u" FROM " + quoted(m_source.table) +
-                                     u" WHERE rowid = ?1");
+    Statement st(m_db->handle(),
+                 u"SELECT " + quoted(m_columns[idx]) + u" FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
     out.reserve(qsizetype(m_keys.size()));
     for (qint64 k : m_keys) {
         st.reset();

@@ -3,9 +3,9 @@
 // table, with one current row whose fields are read fresh from the file each
 // time it becomes current, and bound fields that are saved only when changed.
 
-#include "criteria.h"
-#include "database.h"
-#include "recordsource.h"
+#include "store/criteria.h"
+#include "store/database.h"
+#include "store/recordsource.h"
 
 #include <QObject>
 #include <QString>

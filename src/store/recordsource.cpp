@@ -1,6 +1,6 @@
-#include "recordsource.h"
+#include "store/recordsource.h"
 
-#include "storeerror.h"
+#include "store/storeerror.h"
 
 namespace store {
 

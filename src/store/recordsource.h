@@ -10,9 +10,9 @@ namespace store {
 
 struct RecordSource {
     QString table;
-    QString whereField;  // empty: every row
-    QString whereValue;  // bound as a parameter, never pasted into SQL
-    QString orderField;  // empty: stored order
+    QString whereField; // empty: every row
+    QString whereValue; // bound as a parameter, never pasted into SQL
+    QString orderField; // empty: stored order
 
     // Throws StoreError naming the text when it is not one of the forms above.
     static RecordSource parse(const QString& text);

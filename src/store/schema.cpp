@@ -1,8 +1,8 @@
-#include "schema.h"
+#include "store/schema.h"
 
-#include "database.h"
-#include "fields.h"
-#include "storeerror.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "store/storeerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +15,14 @@ namespace {
 QString sqlType(FieldType t)
 {
     switch (t) {
-    case FieldType::Integer: return QStringLiteral("INTEGER");
-    case FieldType::Decimal: return QStringLiteral("REAL");
-    case FieldType::Object: return QStringLiteral("BLOB");
-    case FieldType::Text: break;
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::Decimal:
+        return QStringLiteral("REAL");
+    case FieldType::Object:
+        return QStringLiteral("BLOB");
+    case FieldType::Text:
+        break;
     }
     return QStringLiteral("TEXT");
 }
@@ -30,14 +34,16 @@ QVariant typedValue(const FieldDef& f, const QString& text)
     if (text.isEmpty())
         return {};
     switch (f.type) {
-    case FieldType::Integer: return QVariant(text.toLongLong());
-    case FieldType::Decimal: return QVariant(text.toDouble());
-    default: return QVariant(text);
+    case FieldType::Integer:
+        return QVariant(text.toLongLong());
+    case FieldType::Decimal:
+        return QVariant(text.toDouble());
+    default:
+        return QVariant(text);
     }
 }
 
-void insertRows(Database& db, const QString& table, const QStringList& columns, const TsvTable& src,
-                const auto& lookup)
+void insertRows(Database& db, const QString& table, const QStringList& columns, const TsvTable& src, const auto& lookup)
 {
     for (const QString& h : src.header)
         if (!columns.contains(h))
@@ -49,8 +55,8 @@ void insertRows(Database& db, const QString& table, const QStringList& columns, 
     for (const QString& h : src.header)
         quotedCols << u'"' + h + u'"';
     inTransaction(db, [&] {
-        Statement st(db.handle(), u"INSERT INTO " + table + u" (" + quotedCols.join(u',') + u") VALUES (" +
-                                      marks.join(u',') + u')');
+        Statement st(db.handle(),
+                     u"INSERT INTO " + table + u" (" + quotedCols.join(u',') + u") VALUES (" + marks.join(u',') + u')');
         for (const QStringList& row : src.rows) {
             st.reset();
             for (int i = 0; i < src.header.size(); ++i)

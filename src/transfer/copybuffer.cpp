@@ -1,4 +1,4 @@
-#include "copybuffer.h"
+#include "transfer/copybuffer.h"
 
 #include <QDate>
 #include <QStringList>

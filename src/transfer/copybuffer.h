@@ -3,7 +3,7 @@
 // the boxes reached through two small functions, so that they run without a
 // window.
 
-#include "copyslots.h"
+#include "transfer/copyslots.h"
 
 #include <QString>
 #include <array>

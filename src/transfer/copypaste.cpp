@@ -1,10 +1,10 @@
-#include "copypaste.h"
+#include "transfer/copypaste.h"
 
-#include "copybuffer.h"
-#include "copys.h"
-#include "entryhost.h"
-#include "messagebox.h"
-#include "module1.h"
+#include "store/module1.h"
+#include "transfer/copybuffer.h"
+#include "transfer/copys.h"
+#include "ui/entryhost.h"
+#include "ui/messagebox.h"
 
 namespace transfer {
 

@@ -1,6 +1,6 @@
-#include "copys.h"
+#include "transfer/copys.h"
 
-#include "twips.h"
+#include "ui/twips.h"
 
 #include <QCheckBox>
 #include <QLabel>

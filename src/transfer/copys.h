@@ -2,7 +2,7 @@
 // The copy / paste options window: which sections a copy takes and a paste
 // writes. It is made once and only hidden, so the choices last for the run.
 
-#include "copybuffer.h"
+#include "transfer/copybuffer.h"
 
 #include <QDialog>
 

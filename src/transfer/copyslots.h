@@ -3,7 +3,7 @@
 // from which box of the main window it is read and written. Copy, paste and
 // their tests all read this one table.
 
-#include "fields.h"
+#include "store/fields.h"
 
 #include <array>
 #include <string_view>
@@ -13,7 +13,7 @@ namespace transfer {
 enum class CopySection { Marker, Details, InfoNotes };
 
 struct CopySlot {
-    int slot;                 // 1 ... 31; slot n is CopyBuffer[n - 1]
+    int slot; // 1 ... 31; slot n is CopyBuffer[n - 1]
     CopySection section;
     std::string_view field;   // column of ferlo
     std::string_view control; // box on the main window

@@ -1,10 +1,10 @@
-#include "csvio.h"
+#include "transfer/csvio.h"
 
-#include "database.h"
-#include "datetexts.h"
-#include "fields.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "dates/datetexts.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "csvwindow.h"
+#include "transfer/csvwindow.h"
 
-#include "csvio.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "schema.h"
-#include "storeerror.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "transfer/csvio.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "insertobject.h"
+#include "transfer/insertobject.h"
 
-#include "twips.h"
+#include "ui/twips.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 // The insert-object dialog of the object window: a file, and whether its
 // bytes are embedded in the entry or only a link to it is kept.
 
-#include "objectformat.h"
+#include "transfer/objectformat.h"
 
 #include <QDialog>
 #include <functional>

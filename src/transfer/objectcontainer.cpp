@@ -1,6 +1,6 @@
-#include "objectcontainer.h"
+#include "transfer/objectcontainer.h"
 
-#include "messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QBuffer>

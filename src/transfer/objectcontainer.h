@@ -3,8 +3,8 @@
 // object, shows a picture scaled to its size (or an icon with the file's name
 // and size for anything else) and opens the object on a double-click.
 
-#include "objectformat.h"
-#include "recordset.h"
+#include "store/recordset.h"
+#include "transfer/objectformat.h"
 
 #include <QFrame>
 #include <QImage>

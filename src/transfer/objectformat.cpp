@@ -1,4 +1,4 @@
-#include "objectformat.h"
+#include "transfer/objectformat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -88,10 +88,7 @@ quint32 crc32(const char* data, qsizetype size, quint32 crc)
     return ~crc;
 }
 
-QString sizeText(qint64 bytes)
-{
-    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat);
-}
+QString sizeText(qint64 bytes) { return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat); }
 
 Result<QByteArray> encodeObject(const EntryObject& o)
 {

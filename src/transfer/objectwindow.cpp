@@ -1,10 +1,10 @@
-#include "objectwindow.h"
+#include "transfer/objectwindow.h"
 
-#include "entryhost.h"
-#include "hourglass.h"
-#include "messagebox.h"
-#include "oleform.h"
-#include "storeerror.h"
+#include "store/storeerror.h"
+#include "transfer/oleform.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
+#include "ui/messagebox.h"
 
 namespace transfer {
 

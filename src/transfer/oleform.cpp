@@ -1,14 +1,14 @@
-#include "oleform.h"
+#include "transfer/oleform.h"
 
-#include "hourglass.h"
-#include "insertobject.h"
-#include "banner.h"
-#include "menukeys.h"
-#include "messagebox.h"
-#include "module1.h"
-#include "schema.h"
-#include "storeerror.h"
-#include "twips.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "transfer/insertobject.h"
+#include "ui/banner.h"
+#include "ui/hourglass.h"
+#include "ui/menukeys.h"
+#include "ui/messagebox.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -92,10 +92,7 @@ OLEForm::OLEForm(QWidget* parent) : QDialog(parent)
     connect(closeItem, &QAction::triggered, this, &OLEForm::closeWindow);
 }
 
-OLEForm::~OLEForm()
-{
-    m_data1.unbindAll();
-}
+OLEForm::~OLEForm() { m_data1.unbindAll(); }
 
 void OLEForm::load()
 {

@@ -2,8 +2,8 @@
 // The object window: the object of one entry, shown in its container, which
 // the user can replace, remove and open.
 
-#include "objectcontainer.h"
-#include "recordset.h"
+#include "store/recordset.h"
+#include "transfer/objectcontainer.h"
 
 #include <QDialog>
 #include <memory>

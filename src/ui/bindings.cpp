@@ -1,6 +1,6 @@
-#include "bindings.h"
+#include "ui/bindings.h"
 
-#include "textboxes.h"
+#include "ui/textboxes.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -9,8 +9,7 @@ namespace ui {
 
 TextBinding::TextBinding(Getter get, Setter set, ValueKind kind)
     : m_get(std::move(get)), m_set(std::move(set)), m_kind(kind)
-{
-}
+{}
 
 std::unique_ptr<TextBinding> TextBinding::forLineEdit(QLineEdit* box, ValueKind kind)
 {

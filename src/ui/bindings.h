@@ -8,7 +8,7 @@
 // showed of them, so that a value nobody edited is saved and copied byte for
 // byte as it came.
 
-#include "recordset.h"
+#include "store/recordset.h"
 
 #include <QPointer>
 #include <functional>

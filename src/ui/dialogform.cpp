@@ -1,7 +1,7 @@
-#include "dialogform.h"
+#include "ui/dialogform.h"
 
-#include "fields.h"
-#include "twips.h"
+#include "store/fields.h"
+#include "ui/twips.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "dropdown.h"
+#include "ui/dropdown.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "ui/fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -44,9 +44,6 @@ QFont boxFont()
     return f;
 }
 
-void trimInnerMargins(QLineEdit* box)
-{
-    box->setTextMargins(-1, 0, -1, 0);
-}
+void trimInnerMargins(QLineEdit* box) { box->setTextMargins(-1, 0, -1, 0); }
 
 } // namespace ui

@@ -1,4 +1,4 @@
-#include "hourglass.h"
+#include "ui/hourglass.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "menukeys.h"
+#include "ui/menukeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,9 +41,6 @@ private:
 
 } // namespace
 
-void menuKeysFirst(QWidget* window)
-{
-    new MenuKeyFilter(window);
-}
+void menuKeysFirst(QWidget* window) { new MenuKeyFilter(window); }
 
 } // namespace ui

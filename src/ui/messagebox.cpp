@@ -1,6 +1,6 @@
-#include "messagebox.h"
+#include "ui/messagebox.h"
 
-#include "hourglass.h"
+#include "ui/hourglass.h"
 
 #include <QMessageBox>
 #include <QQueue>
@@ -39,9 +39,15 @@ Answer message(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case Icon::Stop: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     if (buttons == Buttons::OkCancel) {
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

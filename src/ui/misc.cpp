@@ -1,5 +1,5 @@
-#include "clock.h"
-#include "timings.h"
+#include "ui/clock.h"
+#include "ui/timings.h"
 
 namespace ui {
 

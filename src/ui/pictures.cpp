@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "ui/pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -24,8 +24,8 @@ QPixmap arrow(bool left)
     g.setBrush(QColor(0, 0, 255));
     QPolygonF shape;
     // An arrow pointing up and to the left; mirrored for the right.
-    shape << QPointF(2, 2) << QPointF(13, 2) << QPointF(9.5, 6) << QPointF(21, 17) << QPointF(17, 20)
-          << QPointF(6, 9) << QPointF(2, 13);
+    shape << QPointF(2, 2) << QPointF(13, 2) << QPointF(9.5, 6) << QPointF(21, 17) << QPointF(17, 20) << QPointF(6, 9)
+          << QPointF(2, 13);
     if (!left)
         for (QPointF& pt : shape)
             pt.setX(24 - pt.x());

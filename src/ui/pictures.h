@@ -6,13 +6,13 @@
 
 namespace ui::pictures {
 
-QPixmap tick();             // Copy flag "Yes"
-QPixmap cross();            // Copy flag "No"
-QPixmap folder();           // pick-list buttons
-QPixmap calendarPage();     // date buttons
-QPixmap arrowUpLeft();      // previous entry
-QPixmap arrowUpRight();     // next entry
-QPixmap coin(int size);     // splash and about pictures
+QPixmap tick();                    // Copy flag "Yes"
+QPixmap cross();                   // Copy flag "No"
+QPixmap folder();                  // pick-list buttons
+QPixmap calendarPage();            // date buttons
+QPixmap arrowUpLeft();             // previous entry
+QPixmap arrowUpRight();            // next entry
+QPixmap coin(int size);            // splash and about pictures
 QPixmap disc(int size, int frame); // the about window's two animation frames
 
 // List editor toolbar

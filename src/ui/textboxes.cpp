@@ -1,4 +1,4 @@
-#include "textboxes.h"
+#include "ui/textboxes.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

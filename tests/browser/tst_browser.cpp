@@ -2,18 +2,18 @@
 // writes), the CSV export read back, thumbnails, and the window driven
 // beside the main window.
 
-#include "browsermodel.h"
-#include "browserwindow.h"
-#include "collectwindow.h"
-#include "columns.h"
-#include "csvwriter.h"
-#include "database.h"
-#include "fields.h"
-#include "listing.h"
-#include "objectformat.h"
-#include "recordset.h"
-#include "testsupport.h"
-#include "thumbnails.h"
+#include "browser/browsermodel.h"
+#include "browser/browserwindow.h"
+#include "browser/columns.h"
+#include "browser/csvwriter.h"
+#include "browser/listing.h"
+#include "browser/thumbnails.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "store/recordset.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
+#include "transfer/objectformat.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -1,12 +1,12 @@
 // The date pair texts and the calendar window.
 
-#include "collect.h"
-#include "collectwindow.h"
-#include "datetexts.h"
-#include "frmcal.h"
-#include "clock.h"
-#include "module1.h"
-#include "testsupport.h"
+#include "dates/datetexts.h"
+#include "dates/frmcal.h"
+#include "mainwindow/collect.h"
+#include "store/module1.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
+#include "ui/clock.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -57,13 +57,20 @@ void TestDateTexts::texts_data()
     QTest::addColumn<int>("year");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("sortable");
-    QTest::newRow("5 March 1997") << 5 << 3 << 1997 << "05,Mar,1997" << "1997,03,05";
-    QTest::newRow("1 January 2000") << 1 << 1 << 2000 << "01,Jan,2000" << "2000,01,01";
-    QTest::newRow("31 December 1999") << 31 << 12 << 1999 << "31,Dec,1999" << "1999,12,31";
-    QTest::newRow("10 October 1905") << 10 << 10 << 1905 << "10,Oct,1905" << "1905,10,10";
-    QTest::newRow("9 September 2009") << 9 << 9 << 2009 << "09,Sep,2009" << "2009,09,09";
-    QTest::newRow("three-digit year gets no zero") << 5 << 3 << 999 << "05,Mar,999" << "999,03,05";
-    QTest::newRow("month outside the table") << 5 << 13 << 1997 << "051997" << "199705";
+    QTest::newRow("5 March 1997") << 5 << 3 << 1997 << "05,Mar,1997"
+                                  << "1997,03,05";
+    QTest::newRow("1 January 2000") << 1 << 1 << 2000 << "01,Jan,2000"
+                                    << "2000,01,01";
+    QTest::newRow("31 December 1999") << 31 << 12 << 1999 << "31,Dec,1999"
+                                      << "1999,12,31";
+    QTest::newRow("10 October 1905") << 10 << 10 << 1905 << "10,Oct,1905"
+                                     << "1905,10,10";
+    QTest::newRow("9 September 2009") << 9 << 9 << 2009 << "09,Sep,2009"
+                                      << "2009,09,09";
+    QTest::newRow("three-digit year gets no zero") << 5 << 3 << 999 << "05,Mar,999"
+                                                   << "999,03,05";
+    QTest::newRow("month outside the table") << 5 << 13 << 1997 << "051997"
+                                             << "199705";
 }
 
 void TestDateTexts::texts()
@@ -123,7 +130,8 @@ private:
         QString id() { return text("Text5"); }
         QVariant entry(const QString& id, const char* field)
         {
-            return testsupport::query(dir.entries(), u"SELECT " + QString::fromLatin1(field) + u" FROM ferlo WHERE ID = ?1",
+            return testsupport::query(dir.entries(),
+                                      u"SELECT " + QString::fromLatin1(field) + u" FROM ferlo WHERE ID = ?1",
                                       {id.toLongLong()});
         }
         // Opens the calendar by its button and runs the action on it.
@@ -187,15 +195,17 @@ void TestFrmcal::windowLayout()
     QCOMPARE(size, QSize(279, 232)); // 4185 x 3480 twips
     QVERIFY(fixed);
     QCOMPARE(focus, QStringLiteral("Command3"));
-    QCOMPARE(chain, (QStringList{u"Command3"_s, u"Command1"_s, u"Command2"_s, u"Calendar"_s, u"Command4"_s, u"Command3"_s}));
+    QCOMPARE(chain,
+             (QStringList{u"Command3"_s, u"Command1"_s, u"Command2"_s, u"Calendar"_s, u"Command4"_s, u"Command3"_s}));
     QVERIFY(sunday && english);
     QCOMPARE(header, QCalendarWidget::SingleLetterDayNames);
     QCOMPARE(from, QDate(1900, 1, 1));
     QCOMPARE(to, QDate(3000, 12, 31));
     QCOMPARE(shown, QDate(1997, 3, 5));
     QCOMPARE(hint, QStringLiteral("Select by clicking on date"));
-    QCOMPARE(captions, (QStringList{u"J"_s, u"F"_s, u"M"_s, u"A"_s, u"M"_s, u"J"_s, u"J"_s, u"A"_s, u"S"_s, u"O"_s, u"N"_s, u"D"_s, u"+ 1 Year"_s, u"- 1 Year"_s,
-                                    u"&Today"_s, u"&Ok"_s, u"&Remove"_s, u"&Cancel"_s}));
+    QCOMPARE(captions,
+             (QStringList{u"J"_s, u"F"_s, u"M"_s, u"A"_s, u"M"_s, u"J"_s, u"J"_s, u"A"_s, u"S"_s, u"O"_s, u"N"_s,
+                          u"D"_s, u"+ 1 Year"_s, u"- 1 Year"_s, u"&Today"_s, u"&Ok"_s, u"&Remove"_s, u"&Cancel"_s}));
     QCOMPARE(red, QStringLiteral("#ff0000"));
     QCOMPARE(black, QStringLiteral("#000000"));
 }
@@ -204,13 +214,16 @@ void TestFrmcal::okWritesTodayAndTheMoveSavesIt_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<QStringList>("pair");  // display, sortable control
+    QTest::addColumn<QStringList>("pair");   // display, sortable control
     QTest::addColumn<QStringList>("fields"); // display, sortable field
     QTest::addColumn<QStringList>("other");  // the other pair's fields
-    QTest::newRow("coin date") << "SSCommand13" << "DATE1" << QStringList{u"Text25"_s, u"Text1"_s}
-                               << QStringList{u"Date"_s, u"Date_"_s} << QStringList{u"On_Loan_Date"_s, u"On_Loan_Date_"_s};
-    QTest::newRow("loan date") << "SSCommand14" << "DATE2" << QStringList{u"Text35"_s, u"Text24"_s}
-                               << QStringList{u"On_Loan_Date"_s, u"On_Loan_Date_"_s} << QStringList{u"Date"_s, u"Date_"_s};
+    QTest::newRow("coin date") << "SSCommand13"
+                               << "DATE1" << QStringList{u"Text25"_s, u"Text1"_s} << QStringList{u"Date"_s, u"Date_"_s}
+                               << QStringList{u"On_Loan_Date"_s, u"On_Loan_Date_"_s};
+    QTest::newRow("loan date") << "SSCommand14"
+                               << "DATE2" << QStringList{u"Text35"_s, u"Text24"_s}
+                               << QStringList{u"On_Loan_Date"_s, u"On_Loan_Date_"_s}
+                               << QStringList{u"Date"_s, u"Date_"_s};
 }
 
 void TestFrmcal::okWritesTodayAndTheMoveSavesIt()

@@ -1,6 +1,6 @@
-#include "collectionfixture.h"
+#include "jet/collectionfixture.h"
 
-#include "fields.h"
+#include "store/fields.h"
 
 #include <limits>
 
@@ -107,8 +107,10 @@ jetwriter::Type jetType(const store::FieldDef& f, Version v)
         return f.name == "Quantity" && v == Version::Jet3 ? Type::Integer : Type::LongInteger;
     case store::FieldType::Decimal:
         return f.name == "Present_day" && v == Version::Jet4 ? Type::Double : Type::Currency;
-    case store::FieldType::Object: return Type::OleObject;
-    case store::FieldType::Text: return f.width >= 240 ? Type::Memo : Type::Text;
+    case store::FieldType::Object:
+        return Type::OleObject;
+    case store::FieldType::Text:
+        return f.width >= 240 ? Type::Memo : Type::Text;
     }
     return Type::Text;
 }
@@ -185,10 +187,30 @@ Collection collection(Version version)
     {
         Builder b;
         b.whole("ID", 1).text("Number", QStringLiteral("1999-1")).text("Copy", QStringLiteral("No"));
-        const char* plain[] = {"Topic", "Obverse_Design", "Obverse_Legend", "Obverse_Designer", "Reverse_Design",
-                               "Reverse_Legend", "Reverse_Designer", "Edge", "Country", "Denomination", "Metal",
-                               "Shape", "Condition", "Mint", "Mintage", "Diameter", "Thickness", "Weight", "Date",
-                               "Date_", "On_Loan_to", "On_Loan_Date", "On_Loan_Date_", "ferlo"};
+        const char* plain[] = {"Topic",
+                               "Obverse_Design",
+                               "Obverse_Legend",
+                               "Obverse_Designer",
+                               "Reverse_Design",
+                               "Reverse_Legend",
+                               "Reverse_Designer",
+                               "Edge",
+                               "Country",
+                               "Denomination",
+                               "Metal",
+                               "Shape",
+                               "Condition",
+                               "Mint",
+                               "Mintage",
+                               "Diameter",
+                               "Thickness",
+                               "Weight",
+                               "Date",
+                               "Date_",
+                               "On_Loan_to",
+                               "On_Loan_Date",
+                               "On_Loan_Date_",
+                               "ferlo"};
         for (const char* f : plain) {
             const store::FieldDef* def = store::ferloField(f);
             b.text(f, QString(QLatin1String(f) + QStringLiteral(" one")).left(def->width));
@@ -200,7 +222,8 @@ Collection collection(Version version)
             b.money("Present_day", 200000, "20");
         b.text("Varieties", QStringLiteral("Plain edge and milled edge"));
         const QByteArray bmp = bitmap(8, 8);
-        b.object(jetwriter::oleObject("PBrush", bmp), file(QStringLiteral("Picture.bmp"), QStringLiteral("image/bmp"), bmp));
+        b.object(jetwriter::oleObject("PBrush", bmp),
+                 file(QStringLiteral("Picture.bmp"), QStringLiteral("image/bmp"), bmp));
         b.extra("Insured", QVariant(true));
         e << b.e;
     }
@@ -275,25 +298,26 @@ Collection collection(Version version)
         Builder b;
         b.whole("ID", 7).text("Number", QStringLiteral("Package"));
         const QByteArray picture = png(40000);
-        b.object(jetwriter::oleObject("Package", jetwriter::package(QStringLiteral("coin front.png"),
-                                                                     QStringLiteral("C:\\Coins\\coin front.png"), picture)),
-                 file(QStringLiteral("coin front.png"), QStringLiteral("image/png"), picture), Storage::Chain);
+        b.object(
+            jetwriter::oleObject("Package", jetwriter::package(QStringLiteral("coin front.png"),
+                                                               QStringLiteral("C:\\Coins\\coin front.png"), picture)),
+            file(QStringLiteral("coin front.png"), QStringLiteral("image/png"), picture), Storage::Chain);
         e << b.e;
     }
     {
         Builder b;
         b.whole("ID", 8).text("Number", QStringLiteral("Sound"));
         const QByteArray sound = wave(4000);
-        b.object(jetwriter::oleObject("SoundRec", sound), file(QStringLiteral("Sound.wav"), QStringLiteral("audio/x-wav"), sound),
-                 Storage::Chain);
+        b.object(jetwriter::oleObject("SoundRec", sound),
+                 file(QStringLiteral("Sound.wav"), QStringLiteral("audio/x-wav"), sound), Storage::Chain);
         e << b.e;
     }
     {
         // An object of a kind the program does not know stays as it is.
         Builder b;
         b.whole("ID", 9).text("Number", QStringLiteral("Unknown"));
-        const QByteArray ole =
-            jetwriter::oleObject("Word.Document.8", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + bytesOf(3000, 5));
+        const QByteArray ole = jetwriter::oleObject(
+            "Word.Document.8", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + bytesOf(3000, 5));
         b.object(ole, file(QStringLiteral("Word.Document.8.ole"), QStringLiteral("application/octet-stream"), ole));
         e << b.e;
     }
@@ -310,8 +334,8 @@ Collection collection(Version version)
         Builder b;
         b.whole("ID", 11).text("Number", QStringLiteral("Gif"));
         const QByteArray gif = QByteArray("GIF89a") + bytesOf(200, 13);
-        b.object(jetwriter::oleObject("Package", jetwriter::package(QStringLiteral("stamp.gif"), QStringLiteral("stamp.gif"),
-                                                                     gif, false)),
+        b.object(jetwriter::oleObject("Package", jetwriter::package(QStringLiteral("stamp.gif"),
+                                                                    QStringLiteral("stamp.gif"), gif, false)),
                  file(QStringLiteral("stamp.gif"), QStringLiteral("image/gif"), gif));
         e << b.e;
     }

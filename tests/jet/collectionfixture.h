@@ -2,8 +2,8 @@
 // A collection in the Jet format, written by the test writer, and what the
 // program's files must hold once it is converted.
 
-#include "jetwriter.h"
-#include "objectformat.h"
+#include "jet/jetwriter.h"
+#include "transfer/objectformat.h"
 
 #include <QMap>
 #include <QString>
@@ -15,7 +15,7 @@ namespace fixture {
 // One value of the Jet file and what its converted column must hold: a null
 // QVariant is a missing value; an object is compared after decoding.
 struct Expected {
-    QVariant value;                             // qlonglong, double, QString, QByteArray (empty object)
+    QVariant value; // qlonglong, double, QString, QByteArray (empty object)
     std::optional<transfer::EntryObject> object;
 };
 
@@ -28,10 +28,10 @@ struct Entry {
 
 struct Collection {
     jetwriter::Version version;
-    QList<Entry> entries;      // ferlo, in file order
-    QList<Entry> listValues;   // data_tbl
-    QByteArray entriesFile;    // the Jet "Entries.MDB"
-    QByteArray dataFile;       // the Jet "Data.mdb"
+    QList<Entry> entries;    // ferlo, in file order
+    QList<Entry> listValues; // data_tbl
+    QByteArray entriesFile;  // the Jet "Entries.MDB"
+    QByteArray dataFile;     // the Jet "Data.mdb"
     qint64 liveEntries = 0;
     qint64 liveListValues = 0;
     qint64 objects = 0;

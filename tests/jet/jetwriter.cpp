@@ -1,4 +1,4 @@
-#include "jetwriter.h"
+#include "jet/jetwriter.h"
 
 #include <QStringEncoder>
 #include <array>
@@ -64,22 +64,29 @@ bool isFixed(Type t)
     case Type::Text:
     case Type::Memo:
     case Type::OleObject:
-    case Type::Binary: return false;
-    default: return true;
+    case Type::Binary:
+        return false;
+    default:
+        return true;
     }
 }
 
 int fixedSize(Type t)
 {
     switch (t) {
-    case Type::Byte: return 1;
-    case Type::Integer: return 2;
+    case Type::Byte:
+        return 1;
+    case Type::Integer:
+        return 2;
     case Type::LongInteger:
-    case Type::Single: return 4;
+    case Type::Single:
+        return 4;
     case Type::Currency:
     case Type::Double:
-    case Type::DateTime: return 8;
-    default: return 0; // a Yes/No value lives in the null mask
+    case Type::DateTime:
+        return 8;
+    default:
+        return 0; // a Yes/No value lives in the null mask
     }
 }
 
@@ -102,8 +109,7 @@ class Writer {
 public:
     explicit Writer(Version v)
         : m_jet3(v == Version::Jet3), m_pageSize(m_jet3 ? 2048 : 4096), m_rowCountAt(m_jet3 ? 8 : 12)
-    {
-    }
+    {}
 
     QByteArray run(const QList<Table>& tables);
 
@@ -239,7 +245,8 @@ QByteArray Writer::longValue(const QByteArray& data, Storage storage)
         return head;
     }
     case Storage::Chain:
-    case Storage::Auto: break;
+    case Storage::Auto:
+        break;
     }
     // Each piece fills a page of its own: the pointer to the next, then bytes.
     const int piece = oneRow - 4;
@@ -335,10 +342,18 @@ QByteArray Writer::encodeRow(const QList<Layout>& layout, const Row& row)
                 continue;
             QByteArray bytes;
             switch (t) {
-            case Type::Byte: bytes.append(char(v.value.toLongLong())); break;
-            case Type::Integer: add16(bytes, quint32(v.value.toLongLong())); break;
-            case Type::LongInteger: add32(bytes, quint32(v.value.toLongLong())); break;
-            case Type::Currency: add64(bytes, quint64(v.value.toLongLong())); break;
+            case Type::Byte:
+                bytes.append(char(v.value.toLongLong()));
+                break;
+            case Type::Integer:
+                add16(bytes, quint32(v.value.toLongLong()));
+                break;
+            case Type::LongInteger:
+                add32(bytes, quint32(v.value.toLongLong()));
+                break;
+            case Type::Currency:
+                add64(bytes, quint64(v.value.toLongLong()));
+                break;
             case Type::Single: {
                 const float f = v.value.toFloat();
                 quint32 bits;
@@ -354,7 +369,8 @@ QByteArray Writer::encodeRow(const QList<Layout>& layout, const Row& row)
                 add64(bytes, bits);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
             std::memcpy(out.data() + countSize + l.fixedAt, bytes.constData(), size_t(bytes.size()));
             continue;
@@ -363,11 +379,20 @@ QByteArray Writer::encodeRow(const QList<Layout>& layout, const Row& row)
         if (!present)
             continue;
         switch (t) {
-        case Type::Text: out.append(text(v.value.toString(), v.compress)); break;
-        case Type::Binary: out.append(v.value.toByteArray()); break;
-        case Type::Memo: out.append(longValue(text(v.value.toString(), v.compress), v.storage)); break;
-        case Type::OleObject: out.append(longValue(v.value.toByteArray(), v.storage)); break;
-        default: break;
+        case Type::Text:
+            out.append(text(v.value.toString(), v.compress));
+            break;
+        case Type::Binary:
+            out.append(v.value.toByteArray());
+            break;
+        case Type::Memo:
+            out.append(longValue(text(v.value.toString(), v.compress), v.storage));
+            break;
+        case Type::OleObject:
+            out.append(longValue(v.value.toByteArray(), v.storage));
+            break;
+        default:
+            break;
         }
     }
     if (offsets.isEmpty()) {
@@ -464,9 +489,10 @@ void Writer::writeTable(int definitionPage, const Table& t, bool system)
             }
             c[13] = char((isFixed(l.column.type) ? 0x01 : 0) | 0x02);
             put16(c, 14, quint32(l.fixedAt));
-            put16(c, 16, quint32(l.column.type == Type::Text ? l.column.length
-                                 : l.column.type == Type::Binary ? 255
-                                                                 : fixedSize(l.column.type)));
+            put16(c, 16,
+                  quint32(l.column.type == Type::Text     ? l.column.length
+                          : l.column.type == Type::Binary ? 255
+                                                          : fixedSize(l.column.type)));
             def += c;
         }
         for (const Layout& l : layout) {
@@ -497,9 +523,10 @@ void Writer::writeTable(int definitionPage, const Table& t, bool system)
             c[15] = char((isFixed(l.column.type) ? 0x01 : 0) | 0x02);
             c[16] = char(text ? 0x01 : 0);
             put16(c, 21, quint32(l.fixedAt));
-            put16(c, 23, quint32(l.column.type == Type::Text ? 2 * l.column.length
-                                 : l.column.type == Type::Binary ? 255
-                                                                 : fixedSize(l.column.type)));
+            put16(c, 23,
+                  quint32(l.column.type == Type::Text     ? 2 * l.column.length
+                          : l.column.type == Type::Binary ? 255
+                                                          : fixedSize(l.column.type)));
             def += c;
         }
         for (const Layout& l : layout) {
@@ -534,12 +561,9 @@ QByteArray Writer::run(const QList<Table>& tables)
 
     Table catalog;
     catalog.name = QStringLiteral("MSysObjects");
-    catalog.columns = {{QStringLiteral("Id"), Type::LongInteger},
-                       {QStringLiteral("ParentId"), Type::LongInteger},
-                       {QStringLiteral("Name"), Type::Text, 128},
-                       {QStringLiteral("Type"), Type::Integer},
-                       {QStringLiteral("Flags"), Type::LongInteger},
-                       {QStringLiteral("LvProp"), Type::OleObject}};
+    catalog.columns = {{QStringLiteral("Id"), Type::LongInteger},    {QStringLiteral("ParentId"), Type::LongInteger},
+                       {QStringLiteral("Name"), Type::Text, 128},    {QStringLiteral("Type"), Type::Integer},
+                       {QStringLiteral("Flags"), Type::LongInteger}, {QStringLiteral("LvProp"), Type::OleObject}};
     const auto entry = [](int page, const QString& name, qint64 flags) {
         return Row{{Value(QVariant(qlonglong(page))), Value(QVariant(qlonglong(0x0F000001))), Value(QVariant(name)),
                     Value(QVariant(qlonglong(1))), Value(QVariant(qlonglong(flags))), Value()}};

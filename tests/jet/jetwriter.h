@@ -54,8 +54,8 @@ struct Value {
 
 struct Row {
     QList<Value> values;
-    bool deleted = false; // written, but marked deleted
-    bool moved = false;   // written elsewhere, with a pointer where it was
+    bool deleted = false;    // written, but marked deleted
+    bool moved = false;      // written elsewhere, with a pointer where it was
     bool movedMarked = true; // its new place marked deleted, so that a plain walk skips it
 };
 

@@ -1,15 +1,15 @@
 // Converting Jet collection files: the reader, the values, the objects and
 // the helper process, on files made by the test writer.
 
-#include "collectionfixture.h"
-#include "converter.h"
-#include "database.h"
-#include "fields.h"
-#include "helperprotocol.h"
-#include "jetfile.h"
-#include "jetreader.h"
-#include "oleobject.h"
-#include "testsupport.h"
+#include "jet/collectionfixture.h"
+#include "jet/converter.h"
+#include "jet/helperprotocol.h"
+#include "jet/jetfile.h"
+#include "jet/jetreader.h"
+#include "jet/oleobject.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QProcess>
@@ -52,8 +52,8 @@ Stored storedValue(const QString& file, const QString& table, const QString& fie
                    const QVariant& key)
 {
     auto db = store::Database::open(file);
-    store::Statement st(db->handle(), u"SELECT typeof(\"" + field + u"\"), \"" + field + u"\" FROM " + table +
-                                          u" WHERE " + where);
+    store::Statement st(db->handle(),
+                        u"SELECT typeof(\"" + field + u"\"), \"" + field + u"\" FROM " + table + u" WHERE " + where);
     st.bind(1, key);
     if (!st.step())
         return {QStringLiteral("no row"), {}};
@@ -75,20 +75,26 @@ QString mismatch(const fixture::Expected& want, const Stored& got)
         if (o.mediaType != want.object->mediaType)
             return QStringLiteral("media type %1, expected %2").arg(o.mediaType, want.object->mediaType);
         if (o.kind != transfer::EntryObject::Kind::Embedded || o.data != want.object->data)
-            return QStringLiteral("the object's %1 bytes differ from the %2 expected").arg(o.data.size()).arg(want.object->data.size());
+            return QStringLiteral("the object's %1 bytes differ from the %2 expected")
+                .arg(o.data.size())
+                .arg(want.object->data.size());
         return {};
     }
     const QVariant& v = want.value;
     if (!v.isValid())
-        return got.type == u"null" ? QString() : QStringLiteral("NULL expected, found %1 %2").arg(got.type, got.value.toString());
+        return got.type == u"null" ? QString()
+                                   : QStringLiteral("NULL expected, found %1 %2").arg(got.type, got.value.toString());
     switch (v.typeId()) {
     case QMetaType::QString:
         if (got.type != u"text" || got.value.toString() != v.toString())
-            return QStringLiteral("text \"%1\" expected, found %2 \"%3\"").arg(v.toString().left(60), got.type, got.value.toString().left(60));
+            return QStringLiteral("text \"%1\" expected, found %2 \"%3\"")
+                .arg(v.toString().left(60), got.type, got.value.toString().left(60));
         return {};
     case QMetaType::LongLong:
         if (got.type != u"integer" || got.value.toLongLong() != v.toLongLong())
-            return QStringLiteral("integer %1 expected, found %2 %3").arg(v.toLongLong()).arg(got.type, got.value.toString());
+            return QStringLiteral("integer %1 expected, found %2 %3")
+                .arg(v.toLongLong())
+                .arg(got.type, got.value.toString());
         return {};
     case QMetaType::Double: {
         const double a = v.toDouble(), b = got.value.toDouble();
@@ -243,8 +249,8 @@ void TestJetConvert::readsTheWriterFiles()
     });
     // The deleted row is left out; the moved row is read once, in its old
     // place, from where it now lies.
-    QStringList want{QStringLiteral("Österreich"), QStringLiteral("€ 5"), QString(), QStringLiteral("<null>"),
-                     QStringLiteral("Gold"), QStringLiteral("Bronze")};
+    QStringList want{QStringLiteral("Österreich"), QStringLiteral("€ 5"),  QString(),
+                     QStringLiteral("<null>"),     QStringLiteral("Gold"), QStringLiteral("Bronze")};
     if (version == Version::Jet4)
         want << QStringLiteral("Ελλάδα");
     QCOMPARE(seen, want);
@@ -277,7 +283,8 @@ void TestJetConvert::jet3RowsOfEveryLength()
     });
     QCOMPARE(seen.size(), want.size());
     for (qsizetype i = 0; i < want.size(); ++i)
-        QVERIFY2(seen[i] == want[i], qPrintable(QStringLiteral("row %1 of %2 characters").arg(i).arg(want[i].size() - 2)));
+        QVERIFY2(seen[i] == want[i],
+                 qPrintable(QStringLiteral("row %1 of %2 characters").arg(i).arg(want[i].size() - 2)));
 }
 
 void TestJetConvert::movedRowIsReadOnce_data()
@@ -295,10 +302,12 @@ void TestJetConvert::movedRowIsReadOnce()
     QFETCH(Version, version);
     QFETCH(bool, marked);
     jetwriter::Table t{QStringLiteral("data_tbl"),
-                       {{QStringLiteral("Data"), jetwriter::Type::Text, 40}, {QStringLiteral("List_Update"), jetwriter::Type::Text, 40}},
+                       {{QStringLiteral("Data"), jetwriter::Type::Text, 40},
+                        {QStringLiteral("List_Update"), jetwriter::Type::Text, 40}},
                        {}};
     for (const char* d : {"first", "moved", "last"}) {
-        jetwriter::Row r{{jetwriter::Value(QVariant(QLatin1String(d))), jetwriter::Value(QVariant(QStringLiteral("Metal")))}};
+        jetwriter::Row r{
+            {jetwriter::Value(QVariant(QLatin1String(d))), jetwriter::Value(QVariant(QStringLiteral("Metal")))}};
         r.moved = QLatin1String(d) == QLatin1String("moved");
         r.movedMarked = marked;
         t.rows << r;
@@ -323,7 +332,8 @@ void TestJetConvert::convertsEveryEntryFieldByField()
     QStringList problems;
     for (const fixture::Entry& e : t.c.entries) {
         const qint64 id = e.expected.value(QStringLiteral("ID")).value.toLongLong();
-        const int rows = testsupport::query(t.entries, QStringLiteral("SELECT count(*) FROM ferlo WHERE ID = ?1"), {id}).toInt();
+        const int rows =
+            testsupport::query(t.entries, QStringLiteral("SELECT count(*) FROM ferlo WHERE ID = ?1"), {id}).toInt();
         if (e.deleted) {
             if (rows != 0)
                 problems << QStringLiteral("deleted entry %1 was converted").arg(id);
@@ -352,7 +362,8 @@ void TestJetConvert::convertsListValues()
     Converted t(version);
     t.convert();
     QCOMPARE(t.dataSummary.rows, t.c.liveListValues);
-    const QVariantList data = testsupport::queryColumn(t.data, QStringLiteral("SELECT Data FROM data_tbl ORDER BY rowid"));
+    const QVariantList data =
+        testsupport::queryColumn(t.data, QStringLiteral("SELECT Data FROM data_tbl ORDER BY rowid"));
     const QVariantList kinds =
         testsupport::queryColumn(t.data, QStringLiteral("SELECT typeof(Data) FROM data_tbl ORDER BY rowid"));
     const QVariantList lists =
@@ -396,8 +407,10 @@ void TestJetConvert::currencyBecomesTheNearestReal_data()
     QTest::newRow("a price") << 123456789LL << QStringLiteral("12345.6789") << true;
     QTest::newRow("a tenth, which no REAL is") << 1000LL << QStringLiteral("0.1") << true;
     QTest::newRow("largest held exactly") << 1125899906842623LL << QStringLiteral("112589990684.2623") << true;
-    QTest::newRow("largest") << std::numeric_limits<qlonglong>::max() << QStringLiteral("922337203685477.5807") << false;
-    QTest::newRow("smallest of all") << std::numeric_limits<qlonglong>::min() << QStringLiteral("-922337203685477.5808") << false;
+    QTest::newRow("largest") << std::numeric_limits<qlonglong>::max() << QStringLiteral("922337203685477.5807")
+                             << false;
+    QTest::newRow("smallest of all") << std::numeric_limits<qlonglong>::min() << QStringLiteral("-922337203685477.5808")
+                                     << false;
     // A double division would round 2^53 + 1 to 2^53 first, then divide.
     QTest::newRow("past 2^53") << 9007199254740993LL << QStringLiteral("900719925474.0993") << false;
 }
@@ -423,27 +436,29 @@ void TestJetConvert::objectsBecomeFiles_data()
     const QByteArray bmp = fixture::bitmap(3, 2);
     const QByteArray wav = fixture::wave(10);
     const QByteArray png = fixture::png(100);
-    QTest::newRow("bitmap in a Paint object") << jetwriter::oleObject("Paint.Picture", bmp) << QStringLiteral("Picture.bmp")
-                                              << QStringLiteral("image/bmp") << bmp;
+    QTest::newRow("bitmap in a Paint object") << jetwriter::oleObject("Paint.Picture", bmp)
+                                              << QStringLiteral("Picture.bmp") << QStringLiteral("image/bmp") << bmp;
     QTest::newRow("bitmap with bytes after it") << jetwriter::oleObject("PBrush", bmp + QByteArray(7, 'x'))
                                                 << QStringLiteral("Picture.bmp") << QStringLiteral("image/bmp") << bmp;
     QTest::newRow("sound recording") << jetwriter::oleObject("SoundRec", wav) << QStringLiteral("Sound.wav")
                                      << QStringLiteral("audio/x-wav") << wav;
-    QTest::newRow("packaged file") << jetwriter::oleObject("Package", jetwriter::package(QStringLiteral("Münze.png"),
-                                                                                         QStringLiteral("D:\\Bilder\\Münze.png"), png))
+    QTest::newRow("packaged file") << jetwriter::oleObject(
+                                          "Package", jetwriter::package(QStringLiteral("Münze.png"),
+                                                                        QStringLiteral("D:\\Bilder\\Münze.png"), png))
                                    << QStringLiteral("Münze.png") << QStringLiteral("image/png") << png;
     QTest::newRow("bare PNG") << png << QStringLiteral("Picture.png") << QStringLiteral("image/png") << png;
-    QTest::newRow("bare GIF") << QByteArray("GIF87a......") << QStringLiteral("Picture.gif") << QStringLiteral("image/gif")
-                              << QByteArray("GIF87a......");
+    QTest::newRow("bare GIF") << QByteArray("GIF87a......") << QStringLiteral("Picture.gif")
+                              << QStringLiteral("image/gif") << QByteArray("GIF87a......");
     const QByteArray unknown = jetwriter::oleObject("Excel.Sheet.8", QByteArray("\xD0\xCF\x11\xE0", 4) + "sheet");
-    QTest::newRow("unknown kind") << unknown << QStringLiteral("Excel.Sheet.8.ole") << QStringLiteral("application/octet-stream")
-                                  << unknown;
+    QTest::newRow("unknown kind") << unknown << QStringLiteral("Excel.Sheet.8.ole")
+                                  << QStringLiteral("application/octet-stream") << unknown;
     const QByteArray text("BM but only a text that starts like a bitmap, nothing more");
-    QTest::newRow("text that starts with BM") << text << QStringLiteral("Object.ole")
-                                              << QStringLiteral("application/octet-stream") << text;
+    QTest::newRow("text that starts with BM")
+        << text << QStringLiteral("Object.ole") << QStringLiteral("application/octet-stream") << text;
     QByteArray cut = jetwriter::oleObject("PBrush", bmp);
     cut.chop(bmp.size()); // the native data runs past the end
-    QTest::newRow("cut short") << cut << QStringLiteral("Object.ole") << QStringLiteral("application/octet-stream") << cut;
+    QTest::newRow("cut short") << cut << QStringLiteral("Object.ole") << QStringLiteral("application/octet-stream")
+                               << cut;
     QByteArray badPackage = jetwriter::oleObject("Package", QByteArray("\x02\0no end", 9));
     QTest::newRow("damaged package") << badPackage << QStringLiteral("Package.ole")
                                      << QStringLiteral("application/octet-stream") << badPackage;
@@ -468,8 +483,14 @@ void TestJetConvert::jet4TextForms_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("text");
     QTest::newRow("UCS-2") << QByteArray("A\0\xAC\x20", 4) << QStringLiteral("A€");
-    QTest::newRow("compressed") << QByteArray("\xFF\xFE" "abc", 5) << QStringLiteral("abc");
-    QTest::newRow("compressed, switching") << QByteArray("\xFF\xFE" "a\0\xAC\x20\0b", 8) << QStringLiteral("a€b");
+    QTest::newRow("compressed") << QByteArray("\xFF\xFE"
+                                              "abc",
+                                              5)
+                                << QStringLiteral("abc");
+    QTest::newRow("compressed, switching") << QByteArray("\xFF\xFE"
+                                                         "a\0\xAC\x20\0b",
+                                                         8)
+                                           << QStringLiteral("a€b");
     QTest::newRow("compressed, ending wide") << QByteArray("\xFF\xFE\0\xAC\x20", 5) << QStringLiteral("€");
     QTest::newRow("compressed, empty") << QByteArray("\xFF\xFE", 2) << QString();
     QTest::newRow("a stray last byte") << QByteArray("A\0B", 3) << QStringLiteral("A");
@@ -630,7 +651,8 @@ void TestJetConvert::damagedFilesAreRefused()
 void TestJetConvert::fileWithoutTheTableIsRefused()
 {
     QTemporaryDir dir;
-    const QString source = writeFile(dir.filePath(QStringLiteral("Entries.MDB")), fixture::collection(Version::Jet4).dataFile);
+    const QString source =
+        writeFile(dir.filePath(QStringLiteral("Entries.MDB")), fixture::collection(Version::Jet4).dataFile);
     const QString target = dir.filePath(QStringLiteral("new"));
     try {
         jet::convertJetFile(jet::CollectionFile::Entries, source, target);
@@ -643,9 +665,10 @@ void TestJetConvert::fileWithoutTheTableIsRefused()
 
 void TestJetConvert::fieldOfAnotherKindIsRefused()
 {
-    jetwriter::Table t{QStringLiteral("data_tbl"),
-                       {{QStringLiteral("Data"), jetwriter::Type::DateTime}, {QStringLiteral("List_Update"), jetwriter::Type::Text}},
-                       {jetwriter::Row{{jetwriter::Value(QVariant(36526.0)), jetwriter::Value(QVariant(QStringLiteral("Date")))}}}};
+    jetwriter::Table t{
+        QStringLiteral("data_tbl"),
+        {{QStringLiteral("Data"), jetwriter::Type::DateTime}, {QStringLiteral("List_Update"), jetwriter::Type::Text}},
+        {jetwriter::Row{{jetwriter::Value(QVariant(36526.0)), jetwriter::Value(QVariant(QStringLiteral("Date")))}}}};
     QTemporaryDir dir;
     const QString source = writeFile(dir.filePath(QStringLiteral("Data.mdb")), jetwriter::write(Version::Jet3, {t}));
     const QString target = dir.filePath(QStringLiteral("new"));
@@ -653,7 +676,8 @@ void TestJetConvert::fieldOfAnotherKindIsRefused()
         jet::convertJetFile(jet::CollectionFile::Data, source, target);
         QFAIL("a Date/Time field was converted into a text");
     } catch (const jet::JetError& e) {
-        QCOMPARE(e.message(), QStringLiteral("The field \"Data\" holds Date/Time values, which the program cannot keep in it."));
+        QCOMPARE(e.message(),
+                 QStringLiteral("The field \"Data\" holds Date/Time values, which the program cannot keep in it."));
     }
     QVERIFY(!QFileInfo::exists(target));
 }
@@ -663,9 +687,10 @@ namespace {
 // A small ferlo: ID and Number only.
 QString smallEntries(const QDir& dir, const QList<std::pair<QVariant, QString>>& rows)
 {
-    jetwriter::Table t{QStringLiteral("ferlo"),
-                       {{QStringLiteral("ID"), jetwriter::Type::LongInteger}, {QStringLiteral("Number"), jetwriter::Type::Text, 10}},
-                       {}};
+    jetwriter::Table t{
+        QStringLiteral("ferlo"),
+        {{QStringLiteral("ID"), jetwriter::Type::LongInteger}, {QStringLiteral("Number"), jetwriter::Type::Text, 10}},
+        {}};
     for (const auto& [id, number] : rows)
         t.rows << jetwriter::Row{{jetwriter::Value(id), jetwriter::Value(QVariant(number))}};
     return writeFile(dir.filePath(QStringLiteral("Entries.MDB")), jetwriter::write(Version::Jet4, {t}));
@@ -725,12 +750,15 @@ void TestJetConvert::otherKindsOfNumberAndFlag()
 
     // A Double that is not whole has no place in a whole-number field.
     t.rows = {row(1, true, 1, 1, 1, 2.5, 1, 1)};
-    const QString fractional = writeFile(dir.filePath(QStringLiteral("Fraction.MDB")), jetwriter::write(Version::Jet4, {t}));
+    const QString fractional =
+        writeFile(dir.filePath(QStringLiteral("Fraction.MDB")), jetwriter::write(Version::Jet4, {t}));
     try {
         jet::convertJetFile(jet::CollectionFile::Entries, fractional, target);
         QFAIL("2.5 was converted into a whole number");
     } catch (const jet::JetError& e) {
-        QCOMPARE(e.message(), QStringLiteral("The field \"Quantity\" of the entry with ID 1 holds a value that is not a whole number."));
+        QCOMPARE(
+            e.message(),
+            QStringLiteral("The field \"Quantity\" of the entry with ID 1 holds a value that is not a whole number."));
     }
 }
 
@@ -744,7 +772,8 @@ void TestJetConvert::twoEntriesWithOneIdAreRefused()
         jet::convertJetFile(jet::CollectionFile::Entries, source, target);
         QFAIL("two entries with one ID were converted");
     } catch (const jet::JetError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Two entries have the ID 4; the program needs every entry's ID to be different."));
+        QCOMPARE(e.message(),
+                 QStringLiteral("Two entries have the ID 4; the program needs every entry's ID to be different."));
     }
     QVERIFY(!QFileInfo::exists(target));
 }

@@ -1,14 +1,14 @@
 // Start-up with a collection in the Jet format beside the program: the
 // question, the conversion in the helper, the kept Jet files, the report.
 
-#include "collect.h"
-#include "collectionfixture.h"
-#include "collectwindow.h"
-#include "database.h"
-#include "jetfile.h"
-#include "jetimport.h"
-#include "schema.h"
-#include "testsupport.h"
+#include "jet/collectionfixture.h"
+#include "jet/jetfile.h"
+#include "jet/jetimport.h"
+#include "mainwindow/collect.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,9 +16,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+using jetwriter::Version;
 using mainwindow::Collect;
 using testsupport::AppDir;
-using jetwriter::Version;
 
 namespace {
 
@@ -56,7 +56,8 @@ QString question(const QString& found, const QString& kept, bool two)
            QStringLiteral("|information|OK+Cancel");
 }
 
-const QString kBothFound = QStringLiteral("    \"Entries.MDB\": the entries (Jet 4)\n    \"Data.mdb\": the pick lists (Jet 3)\n");
+const QString kBothFound =
+    QStringLiteral("    \"Entries.MDB\": the entries (Jet 4)\n    \"Data.mdb\": the pick lists (Jet 3)\n");
 const QString kBothKept = QStringLiteral("\"Entries.jet.MDB\" and \"Data.jet.mdb\"");
 
 } // namespace
@@ -103,12 +104,13 @@ void TestJetStartup::convertsAfterAskingAndKeepsTheJetFiles()
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0], question(kBothFound, kBothKept, true));
-    QVERIFY2(shown[1].startsWith(kTitle + QStringLiteral("|The collection was converted.\n\nEntries: %1, %2 of them with an object.\n"
-                                                         "Pick-list values: %3.\n\nThe Jet files were kept beside the new ones, as %4.")
-                                              .arg(entries.liveEntries)
-                                              .arg(entries.objects)
-                                              .arg(lists.liveListValues)
-                                              .arg(kBothKept)),
+    QVERIFY2(shown[1].startsWith(
+                 kTitle + QStringLiteral("|The collection was converted.\n\nEntries: %1, %2 of them with an object.\n"
+                                         "Pick-list values: %3.\n\nThe Jet files were kept beside the new ones, as %4.")
+                              .arg(entries.liveEntries)
+                              .arg(entries.objects)
+                              .arg(lists.liveListValues)
+                              .arg(kBothKept)),
              qPrintable(shown[1]));
     QVERIFY2(shown[1].contains(QStringLiteral("\"Insured\"")), qPrintable(shown[1]));
     QVERIFY(shown[1].endsWith(QStringLiteral("|information|OK")));
@@ -119,12 +121,15 @@ void TestJetStartup::convertsAfterAskingAndKeepsTheJetFiles()
     QVERIFY(!jet::isJetFile(t.dir.entries()));
     QVERIFY(!jet::isJetFile(t.dir.data()));
     QVERIFY(!QFileInfo::exists(t.dir.entries() + QStringLiteral(".converting")));
-    QCOMPARE(testsupport::query(t.dir.entries(), QStringLiteral("SELECT count(*) FROM ferlo")).toLongLong(), entries.liveEntries);
-    QCOMPARE(testsupport::query(t.dir.data(), QStringLiteral("SELECT count(*) FROM data_tbl")).toLongLong(), lists.liveListValues);
+    QCOMPARE(testsupport::query(t.dir.entries(), QStringLiteral("SELECT count(*) FROM ferlo")).toLongLong(),
+             entries.liveEntries);
+    QCOMPARE(testsupport::query(t.dir.data(), QStringLiteral("SELECT count(*) FROM data_tbl")).toLongLong(),
+             lists.liveListValues);
 
     // The window opened on the converted collection.
     QCOMPARE(t.w.boxText(QStringLiteral("Text12")),
-             testsupport::query(t.dir.entries(), QStringLiteral("SELECT Number FROM ferlo ORDER BY Number COLLATE TOLVANE LIMIT 1"))
+             testsupport::query(t.dir.entries(),
+                                QStringLiteral("SELECT Number FROM ferlo ORDER BY Number COLLATE TOLVANE LIMIT 1"))
                  .toString());
     QCOMPARE(t.w.mainRecordSet().recordCount(), int(entries.liveEntries));
 
@@ -157,10 +162,12 @@ void TestJetStartup::onlyTheJetFileIsConverted()
     QVERIFY(t.open());
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0], question(QStringLiteral("    \"Data.mdb\": the pick lists (Jet 4)\n"), QStringLiteral("\"Data.jet.mdb\""), false));
-    QCOMPARE(shown[1], kTitle + QStringLiteral("|The collection was converted.\n\nPick-list values: %1.\n\n"
-                                               "The Jet file was kept beside the new one, as \"Data.jet.mdb\".|information|OK")
-                                    .arg(lists.liveListValues));
+    QCOMPARE(shown[0], question(QStringLiteral("    \"Data.mdb\": the pick lists (Jet 4)\n"),
+                                QStringLiteral("\"Data.jet.mdb\""), false));
+    QCOMPARE(shown[1],
+             kTitle + QStringLiteral("|The collection was converted.\n\nPick-list values: %1.\n\n"
+                                     "The Jet file was kept beside the new one, as \"Data.jet.mdb\".|information|OK")
+                          .arg(lists.liveListValues));
     QCOMPARE(readFile(t.dir.entries()), sampleEntries);
     QVERIFY(!QFileInfo::exists(t.dir.file(QStringLiteral("Entries.jet.MDB"))));
     QCOMPARE(readFile(t.dir.file(QStringLiteral("Data.jet.mdb"))), lists.dataFile);
@@ -177,8 +184,10 @@ void TestJetStartup::damagedFileIsReportedAndNothingChanges()
     QVERIFY(!t.w.load(false));
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown[1].startsWith(kTitle + QStringLiteral("|\"Data.mdb\" could not be converted: ")), qPrintable(shown[1]));
-    QVERIFY2(shown[1].endsWith(QStringLiteral("\n\nNothing was changed. Coin Tolvane will end.|stop|OK")), qPrintable(shown[1]));
+    QVERIFY2(shown[1].startsWith(kTitle + QStringLiteral("|\"Data.mdb\" could not be converted: ")),
+             qPrintable(shown[1]));
+    QVERIFY2(shown[1].endsWith(QStringLiteral("\n\nNothing was changed. Coin Tolvane will end.|stop|OK")),
+             qPrintable(shown[1]));
     auto after = folder(t.dir.path());
     after.remove(QStringLiteral("Tolvane.lock"));
     QCOMPARE(after, before);
@@ -194,8 +203,9 @@ void TestJetStartup::helperThatDiesChangesNothing()
     QVERIFY(!t.w.load(false));
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[1], kTitle + QStringLiteral("|\"Entries.MDB\" could not be converted: the conversion ended unexpectedly; "
-                                               "the file may be damaged.\n\nNothing was changed. Coin Tolvane will end.|stop|OK"));
+    QCOMPARE(shown[1], kTitle + QStringLiteral(
+                                    "|\"Entries.MDB\" could not be converted: the conversion ended unexpectedly; "
+                                    "the file may be damaged.\n\nNothing was changed. Coin Tolvane will end.|stop|OK"));
     auto after = folder(t.dir.path());
     after.remove(QStringLiteral("Tolvane.lock"));
     QCOMPARE(after, before);
@@ -212,9 +222,10 @@ void TestJetStartup::missingHelperIsReportedAndNothingChanges()
     QVERIFY(!t.w.load(false));
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 2);
-    QVERIFY2(shown[1].startsWith(kTitle + QStringLiteral("|\"Data.mdb\" could not be converted: the conversion helper \"%1\" "
-                                                         "could not be started")
-                                              .arg(helper)),
+    QVERIFY2(shown[1].startsWith(kTitle +
+                                 QStringLiteral("|\"Data.mdb\" could not be converted: the conversion helper \"%1\" "
+                                                "could not be started")
+                                     .arg(helper)),
              qPrintable(shown[1]));
     auto after = folder(t.dir.path());
     after.remove(QStringLiteral("Tolvane.lock"));

@@ -1,19 +1,19 @@
 // The main window: start-up, the entry form, moving and changing entries.
 
-#include "aboutbox.h"
-#include "collect.h"
-#include "collectwindow.h"
-#include "helpviewer.h"
-#include "fields.h"
-#include "hourglass.h"
-#include "intro.h"
-#include "module1.h"
-#include "testsupport.h"
-#include "textboxes.h"
-#include "database.h"
-#include "storeerror.h"
-#include "timings.h"
-#include "widestvalues.h"
+#include "mainwindow/aboutbox.h"
+#include "mainwindow/collect.h"
+#include "mainwindow/helpviewer.h"
+#include "mainwindow/intro.h"
+#include "mainwindow/widestvalues.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "store/module1.h"
+#include "store/storeerror.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
+#include "ui/hourglass.h"
+#include "ui/textboxes.h"
+#include "ui/timings.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -386,7 +386,8 @@ void TestCollect::deleteRefusedOnLastEntry()
     t.trigger("mnudel");
     QCOMPARE(testsupport::messages(), QStringList{question(QStringLiteral("Delete current entry"))});
     t.trigger("mnudel");
-    QCOMPARE(testsupport::messages(), QStringList{info(QStringLiteral("Last record cannot be deleted - change details"))});
+    QCOMPARE(testsupport::messages(),
+             QStringList{info(QStringLiteral("Last record cannot be deleted - change details"))});
     QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt(), 1);
     t.trigger("mnunext");
     t.trigger("mnuprev");
@@ -455,7 +456,8 @@ void TestCollect::closeBoxSaves()
     t.edit("Text14")->setText(QStringLiteral("Atlantis"));
     t.w.close();
     QVERIFY(!t.w.isVisible());
-    QCOMPARE(t.file(QStringLiteral("SELECT Country FROM ferlo WHERE ID = ") + id).toString(), QStringLiteral("Atlantis"));
+    QCOMPARE(t.file(QStringLiteral("SELECT Country FROM ferlo WHERE ID = ") + id).toString(),
+             QStringLiteral("Atlantis"));
 }
 
 void TestCollect::emptyCollectionOpensAndAddWorks()
@@ -581,9 +583,12 @@ void TestCollect::refusedSaveKeepsTheEdit_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("read-only") << "query_only" << "cannot be written";
-    QTest::newRow("disk full") << "full" << "the disk is full";
-    QTest::newRow("file removed") << "remove" << "has been removed";
+    QTest::newRow("read-only") << "query_only"
+                               << "cannot be written";
+    QTest::newRow("disk full") << "full"
+                               << "the disk is full";
+    QTest::newRow("file removed") << "remove"
+                                  << "has been removed";
 }
 
 void TestCollect::refusedSaveKeepsTheEdit()

@@ -1,16 +1,16 @@
 // Where the collection lives, the files looked for in the shared folder, and
 // the collection's backups.
 
-#include "aboutbox.h"
-#include "backup.h"
-#include "collectwindow.h"
-#include "database.h"
-#include "module1.h"
-#include "places.h"
-#include "printuser.h"
-#include "schema.h"
-#include "storeerror.h"
-#include "testsupport.h"
+#include "mainwindow/aboutbox.h"
+#include "mainwindow/places.h"
+#include "reports/printuser.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
 
 #include <QFileDialog>
 #include <QLabel>

@@ -1,13 +1,13 @@
 // The pick-list window and the list editor, driven from the main window's
 // pick-list buttons.
 
-#include "collect.h"
-#include "collectwindow.h"
-#include "datalist.h"
-#include "editor.h"
-#include "module1.h"
-#include "picklisttable.h"
-#include "testsupport.h"
+#include "mainwindow/collect.h"
+#include "picklists/datalist.h"
+#include "picklists/editor.h"
+#include "store/module1.h"
+#include "store/picklisttable.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QInputMethodEvent>
@@ -83,12 +83,15 @@ struct Window : testsupport::CollectWindow {
     {
         return testsupport::queryColumn(dir.data(), sql, params);
     }
-    QVariant data(const QString& sql, const QVariantList& params = {}) { return testsupport::query(dir.data(), sql, params); }
+    QVariant data(const QString& sql, const QVariantList& params = {})
+    {
+        return testsupport::query(dir.data(), sql, params);
+    }
     QStringList category(const QString& name)
     {
         QStringList out;
-        for (const QVariant& v :
-             dataColumn(u"SELECT Data FROM data_tbl WHERE List_Update = ?1 ORDER BY Data COLLATE TOLVANE, rowid"_s, {name}))
+        for (const QVariant& v : dataColumn(
+                 u"SELECT Data FROM data_tbl WHERE List_Update = ?1 ORDER BY Data COLLATE TOLVANE, rowid"_s, {name}))
             out << v.toString();
         return out;
     }
@@ -255,9 +258,7 @@ void TestDatalist::cancelAndCloseBoxWriteNothing()
     Window t;
     QVERIFY(t.open());
     const QString before = t.text("Text16");
-    t.pickList("SSCommand8", [](Datalist* d) {
-        clickRow(d->list(), 0);
-    });
+    t.pickList("SSCommand8", [](Datalist* d) { clickRow(d->list(), 0); });
     const QString chosen = t.text("Text16");
     QVERIFY(chosen != before);
     t.pickList("SSCommand8", [](Datalist* d) {
@@ -335,7 +336,8 @@ void TestDatalist::emptyCategory()
         press(d, "Command2");
     });
     QVERIFY(shown.isEmpty());
-    QCOMPARE(messages, (QStringList{info(u"Select item from the list first"_s), info(u"Select item from the list first"_s)}));
+    QCOMPARE(messages,
+             (QStringList{info(u"Select item from the list first"_s), info(u"Select item from the list first"_s)}));
     QCOMPARE(t.text("Text19"), before);
 }
 
@@ -468,9 +470,9 @@ void TestEditor::menuCaptionsAndShortcuts()
             for (QAction* i : m->menu()->actions())
                 menus << (i->isSeparator() ? u"-"_s : i->text());
     }
-    QCOMPARE(menus, (QStringList{u"&File"_s, u"E&xit and Save"_s, u"&Controls"_s, u"&Add a Entry"_s, u"-"_s,
-                                 u"&First Entry"_s, u"&Previous Entry"_s, u"&Next Entry"_s, u"&Last Entry"_s, u"-"_s,
-                                 u"&Delete Entry"_s}));
+    QCOMPARE(menus,
+             (QStringList{u"&File"_s, u"E&xit and Save"_s, u"&Controls"_s, u"&Add a Entry"_s, u"-"_s, u"&First Entry"_s,
+                          u"&Previous Entry"_s, u"&Next Entry"_s, u"&Last Entry"_s, u"-"_s, u"&Delete Entry"_s}));
 }
 
 void TestEditor::opensOnTheListsCategory_data()
@@ -780,9 +782,9 @@ void TestEditor::valueStoredAsTyped()
     });
     QCOMPARE(t.text("Text14"), typed);
     t.trigger("mnunext");
-    QCOMPARE(testsupport::query(t.dir.entries(), u"SELECT Country FROM ferlo WHERE ID = ?1"_s, {id.toLongLong()})
-                 .toString(),
-             typed);
+    QCOMPARE(
+        testsupport::query(t.dir.entries(), u"SELECT Country FROM ferlo WHERE ID = ?1"_s, {id.toLongLong()}).toString(),
+        typed);
 }
 
 int main(int argc, char* argv[])

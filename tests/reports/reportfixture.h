@@ -2,9 +2,9 @@
 // What the report tests share: the shipped templates in a test's program
 // folder, a collection of many entries, and the text of a PDF.
 
-#include "database.h"
-#include "fields.h"
-#include "testsupport.h"
+#include "store/database.h"
+#include "store/fields.h"
+#include "support/testsupport.h"
 
 #include <QDir>
 #include <QFile>

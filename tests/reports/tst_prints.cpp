@@ -2,28 +2,28 @@
 // settings it hands the report engine, its notices and failures, the preview
 // and printer, and the progress of a long report.
 
-#include "collect.h"
-#include "engine.h"
-#include "entryhost.h"
-#include "hourglass.h"
-#include "output.h"
-#include "printoptions.h"
-#include "prints.h"
-#include "printuser.h"
-#include "recordset.h"
-#include "reporterror.h"
-#include "reportfixture.h"
-#include "testsupport.h"
+#include "mainwindow/collect.h"
+#include "reports/engine.h"
+#include "reports/output.h"
+#include "reports/printoptions.h"
+#include "reports/prints.h"
+#include "reports/printuser.h"
+#include "reports/reporterror.h"
+#include "reports/reportfixture.h"
+#include "store/recordset.h"
+#include "support/testsupport.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
-#include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -233,10 +233,25 @@ void TestPrints::opensFromTheMainWindowWithItsDefaults()
     QVERIFY(!seen.hourglass);
     QVERIFY(!ui::isHourglass());
     const QStringList operators{u"Like"_s, u"="_s};
-    const QStringList fields{u"Condition"_s, u"Date_"_s, u"Denomination"_s, u"Edge"_s, u"History"_s, u"Metal"_s,
-                             u"Mint"_s, u"Mintage"_s, u"Notes"_s, u"Number"_s, u"Obverse_Design"_s,
-                             u"Obverse_Designer"_s, u"Obverse_Legend"_s, u"Period"_s, u"Remarks"_s,
-                             u"Reverse_Design"_s, u"Reverse_Designer"_s, u"Reverse_Legend"_s, u"Shape"_s,
+    const QStringList fields{u"Condition"_s,
+                             u"Date_"_s,
+                             u"Denomination"_s,
+                             u"Edge"_s,
+                             u"History"_s,
+                             u"Metal"_s,
+                             u"Mint"_s,
+                             u"Mintage"_s,
+                             u"Notes"_s,
+                             u"Number"_s,
+                             u"Obverse_Design"_s,
+                             u"Obverse_Designer"_s,
+                             u"Obverse_Legend"_s,
+                             u"Period"_s,
+                             u"Remarks"_s,
+                             u"Reverse_Design"_s,
+                             u"Reverse_Designer"_s,
+                             u"Reverse_Legend"_s,
+                             u"Shape"_s,
                              u"Varieties"_s};
     QCOMPARE(seen.items.value(u"Combo1"_s), operators);
     QCOMPARE(seen.items.value(u"Combo2"_s), fields);
@@ -248,26 +263,21 @@ void TestPrints::opensFromTheMainWindowWithItsDefaults()
                           u"Coin Tolvane Design Listing"_s, u"Coin Tolvane Full Details Report"_s,
                           u"Coin Tolvane On Loan Listing"_s, u"Coin Tolvane General Listing"_s}));
     QCOMPARE(seen.items.value(u"Combo7"_s),
-             (QStringList{u"Condition"_s, u"Date_"_s, u"Denomination"_s, u"Edge"_s, u"Metal"_s, u"Mint"_s,
-                          u"Mintage"_s, u"Number"_s, u"Obverse_Design"_s, u"Obverse_Designer"_s,
-                          u"Obverse_Legend"_s, u"Reverse_Design"_s, u"Reverse_Designer"_s, u"Reverse_Legend"_s,
-                          u"Shape"_s}));
+             (QStringList{u"Condition"_s, u"Date_"_s, u"Denomination"_s, u"Edge"_s, u"Metal"_s, u"Mint"_s, u"Mintage"_s,
+                          u"Number"_s, u"Obverse_Design"_s, u"Obverse_Designer"_s, u"Obverse_Legend"_s,
+                          u"Reverse_Design"_s, u"Reverse_Designer"_s, u"Reverse_Legend"_s, u"Shape"_s}));
     QCOMPARE(seen.items.value(u"Combo8"_s), (QStringList{u"Screen"_s, u"Printer"_s}));
-    const QMap<QString, QString> texts{{u"Combo1"_s, u"Like"_s},
-                                       {u"Combo2"_s, u"Number"_s},
-                                       {u"Combo3"_s, u"and"_s},
-                                       {u"Combo4"_s, u"Like"_s},
-                                       {u"Combo5"_s, u"Number"_s},
-                                       {u"Combo6"_s, u"Coin Tolvane General Listing"_s},
-                                       {u"Combo7"_s, u"Number"_s},
-                                       {u"Combo8"_s, u"Screen"_s},
-                                       {u"find1"_s, QString()},
-                                       {u"find2"_s, QString()}};
+    const QMap<QString, QString> texts{{u"Combo1"_s, u"Like"_s},   {u"Combo2"_s, u"Number"_s},
+                                       {u"Combo3"_s, u"and"_s},    {u"Combo4"_s, u"Like"_s},
+                                       {u"Combo5"_s, u"Number"_s}, {u"Combo6"_s, u"Coin Tolvane General Listing"_s},
+                                       {u"Combo7"_s, u"Number"_s}, {u"Combo8"_s, u"Screen"_s},
+                                       {u"find1"_s, QString()},    {u"find2"_s, QString()}};
     for (auto it = texts.begin(); it != texts.end(); ++it)
         QVERIFY2(seen.texts.value(it.key()) == it.value(), qPrintable(it.key() + u'=' + seen.texts.value(it.key())));
     QCOMPARE(seen.max1, 30);
     QCOMPARE(seen.max2, 30);
-    for (const QString& l : {u"Field"_s, u"Report"_s, u"Order by"_s, u"Output to"_s, u"Note:- Enter Dates yyyy,mm,dd"_s})
+    for (const QString& l :
+         {u"Field"_s, u"Report"_s, u"Order by"_s, u"Output to"_s, u"Note:- Enter Dates yyyy,mm,dd"_s})
         QVERIFY2(seen.labels.contains(l), qPrintable(l));
     QCOMPARE(seen.buttons.size(), 2);
     QVERIFY(seen.buttons.contains(u"Command1=&Print"_s));
@@ -330,16 +340,11 @@ void TestPrints::printHandsTheSettingsInOrder()
     t.clickPrint();
     const QString formula =
         u"lowercase('gold') In lowercase({ferlo.Metal}) and lowercase('1998,06,14') = lowercase({ferlo.Date_})"_s;
-    QCOMPARE(t.settings, (QStringList{u"ReportFileName="_s + t.file("Co_Gene.rpt"),
-                                      u"ReportTitle=Coin Tolvane General Listing"_s,
-                                      u"SelectionFormula="_s + formula,
-                                      u"SortFields(0)=+{ferlo.Date_}"_s,
-                                      u"Destination=0"_s,
-                                      u"Start=1"_s,
-                                      u"ReportTitle="_s,
-                                      u"ReportFileName="_s,
-                                      u"SelectionFormula="_s,
-                                      u"SortFields(0)="_s}));
+    QCOMPARE(t.settings,
+             (QStringList{u"ReportFileName="_s + t.file("Co_Gene.rpt"), u"ReportTitle=Coin Tolvane General Listing"_s,
+                          u"SelectionFormula="_s + formula, u"SortFields(0)=+{ferlo.Date_}"_s, u"Destination=0"_s,
+                          u"Start=1"_s, u"ReportTitle="_s, u"ReportFileName="_s, u"SelectionFormula="_s,
+                          u"SortFields(0)="_s}));
     QCOMPARE(t.destinations, QList<int>{0});
     QCOMPARE(t.numbers(), QStringList{u"C-0007"_s});
     QCOMPARE(t.produced.first().title, u"Coin Tolvane General Listing"_s);
@@ -376,8 +381,7 @@ void TestPrints::secondTextWithoutFirstGivesTheNotice()
     QTest::keyClicks(t.edit("find2"), u"gold"_s);
     const QStringList before = t.choices();
     t.clickPrint();
-    QCOMPARE(testsupport::messages(),
-             QStringList{u"Information|Enter Search String in Top Box First|question|OK"_s});
+    QCOMPARE(testsupport::messages(), QStringList{u"Information|Enter Search String in Top Box First|question|OK"_s});
     QCOMPARE(t.settings, (QStringList{u"ReportFileName="_s + t.file("Co_Gene.rpt"),
                                       u"ReportTitle=Coin Tolvane General Listing"_s}));
     QVERIFY(t.produced.isEmpty());
@@ -442,7 +446,7 @@ void TestPrints::twoPrintsInARow()
     QCOMPARE(t.settings.size(), 10);
     QCOMPARE(t.settings[0], u"ReportFileName="_s + t.file("Co_Value.rpt"));
     QCOMPARE(t.settings[2], u"SelectionFormula="_s);
-    QCOMPARE(t.numbers(0), QStringList{});     // no number holds an "a"
+    QCOMPARE(t.numbers(0), QStringList{}); // no number holds an "a"
     QCOMPARE(t.numbers(1).size(), 12);
     QCOMPARE(t.produced[1].totals.size(), 2);
     QCOMPARE(QString::number(t.produced[1].totals[0], 'f', 2), u"652.80"_s);
@@ -492,11 +496,13 @@ void TestPrints::failuresAreToldAndNothingIsLost_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing template")
-        << "missing" << "The report could not be produced.\nThe report template \"Co_Gene.rpt\" was not found";
+        << "missing"
+        << "The report could not be produced.\nThe report template \"Co_Gene.rpt\" was not found";
     QTest::newRow("malformed template")
-        << "malformed" << "The report could not be produced.\nCo_Gene.rpt, line 3: \"Colour\" is not a field";
-    QTest::newRow("printer fault")
-        << "printer" << "The report could not be produced.\nThe printer stopped at page 2.";
+        << "malformed"
+        << "The report could not be produced.\nCo_Gene.rpt, line 3: \"Colour\" is not a field";
+    QTest::newRow("printer fault") << "printer"
+                                   << "The report could not be produced.\nThe printer stopped at page 2.";
 }
 
 void TestPrints::failuresAreToldAndNothingIsLost()

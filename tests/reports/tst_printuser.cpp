@@ -1,9 +1,9 @@
 // The User Defined Reports window: which files it lists, and how a file is
 // chosen into the Report box or the window left without one.
 
-#include "printuser.h"
-#include "reportfixture.h"
-#include "testsupport.h"
+#include "reports/printuser.h"
+#include "reports/reportfixture.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QComboBox>

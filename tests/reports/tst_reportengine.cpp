@@ -1,13 +1,13 @@
 // The report engine over a real collection: its settings, what it selects
 // and sorts, the PDF of each shipped template, its failures and its progress.
 
-#include "engine.h"
-#include "fields.h"
-#include "objectformat.h"
-#include "reportdocument.h"
-#include "reporterror.h"
-#include "reportfixture.h"
-#include "testsupport.h"
+#include "reports/engine.h"
+#include "reports/reportdocument.h"
+#include "reports/reporterror.h"
+#include "reports/reportfixture.h"
+#include "store/fields.h"
+#include "support/testsupport.h"
+#include "transfer/objectformat.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -47,7 +47,8 @@ QByteArray pngBytes(int w, int h)
 void setField(const AppDir& dir, const QString& number, const char* field, const QVariant& value)
 {
     auto db = store::Database::open(dir.entries());
-    store::Statement st(db->handle(), QStringLiteral("UPDATE ferlo SET \"%1\" = ?1 WHERE Number = ?2").arg(QLatin1String(field)));
+    store::Statement st(db->handle(),
+                        QStringLiteral("UPDATE ferlo SET \"%1\" = ?1 WHERE Number = ?2").arg(QLatin1String(field)));
     st.bind(1, value);
     st.bind(2, number);
     st.exec();
@@ -105,8 +106,9 @@ void TestReportEngine::settingsAreKeptAndReported()
     e.setSortFields(0, QStringLiteral("+{ferlo.Number}"));
     e.setDestination(1);
     e.setStart(0); // anything but 1 produces nothing
-    QCOMPARE(seen, (QStringList{u"ReportFileName=/a/Co_Gene.rpt"_s, u"ReportTitle=T"_s, u"SelectionFormula='a' In 'b'"_s,
-                                u"SortFields(0)=+{ferlo.Number}"_s, u"Destination=1"_s, u"Start=0"_s}));
+    QCOMPARE(seen,
+             (QStringList{u"ReportFileName=/a/Co_Gene.rpt"_s, u"ReportTitle=T"_s, u"SelectionFormula='a' In 'b'"_s,
+                          u"SortFields(0)=+{ferlo.Number}"_s, u"Destination=1"_s, u"Start=0"_s}));
     QCOMPARE(e.reportFileName(), QStringLiteral("/a/Co_Gene.rpt"));
     QCOMPARE(e.reportTitle(), QStringLiteral("T"));
     QCOMPARE(e.selectionFormula(), QStringLiteral("'a' In 'b'"));
@@ -150,27 +152,29 @@ void TestReportEngine::selectsAndSorts_data()
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("all, by number") << "" << "+{ferlo.Number}" << kAllNumbers;
+    QTest::newRow("all, by number") << ""
+                                    << "+{ferlo.Number}" << kAllNumbers;
     QTest::newRow("all, no sort: as stored")
-        << "" << "" << QStringList{u"C-0007"_s, u"C-0003"_s, u"C-0011"_s, u"C-0001"_s, u"C-0010"_s, u"C-0005"_s,
-                                   u"C-0012"_s, u"C-0002"_s, u"C-0008"_s, u"C-0004"_s, u"C-0009"_s, u"C-0006"_s};
+        << ""
+        << "" << QStringList{u"C-0007"_s, u"C-0003"_s, u"C-0011"_s, u"C-0001"_s, u"C-0010"_s, u"C-0005"_s,
+                             u"C-0012"_s, u"C-0002"_s, u"C-0008"_s, u"C-0004"_s, u"C-0009"_s, u"C-0006"_s};
     // "19" is also the day of 2010,07,19: Like means "contains".
     QTest::newRow("silver with 19 in the date, by date")
         << "lowercase('silver') In lowercase({ferlo.Metal}) and lowercase('19') In lowercase({ferlo.Date_})"
         << "+{ferlo.Date_}"
         << QStringList{u"C-0004"_s, u"C-0010"_s, u"C-0003"_s, u"C-0005"_s, u"C-0001"_s, u"C-0002"_s, u"C-0012"_s};
-    QTest::newRow("gold descending")
-        << "lowercase('GOLD') In lowercase({ferlo.Metal})" << "-{ferlo.Number}" << QStringList{u"C-0008"_s, u"C-0007"_s};
-    QTest::newRow("one day") << "lowercase('1996,05,12') = lowercase({ferlo.Date_})" << "+{ferlo.Number}"
-                             << QStringList{};
+    QTest::newRow("gold descending") << "lowercase('GOLD') In lowercase({ferlo.Metal})"
+                                     << "-{ferlo.Number}" << QStringList{u"C-0008"_s, u"C-0007"_s};
+    QTest::newRow("one day") << "lowercase('1996,05,12') = lowercase({ferlo.Date_})"
+                             << "+{ferlo.Number}" << QStringList{};
     QTest::newRow("= needs the whole value")
         << "lowercase('gold') = lowercase({ferlo.Metal}) or lowercase('bimetallic') = lowercase({ferlo.Metal})"
         << "+{ferlo.Number}" << QStringList{u"C-0006"_s};
-    QTest::newRow("beyond ASCII, case ignored")
-        << "lowercase('ÖSTERREICH') In lowercase({ferlo.Country})" << "+{ferlo.Number}" << QStringList{u"C-0011"_s};
+    QTest::newRow("beyond ASCII, case ignored") << "lowercase('ÖSTERREICH') In lowercase({ferlo.Country})"
+                                                << "+{ferlo.Number}" << QStringList{u"C-0011"_s};
     QTest::newRow("a quote in the text finds the quote")
-        << "lowercase('Monarch''s') In lowercase({ferlo.Obverse_Design})" << "+{ferlo.Number}"
-        << QStringList{u"C-0007"_s, u"C-0008"_s};
+        << "lowercase('Monarch''s') In lowercase({ferlo.Obverse_Design})"
+        << "+{ferlo.Number}" << QStringList{u"C-0007"_s, u"C-0008"_s};
     QTest::newRow("numbers sort as numbers") << "lowercase('silver .9') In lowercase({ferlo.Metal})"
                                              << "+{ferlo.Present_day}" << QStringList{u"C-0010"_s, u"C-0003"_s};
 }
@@ -223,20 +227,25 @@ void TestReportEngine::standardReportsAsPdf_data()
     QTest::addColumn<QStringList>("present"); // numbers in the report
     QTest::addColumn<QStringList>("texts");   // more texts it shows
     QTest::newRow("value") << "Co_Value.rpt" << kAllNumbers
-                           << QStringList{u"Purchase"_s, u"Present Day"_s, u"Total"_s, u"652.80"_s, u"3,449.50"_s, u"2,450.00"_s,
-                                          u"12 entries"_s};
+                           << QStringList{u"Purchase"_s, u"Present Day"_s, u"Total"_s,     u"652.80"_s,
+                                          u"3,449.50"_s, u"2,450.00"_s,    u"12 entries"_s};
     QTest::newRow("properties") << "Co_Prop.rpt" << kAllNumbers
-                                << QStringList{u"Diameter"_s, u"Thickness"_s, u"Weight"_s, u"22.05"_s, u"Reeded"_s, u"Royal Mint"_s};
+                                << QStringList{u"Diameter"_s, u"Thickness"_s, u"Weight"_s,
+                                               u"22.05"_s,    u"Reeded"_s,    u"Royal Mint"_s};
     QTest::newRow("design") << "Co_Desg.rpt" << kAllNumbers
-                            << QStringList{u"Obverse Design"_s, u"Reverse Legend"_s, u"Reverse Designer"_s, u"12 entries"_s};
+                            << QStringList{u"Obverse Design"_s, u"Reverse Legend"_s, u"Reverse Designer"_s,
+                                           u"12 entries"_s};
     QTest::newRow("full details") << "Co_Full.rpt" << kAllNumbers
-                                  << QStringList{u"Obverse Designer"_s, u"On Loan To"_s, u"Varieties"_s, u"Entry ID"_s,
-                                                 u"Bank of Canada Museum"_s, u"12,Apr,2019"_s, u"2,450.00"_s};
+                                  << QStringList{
+                                         u"Obverse Designer"_s,      u"On Loan To"_s,  u"Varieties"_s, u"Entry ID"_s,
+                                         u"Bank of Canada Museum"_s, u"12,Apr,2019"_s, u"2,450.00"_s};
     QTest::newRow("on loan") << "Co_Loan.rpt" << QStringList{u"C-0008"_s, u"C-0009"_s, u"C-0012"_s}
-                             << QStringList{u"On Loan To"_s, u"Since"_s, u"KHM Münzkabinett"_s, u"Bank of Canada Museum"_s,
-                                            u"03,Oct,2021"_s, u"2,521.00"_s, u"3 entries"_s};
+                             << QStringList{
+                                    u"On Loan To"_s,  u"Since"_s,    u"KHM Münzkabinett"_s, u"Bank of Canada Museum"_s,
+                                    u"03,Oct,2021"_s, u"2,521.00"_s, u"3 entries"_s};
     QTest::newRow("general") << "Co_Gene.rpt" << kAllNumbers
-                             << QStringList{u"Topic"_s, u"Country"_s, u"Österreich"_s, u"Gold .9167"_s, u"12 entries"_s};
+                             << QStringList{u"Topic"_s, u"Country"_s, u"Österreich"_s, u"Gold .9167"_s,
+                                            u"12 entries"_s};
     QTest::newRow("user example") << "UserExample.rpt" << QStringList{u"C-0007"_s, u"C-0008"_s}
                                   << QStringList{u"Weight (g)"_s, u"7.98"_s, u"3,060.00"_s, u"2 entries"_s};
 }
@@ -281,16 +290,23 @@ void TestReportEngine::failuresSayWhy_data()
     QTest::addColumn<QString>("formula");
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no template chosen") << "" << QByteArray() << "" << "" << "No report template was chosen.";
-    QTest::newRow("missing template") << "UserGone.rpt" << QByteArray() << "" << ""
+    QTest::newRow("no template chosen") << "" << QByteArray() << ""
+                                        << ""
+                                        << "No report template was chosen.";
+    QTest::newRow("missing template") << "UserGone.rpt" << QByteArray() << ""
+                                      << ""
                                       << "The report template \"UserGone.rpt\" was not found in the folder";
-    QTest::newRow("malformed template") << "UserBad.rpt" << QByteArray("title: x\ncolumn: Colour\n") << "" << ""
+    QTest::newRow("malformed template") << "UserBad.rpt" << QByteArray("title: x\ncolumn: Colour\n") << ""
+                                        << ""
                                         << "UserBad.rpt, line 2: \"Colour\" is not a field of the collection.";
     QTest::newRow("formula rejected") << "Co_Gene.rpt" << QByteArray() << "lowercase('o'brien') In {ferlo.Topic}"
-                                      << "" << "The selection formula cannot be read";
-    QTest::newRow("sort rejected") << "Co_Gene.rpt" << QByteArray() << "" << "+{ferlo.Colour}"
+                                      << ""
+                                      << "The selection formula cannot be read";
+    QTest::newRow("sort rejected") << "Co_Gene.rpt" << QByteArray() << ""
+                                   << "+{ferlo.Colour}"
                                    << "names no field of the collection";
-    QTest::newRow("a folder, not a file") << "UserDir.rpt" << QByteArray("dir") << "" << ""
+    QTest::newRow("a folder, not a file") << "UserDir.rpt" << QByteArray("dir") << ""
+                                          << ""
                                           << "The report template";
 }
 
@@ -369,10 +385,12 @@ void TestReportEngine::fullDetailsShowImagePictures()
         o.linkPath = kind == transfer::EntryObject::Kind::Linked ? u"/tmp/picture.png"_s : QString();
         return transfer::encodeObject(o).value.value_or(QByteArray());
     };
-    setField(c.dir, u"C-0007"_s, "OLE_Picture", stored("image/png", pngBytes(300, 200), transfer::EntryObject::Kind::Embedded));
+    setField(c.dir, u"C-0007"_s, "OLE_Picture",
+             stored("image/png", pngBytes(300, 200), transfer::EntryObject::Kind::Embedded));
     setField(c.dir, u"C-0001"_s, "OLE_Picture", pngBytes(100, 100)); // a picture file's own bytes
     setField(c.dir, u"C-0003"_s, "OLE_Picture", QByteArray("not a picture at all"));
-    setField(c.dir, u"C-0004"_s, "OLE_Picture", stored("audio/x-wav", "RIFF....WAVE", transfer::EntryObject::Kind::Embedded));
+    setField(c.dir, u"C-0004"_s, "OLE_Picture",
+             stored("audio/x-wav", "RIFF....WAVE", transfer::EntryObject::Kind::Embedded));
     setField(c.dir, u"C-0005"_s, "OLE_Picture", stored("image/png", {}, transfer::EntryObject::Kind::Linked));
     QByteArray damaged = stored("image/png", pngBytes(300, 200), transfer::EntryObject::Kind::Embedded);
     damaged[damaged.size() - 1] = char(damaged.back() ^ 0x55); // its checksum no longer holds
@@ -699,8 +717,8 @@ void TestReportEngine::whatDoesNotFitIsReported()
 {
     Collection c(AppDir::EmptyCollection);
     reportfixture::writeFile(c.file("UserWide.rpt"), "column: Number | Number | 3\n"
-                                                      "column: Topic | Topic | 400\n"
-                                                      "column: Notes | Notes | 60\n");
+                                                     "column: Topic | Topic | 400\n"
+                                                     "column: Notes | Notes | 60\n");
     {
         auto db = store::Database::open(c.dir.entries());
         store::Statement st(db->handle(), QStringLiteral("INSERT INTO ferlo (Number, Topic) VALUES (?1, ?2)"));
@@ -722,9 +740,10 @@ void TestReportEngine::whatDoesNotFitIsReported()
     }
     QVERIFY2(told.size() >= 2, qPrintable(told.join(u'\n')));
     QVERIFY2(told[0].startsWith(u"|0|the columns are 463 mm wide together"_s), qPrintable(told.join(u'\n')));
-    QVERIFY2(std::any_of(told.cbegin(), told.cend(), [&](const QString& t) {
-                 return t.startsWith(u"Number|%1|the figure \"1234567890\""_s.arg(doc.rows[0].id));
-             }),
+    QVERIFY2(std::any_of(told.cbegin(), told.cend(),
+                         [&](const QString& t) {
+                             return t.startsWith(u"Number|%1|the figure \"1234567890\""_s.arg(doc.rows[0].id));
+                         }),
              qPrintable(told.join(u'\n')));
     // Still printed whole, a letter or so on each line.
     QString number;

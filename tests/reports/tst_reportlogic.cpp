@@ -1,11 +1,11 @@
 // The report logic that needs no window and no collection: the formula the
 // print options build, the formula language, sort fields and templates.
 
-#include "formula.h"
-#include "module1.h"
-#include "printchoices.h"
-#include "reporterror.h"
-#include "reporttemplate.h"
+#include "reports/formula.h"
+#include "reports/printchoices.h"
+#include "reports/reporterror.h"
+#include "reports/reporttemplate.h"
+#include "store/module1.h"
 
 #include <QtTest>
 
@@ -53,9 +53,9 @@ void TestReportLogic::buildsTheFormula_data()
     QTest::newRow("blanks count as text and stay")
         << QStringList{u"Notes"_s, u"Like"_s, u"  "_s} << "and" << QStringList{u"Number"_s, u"Like"_s, u""_s}
         << "lowercase('  ') In lowercase({ferlo.Notes})";
-    QTest::newRow("a quote is doubled")
-        << QStringList{u"Topic"_s, u"Like"_s, u"O'Brien's"_s} << "and" << QStringList{u"Number"_s, u"Like"_s, u""_s}
-        << "lowercase('O''Brien''s') In lowercase({ferlo.Topic})";
+    QTest::newRow("a quote is doubled") << QStringList{u"Topic"_s, u"Like"_s, u"O'Brien's"_s} << "and"
+                                        << QStringList{u"Number"_s, u"Like"_s, u""_s}
+                                        << "lowercase('O''Brien''s') In lowercase({ferlo.Topic})";
     QTest::newRow("no wildcards added or kept special")
         << QStringList{u"Number"_s, u"Like"_s, u"C-*?"_s} << "and" << QStringList{u"Number"_s, u"Like"_s, u""_s}
         << "lowercase('C-*?') In lowercase({ferlo.Number})";
@@ -78,9 +78,11 @@ void TestReportLogic::namesTheTemplate()
     store::setAppDir(QStringLiteral("/opt/coins"));
     store::setSharedDir(QStringLiteral("/opt/coins"));
     QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Value Listing")), QStringLiteral("/opt/coins/Co_Value.rpt"));
-    QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Properties Listing")), QStringLiteral("/opt/coins/Co_Prop.rpt"));
+    QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Properties Listing")),
+             QStringLiteral("/opt/coins/Co_Prop.rpt"));
     QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Design Listing")), QStringLiteral("/opt/coins/Co_Desg.rpt"));
-    QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Full Details Report")), QStringLiteral("/opt/coins/Co_Full.rpt"));
+    QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Full Details Report")),
+             QStringLiteral("/opt/coins/Co_Full.rpt"));
     QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane On Loan Listing")), QStringLiteral("/opt/coins/Co_Loan.rpt"));
     QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane General Listing")), QStringLiteral("/opt/coins/Co_Gene.rpt"));
     QCOMPARE(reportFileFor(QStringLiteral("UserGold.rpt")), QStringLiteral("/opt/coins/UserGold.rpt"));
@@ -91,7 +93,8 @@ void TestReportLogic::namesTheTemplate()
     QTemporaryDir shared;
     QFile(shared.filePath(QStringLiteral("Co_Value.rpt"))).open(QIODevice::WriteOnly);
     store::setSharedDir(shared.path());
-    QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Value Listing")), shared.filePath(QStringLiteral("Co_Value.rpt")));
+    QCOMPARE(reportFileFor(QStringLiteral("Coin Tolvane Value Listing")),
+             shared.filePath(QStringLiteral("Co_Value.rpt")));
     QCOMPARE(reportFileFor(QStringLiteral("UserGold.rpt")), QStringLiteral("/opt/coins/UserGold.rpt"));
     store::setAppDir(QString());
     store::setSharedDir(QString());
@@ -124,8 +127,8 @@ void TestReportLogic::formulaSelects_data()
     row("date day", "lowercase('1998,06,14') = lowercase({ferlo.Date_})", true);
     row("and both", "lowercase('gold') In lowercase({ferlo.Metal}) and lowercase('1998') In lowercase({ferlo.Date_})",
         true);
-    row("and one fails", "lowercase('gold') In lowercase({ferlo.Metal}) and lowercase('1999') In lowercase({ferlo.Date_})",
-        false);
+    row("and one fails",
+        "lowercase('gold') In lowercase({ferlo.Metal}) and lowercase('1999') In lowercase({ferlo.Date_})", false);
     row("or one holds", "lowercase('x') In lowercase({ferlo.Metal}) or lowercase('1998') In lowercase({ferlo.Date_})",
         true);
     row("and before or", "'x' In {ferlo.Metal} and 'y' In {ferlo.Metal} or 'Gold' In {ferlo.Metal}", true);
@@ -183,15 +186,17 @@ void TestReportLogic::formulaErrors_data()
     row("object field", "'x' In {ferlo.OLE_Picture}", "holds an object, not a text");
     row("no closing brace", "'x' In {ferlo.Metal", "has no closing }");
     row("Like is not a word of it", "{ferlo.Metal} Like 'g*'", "In, = or <> was expected where \"Like\" stands");
-    row("missing operand", "'x' In", "a text, a field or lowercase(...) was expected where the end of the formula stands");
+    row("missing operand", "'x' In",
+        "a text, a field or lowercase(...) was expected where the end of the formula stands");
     row("dangling and", "'x' In {ferlo.Metal} and", "was expected where the end of the formula stands");
     row("two tests unjoined", "'x' In {ferlo.Metal} 'y' In {ferlo.Metal}", "follows a complete test");
     row("unbalanced bracket", "('x' In {ferlo.Metal}", "\")\" is missing");
     row("lowercase without bracket", "lowercase 'x' In {ferlo.Metal}", "\"(\" must follow lowercase");
     row("strange sign", "'x' In {ferlo.Metal}; drop table ferlo", "the sign \";\" at character 21");
     row("a text alone", "'gold'", "In, = or <> was expected");
-    row("too deep", "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-                    "'x' In 'x'",
+    row("too deep",
+        "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+        "'x' In 'x'",
         "nests deeper than 100 levels");
 }
 
@@ -216,12 +221,18 @@ void TestReportLogic::builtFormulaSelectsWhatWasTyped_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("selected");
-    QTest::newRow("quote found") << "O'Brien" << "Dr. O'Brien's coins" << true;
-    QTest::newRow("quote not found") << "O'Brien" << "OBrien" << false;
-    QTest::newRow("two quotes") << "''" << "a''b" << true;
-    QTest::newRow("formula words") << "') or ('x' In 'x" << "anything" << false;
-    QTest::newRow("braces") << "{ferlo.Metal}" << "{ferlo.metal} as text" << true;
-    QTest::newRow("capitals") << "SIOBHÁN" << "Dr. Siobhán Ó Briain" << true;
+    QTest::newRow("quote found") << "O'Brien"
+                                 << "Dr. O'Brien's coins" << true;
+    QTest::newRow("quote not found") << "O'Brien"
+                                     << "OBrien" << false;
+    QTest::newRow("two quotes") << "''"
+                                << "a''b" << true;
+    QTest::newRow("formula words") << "') or ('x' In 'x"
+                                   << "anything" << false;
+    QTest::newRow("braces") << "{ferlo.Metal}"
+                            << "{ferlo.metal} as text" << true;
+    QTest::newRow("capitals") << "SIOBHÁN"
+                              << "Dr. Siobhán Ó Briain" << true;
 }
 
 void TestReportLogic::builtFormulaSelectsWhatWasTyped()
@@ -229,8 +240,9 @@ void TestReportLogic::builtFormulaSelectsWhatWasTyped()
     QFETCH(QString, typed);
     QFETCH(QString, value);
     QFETCH(bool, selected);
-    const QString text = selectionFormula({QStringLiteral("Notes"), QStringLiteral("Like"), typed}, QStringLiteral("and"),
-                                          {QStringLiteral("Number"), QStringLiteral("Like"), QString()});
+    const QString text =
+        selectionFormula({QStringLiteral("Notes"), QStringLiteral("Like"), typed}, QStringLiteral("and"),
+                         {QStringLiteral("Number"), QStringLiteral("Like"), QString()});
     const Formula f = Formula::parse(text);
     QCOMPARE(f.fields(), QStringList{QStringLiteral("Notes")});
     QCOMPARE(f.matches({value}), selected);
@@ -242,14 +254,22 @@ void TestReportLogic::sortFields_data()
     QTest::addColumn<QString>("field"); // empty: an error is expected when error is set
     QTest::addColumn<bool>("descending");
     QTest::addColumn<QString>("error");
-    QTest::newRow("ascending") << "+{ferlo.Number}" << "Number" << false << "";
-    QTest::newRow("descending") << "-{ferlo.Date_}" << "Date_" << true << "";
-    QTest::newRow("case of the name ignored") << "+{FERLO.mint}" << "Mint" << false << "";
-    QTest::newRow("empty: no sort") << "" << "" << false << "";
-    QTest::newRow("no sign") << "{ferlo.Number}" << "" << false << "cannot be read";
-    QTest::newRow("no table") << "+{Number}" << "" << false << "cannot be read";
-    QTest::newRow("unknown field") << "+{ferlo.Colour}" << "" << false << "names no field";
-    QTest::newRow("object") << "+{ferlo.OLE_Picture}" << "" << false << "holds an object";
+    QTest::newRow("ascending") << "+{ferlo.Number}"
+                               << "Number" << false << "";
+    QTest::newRow("descending") << "-{ferlo.Date_}"
+                                << "Date_" << true << "";
+    QTest::newRow("case of the name ignored") << "+{FERLO.mint}"
+                                              << "Mint" << false << "";
+    QTest::newRow("empty: no sort") << ""
+                                    << "" << false << "";
+    QTest::newRow("no sign") << "{ferlo.Number}"
+                             << "" << false << "cannot be read";
+    QTest::newRow("no table") << "+{Number}"
+                              << "" << false << "cannot be read";
+    QTest::newRow("unknown field") << "+{ferlo.Colour}"
+                                   << "" << false << "names no field";
+    QTest::newRow("object") << "+{ferlo.OLE_Picture}"
+                            << "" << false << "holds an object";
 }
 
 void TestReportLogic::sortFields()
@@ -296,13 +316,13 @@ void TestReportLogic::readsATemplate()
     QCOMPARE(t.columns[2].heading, QStringLiteral("Obverse Legend"));
     QCOMPARE(t.columns[2].align, Align::Right);
     QCOMPARE(t.totals, (QStringList{QStringLiteral("Present_day"), QStringLiteral("Quantity")}));
-    QCOMPARE(t.fields(), (QStringList{QStringLiteral("Number"), QStringLiteral("Present_day"),
-                                      QStringLiteral("Obverse_Legend"), QStringLiteral("Quantity"),
-                                      QStringLiteral("Metal")}));
+    QCOMPARE(t.fields(),
+             (QStringList{QStringLiteral("Number"), QStringLiteral("Present_day"), QStringLiteral("Obverse_Legend"),
+                          QStringLiteral("Quantity"), QStringLiteral("Metal")}));
     QVERIFY(t.filter.matches({QStringLiteral("Gold")}));
 
-    const ReportTemplate d = parseTemplate("block: Number | Number | Metal | Metal\nblock: Notes | Notes\npicture: yes\n",
-                                           QStringLiteral("UserCard.rpt"));
+    const ReportTemplate d = parseTemplate(
+        "block: Number | Number | Metal | Metal\nblock: Notes | Notes\npicture: yes\n", QStringLiteral("UserCard.rpt"));
     QVERIFY(!d.isListing());
     QCOMPARE(d.block.size(), 2);
     QCOMPARE(d.block[0].size(), 2);

@@ -1,15 +1,15 @@
 // Searching, find next and previous, goto and the entry order.
 
-#include "collect.h"
-#include "collectwindow.h"
-#include "database.h"
-#include "gotowindow.h"
-#include "hourglass.h"
-#include "module1.h"
-#include "orderwindow.h"
-#include "searchcriteria.h"
-#include "searchwindow.h"
-#include "testsupport.h"
+#include "mainwindow/collect.h"
+#include "search/gotowindow.h"
+#include "search/orderwindow.h"
+#include "search/searchcriteria.h"
+#include "search/searchwindow.h"
+#include "store/database.h"
+#include "store/module1.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
+#include "ui/hourglass.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -90,9 +90,9 @@ bool click(QWidget* w, const char* name)
 }
 
 struct Shown {
-    bool controls = false;  // every control the action needed was there
+    bool controls = false; // every control the action needed was there
     bool stayedOpen = false;
-    QString query;          // the window's texts as it opened
+    QString query; // the window's texts as it opened
 };
 
 // Runs on the search window that the next command opens: notes what it
@@ -232,10 +232,12 @@ void TestSearchWindow::asLoaded()
                 out << box->itemText(i);
         return out;
     };
-    const QStringList fields = QStringLiteral(
-        "Condition Date_ Denomination Edge History Metal Mint Mintage Notes Number Obverse_Design "
-        "Obverse_Designer Obverse_Legend Period Remarks Reverse_Design Reverse_Designer Reverse_Legend Shape "
-        "Varieties").split(u' ');
+    const QStringList fields =
+        QStringLiteral(
+            "Condition Date_ Denomination Edge History Metal Mint Mintage Notes Number Obverse_Design "
+            "Obverse_Designer Obverse_Legend Period Remarks Reverse_Design Reverse_Designer Reverse_Legend Shape "
+            "Varieties")
+            .split(u' ');
     QCOMPARE(items("Combo2"), fields);
     QCOMPARE(items("Combo5"), fields);
     QCOMPARE(items("Combo1"), (QStringList{QStringLiteral("Like"), QStringLiteral("=")}));
@@ -284,8 +286,8 @@ void TestSearchWindow::findFirst_data()
     row("equals whole value, any case", q("Metal", "=", "GOLD .9999"), "C-0008");
     row("and needs both", q("Denomination", "Like", "dollar", "and", "Metal", "Like", "gold"), "C-0008");
     row("or takes either", q("Metal", "Like", "bimetal", "or", "Number", "=", "C-0002"), "C-0002");
-    row("empty second text: joiner and second row ignored",
-        q("Metal", "Like", "gold", "and", "Number", "=", ""), "C-0007");
+    row("empty second text: joiner and second row ignored", q("Metal", "Like", "gold", "and", "Number", "=", ""),
+        "C-0007");
     row("date part with like", q("Date_", "Like", "1997"), "C-0002");
     row("whole date with equals", q("Date_", "=", "1989,01,25"), "C-0008");
     row("a text of blanks is searched with its blanks", q("Number", "Like", " "), "");
@@ -396,7 +398,7 @@ void TestSearchWindow::reopeningShowsTheLastQuery()
 {
     Window t;
     QVERIFY(t.open());
-    Query q{QStringLiteral("Mint"), QStringLiteral("="), QStringLiteral("Nowhere"), QStringLiteral("or"),
+    Query q{QStringLiteral("Mint"),  QStringLiteral("="),    QStringLiteral("Nowhere"), QStringLiteral("or"),
             QStringLiteral("Metal"), QStringLiteral("Like"), QStringLiteral("gold")};
     // Left by a find that succeeded.
     auto first = onSearchWindow(q);

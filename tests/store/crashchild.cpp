@@ -3,8 +3,8 @@
 // and "done" after. The crash test kills it at random moments.
 //   crashchild FILE SEED
 
-#include "recordset.h"
-#include "storeerror.h"
+#include "store/recordset.h"
+#include "store/storeerror.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 // A process that saves entries is killed at random moments; every save it
 // reported done must be in the file afterwards, and the file must be sound.
 
-#include "database.h"
-#include "testsupport.h"
+#include "store/database.h"
+#include "support/testsupport.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -20,7 +20,8 @@ void TestCrash::killedSaverLosesNothing()
     testsupport::AppDir dir(testsupport::AppDir::EmptyCollection);
     const QString child = QCoreApplication::applicationDirPath() + QStringLiteral("/crashchild");
     QRandomGenerator rng(20261213);
-    const int kills = qEnvironmentVariableIntValue("TOLVANE_KILLS") > 0 ? qEnvironmentVariableIntValue("TOLVANE_KILLS") : 300;
+    const int kills =
+        qEnvironmentVariableIntValue("TOLVANE_KILLS") > 0 ? qEnvironmentVariableIntValue("TOLVANE_KILLS") : 300;
 
     // What the file must hold: for each entry its Number and Topic, or absent.
     struct Expect {
@@ -64,7 +65,8 @@ void TestCrash::killedSaverLosesNothing()
         const QStringList flight = inFlight.split(u' ');
         QHash<qint64, QString> file;
         for (const QVariant& v : testsupport::queryColumn(
-                 dir.entries(), QStringLiteral("SELECT ID || '|' || Number || '|' || coalesce(Topic, '') FROM ferlo"))) {
+                 dir.entries(),
+                 QStringLiteral("SELECT ID || '|' || Number || '|' || coalesce(Topic, '') FROM ferlo"))) {
             const QString s = v.toString();
             const qsizetype bar = s.indexOf(u'|');
             file.insert(s.left(bar).toLongLong(), s.mid(bar + 1));
@@ -82,7 +84,8 @@ void TestCrash::killedSaverLosesNothing()
                 it->deleted = true; // the delete reached the file before the kill
                 continue;
             }
-            QVERIFY2(!row.isEmpty(), qPrintable(QStringLiteral("entry %1 lost after round %2").arg(it.key()).arg(round)));
+            QVERIFY2(!row.isEmpty(),
+                     qPrintable(QStringLiteral("entry %1 lost after round %2").arg(it.key()).arg(round)));
             const QString want = it->number + u'|' + it->topic;
             const QString got = row.first();
             if (got != want && inFlightHere && flight[1] == u"edit" && got == it->number + u'|' + flight[3]) {
@@ -93,8 +96,8 @@ void TestCrash::killedSaverLosesNothing()
         }
         // An add that reached the file unreported is adopted from the file.
         if (flight.size() == 4 && flight[1] == u"add") {
-            const QVariant id =
-                testsupport::query(dir.entries(), QStringLiteral("SELECT ID FROM ferlo WHERE Number = ?1"), {flight[3]});
+            const QVariant id = testsupport::query(
+                dir.entries(), QStringLiteral("SELECT ID FROM ferlo WHERE Number = ?1"), {flight[3]});
             if (id.isValid())
                 expected[id.toLongLong()] = {flight[3], QString(), false};
         }

@@ -1,12 +1,12 @@
 // The record-set engine, its record sources and its criteria.
 
-#include "criteria.h"
-#include "database.h"
-#include "recordset.h"
-#include "recordsource.h"
-#include "schema.h"
-#include "storeerror.h"
-#include "testsupport.h"
+#include "store/criteria.h"
+#include "store/database.h"
+#include "store/recordset.h"
+#include "store/recordsource.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "support/testsupport.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -62,20 +62,56 @@ void TestStore::recordSources_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("order");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("table name") << "ferlo" << "ferlo" << "" << "" << "" << true;
-    QTest::newRow("select all") << "select * from data_tbl" << "data_tbl" << "" << "" << "" << true;
-    QTest::newRow("order by") << "select * from ferlo order by Number" << "ferlo" << "" << "" << "Number" << true;
+    QTest::newRow("table name") << "ferlo"
+                                << "ferlo"
+                                << ""
+                                << ""
+                                << "" << true;
+    QTest::newRow("select all") << "select * from data_tbl"
+                                << "data_tbl"
+                                << ""
+                                << ""
+                                << "" << true;
+    QTest::newRow("order by") << "select * from ferlo order by Number"
+                              << "ferlo"
+                              << ""
+                              << ""
+                              << "Number" << true;
     QTest::newRow("category query") << "select * from data_tbl WHERE list_update = 'Obverse Design' order by data"
-                                    << "data_tbl" << "list_update" << "Obverse Design" << "data" << true;
+                                    << "data_tbl"
+                                    << "list_update"
+                                    << "Obverse Design"
+                                    << "data" << true;
     QTest::newRow("quote in value") << "select * from data_tbl WHERE list_update = 'O''Brien' order by data"
-                                    << "data_tbl" << "list_update" << "O'Brien" << "data" << true;
-    QTest::newRow("injection refused") << "select * from ferlo; drop table ferlo" << "" << "" << "" << "" << false;
-    QTest::newRow("other query refused") << "delete from ferlo" << "" << "" << "" << "" << false;
-    QTest::newRow("unclosed quote") << "select * from data_tbl WHERE list_update = 'x order by data" << "" << ""
-                                    << "" << "" << false;
-    QTest::newRow("order by expression") << "select * from ferlo order by Number desc" << "" << "" << "" << ""
-                                         << false;
-    QTest::newRow("empty") << "" << "" << "" << "" << "" << false;
+                                    << "data_tbl"
+                                    << "list_update"
+                                    << "O'Brien"
+                                    << "data" << true;
+    QTest::newRow("injection refused") << "select * from ferlo; drop table ferlo"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "" << false;
+    QTest::newRow("other query refused") << "delete from ferlo"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "" << false;
+    QTest::newRow("unclosed quote") << "select * from data_tbl WHERE list_update = 'x order by data"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "" << false;
+    QTest::newRow("order by expression") << "select * from ferlo order by Number desc"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "" << false;
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << ""
+                           << "" << false;
 }
 
 void TestStore::recordSources()
@@ -100,26 +136,45 @@ void TestStore::like_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("match");
-    QTest::newRow("contains") << "Fine gold" << "*gold*" << true;
-    QTest::newRow("case ignored") << "GOLD" << "*gold*" << true;
-    QTest::newRow("umlaut case") << "ÖSTERREICH" << "*österreich*" << true;
+    QTest::newRow("contains") << "Fine gold"
+                              << "*gold*" << true;
+    QTest::newRow("case ignored") << "GOLD"
+                                  << "*gold*" << true;
+    QTest::newRow("umlaut case") << "ÖSTERREICH"
+                                 << "*österreich*" << true;
     // Like ignores accents as the entry order does; = does not (criteria).
-    QTest::newRow("accent in the value") << "Österreich" << "*osterreich*" << true;
-    QTest::newRow("accent in the pattern") << "Cafe Royal" << "café*" << true;
-    QTest::newRow("accent is one character") << "Señor" << "se?or" << true;
-    QTest::newRow("accent then case") << "ÉCU" << "[d-f]cu" << true;
-    QTest::newRow("different letter") << "Österreich" << "*usterreich*" << false;
-    QTest::newRow("no match") << "Silver" << "*gold*" << false;
-    QTest::newRow("question") << "abc" << "a?c" << true;
-    QTest::newRow("digit") << "1996,05,12" << "####,##,##" << true;
-    QTest::newRow("digit fails on letter") << "199a" << "###" << false;
-    QTest::newRow("list") << "bat" << "[bc]at" << true;
-    QTest::newRow("range") << "dat" << "[a-c]at" << false;
-    QTest::newRow("negated list") << "dat" << "[!bc]at" << true;
-    QTest::newRow("blanks are text") << "a  b" << "*  *" << true;
-    QTest::newRow("empty pattern") << "" << "" << true;
-    QTest::newRow("star only") << "anything" << "*" << true;
-    QTest::newRow("whole value for plain") << "gold coin" << "gold" << false;
+    QTest::newRow("accent in the value") << "Österreich"
+                                         << "*osterreich*" << true;
+    QTest::newRow("accent in the pattern") << "Cafe Royal"
+                                           << "café*" << true;
+    QTest::newRow("accent is one character") << "Señor"
+                                             << "se?or" << true;
+    QTest::newRow("accent then case") << "ÉCU"
+                                      << "[d-f]cu" << true;
+    QTest::newRow("different letter") << "Österreich"
+                                      << "*usterreich*" << false;
+    QTest::newRow("no match") << "Silver"
+                              << "*gold*" << false;
+    QTest::newRow("question") << "abc"
+                              << "a?c" << true;
+    QTest::newRow("digit") << "1996,05,12"
+                           << "####,##,##" << true;
+    QTest::newRow("digit fails on letter") << "199a"
+                                           << "###" << false;
+    QTest::newRow("list") << "bat"
+                          << "[bc]at" << true;
+    QTest::newRow("range") << "dat"
+                           << "[a-c]at" << false;
+    QTest::newRow("negated list") << "dat"
+                                  << "[!bc]at" << true;
+    QTest::newRow("blanks are text") << "a  b"
+                                     << "*  *" << true;
+    QTest::newRow("empty pattern") << ""
+                                   << "" << true;
+    QTest::newRow("star only") << "anything"
+                               << "*" << true;
+    QTest::newRow("whole value for plain") << "gold coin"
+                                           << "gold" << false;
 }
 
 void TestStore::like()
@@ -148,25 +203,26 @@ void TestStore::criteria_data()
     QTest::newRow("and before or") << "Metal = 'x' and ID = 1 or ID = 17" << gold << true;
     QTest::newRow("less than") << "Date_ < '2000'" << gold << true;
     QTest::newRow("field case") << "metal like '*GOLD*'" << gold << true;
-    QTest::newRow("kelvin sign folds to k") << "Metal Like '*k*'" << QVariantList{QStringLiteral("\u212A"), QVariant(), 1}
-                                            << true;
-    QTest::newRow("accented equality") << "Metal = 'ÉIRE'" << QVariantList{QStringLiteral("éire"), QVariant(), 1} << true;
+    QTest::newRow("kelvin sign folds to k")
+        << "Metal Like '*k*'" << QVariantList{QStringLiteral("\u212A"), QVariant(), 1} << true;
+    QTest::newRow("accented equality") << "Metal = 'ÉIRE'" << QVariantList{QStringLiteral("éire"), QVariant(), 1}
+                                       << true;
     // Like ignores accents, in the quick path and in a find too; = keeps them.
-    QTest::newRow("like without the accent") << "Metal Like '*osterreich*'"
-                                             << QVariantList{QStringLiteral("Österreich"), QVariant(), 1} << true;
-    QTest::newRow("whole-value like without the accent") << "Metal Like 'eire'"
-                                                         << QVariantList{QStringLiteral("Éire"), QVariant(), 1} << true;
-    QTest::newRow("equality keeps the accent") << "Metal = 'eire'" << QVariantList{QStringLiteral("Éire"), QVariant(), 1}
-                                               << false;
-    QTest::newRow("ascii miss beside accents") << "Metal Like '*gold*'"
-                                               << QVariantList{QStringLiteral("Österreich"), QVariant(), 1} << false;
+    QTest::newRow("like without the accent")
+        << "Metal Like '*osterreich*'" << QVariantList{QStringLiteral("Österreich"), QVariant(), 1} << true;
+    QTest::newRow("whole-value like without the accent")
+        << "Metal Like 'eire'" << QVariantList{QStringLiteral("Éire"), QVariant(), 1} << true;
+    QTest::newRow("equality keeps the accent")
+        << "Metal = 'eire'" << QVariantList{QStringLiteral("Éire"), QVariant(), 1} << false;
+    QTest::newRow("ascii miss beside accents")
+        << "Metal Like '*gold*'" << QVariantList{QStringLiteral("Österreich"), QVariant(), 1} << false;
     QTest::newRow("number field as text") << "ID = '17'" << gold << true;
     QTest::newRow("not") << "not Metal Like '*silver*'" << gold << true;
     QTest::newRow("not of a group") << "not (Metal Like '*gold*' or ID = 1)" << gold << false;
     QTest::newRow("not of a null") << "not Metal = 'x'" << QVariantList{QVariant(), QVariant(), 1} << true;
     // Longer than SQLite's own expressions may be.
-    QTest::newRow("1,500 comparisons") << QString(QStringLiteral("Metal = 'x' or ").repeated(1500) + u"ID = 17")
-                                        << gold << true;
+    QTest::newRow("1,500 comparisons") << QString(QStringLiteral("Metal = 'x' or ").repeated(1500) + u"ID = 17") << gold
+                                       << true;
     QTest::newRow("or after a failing and") << "Metal = 'x' and Date_ = 'y' or not ID <> 17" << gold << true;
 }
 
@@ -306,8 +362,9 @@ void TestStore::boundFieldsSaveOnlyChanges()
     other.commitBoundFields();
     number.text = QStringLiteral("1a");
     main.moveNext();
-    QCOMPARE(testsupport::query(fx.dir.entries(), QStringLiteral("SELECT Number || '/' || Metal FROM ferlo WHERE ID = 1")),
-             QVariant(QStringLiteral("1a/Copper")));
+    QCOMPARE(
+        testsupport::query(fx.dir.entries(), QStringLiteral("SELECT Number || '/' || Metal FROM ferlo WHERE ID = 1")),
+        QVariant(QStringLiteral("1a/Copper")));
     main.movePrevious(); // read fresh: sees the other's save
     QCOMPARE(metal.text, QStringLiteral("Copper"));
 }
@@ -413,7 +470,8 @@ void TestStore::findsKeysOfAnySize()
 void TestStore::textOrder_data()
 {
     QTest::addColumn<QStringList>("texts"); // in the order expected
-    QTest::newRow("case ignored") << QStringList{QStringLiteral("apple"), QStringLiteral("Banana"), QStringLiteral("cherry")};
+    QTest::newRow("case ignored") << QStringList{QStringLiteral("apple"), QStringLiteral("Banana"),
+                                                 QStringLiteral("cherry")};
     QTest::newRow("accents beside their letter")
         << QStringList{QStringLiteral("Norway"), QStringLiteral("Österreich"), QStringLiteral("Poland"),
                        QStringLiteral("West Germany")};
@@ -443,7 +501,11 @@ void TestStore::textOrder()
 void TestStore::fileOrderAgreesWithCompareText()
 {
     QStringList texts{QString()};
-    for (const char* t : {"a", "A", "e", "é", "É", "e\u0301", "Eire", "Éire", "eire", "Eirf", "Oslo", "Österreich", "Ostrava", "Osterreich", "straße", "strasse", "STRASSE", "strasze", "Æther", "aether", "Ørsted", "ørsted", "Łódź", "Lodz", "São Tomé", "Sao Tome", "日本", "Ελλάδα", "Ελλαδα", "e\u0301x", "éx", "ex", "España", "Espana", "España ", "ſ", "s"})
+    for (const char* t : {"a",        "A",        "e",       "é",          "É",       "e\u0301",    "Eire",   "Éire",
+                          "eire",     "Eirf",     "Oslo",    "Österreich", "Ostrava", "Osterreich", "straße", "strasse",
+                          "STRASSE",  "strasze",  "Æther",   "aether",     "Ørsted",  "ørsted",     "Łódź",   "Lodz",
+                          "São Tomé", "Sao Tome", "日本",    "Ελλάδα",     "Ελλαδα",  "e\u0301x",   "éx",     "ex",
+                          "España",   "Espana",   "España ", "ſ",          "s"})
         texts << QString::fromUtf8(t);
     testsupport::AppDir dir{testsupport::AppDir::EmptyCollection};
     auto db = Database::open(dir.entries());
@@ -465,9 +527,9 @@ void TestStore::fileOrderAgreesWithCompareText()
             st.bind(2, b.isNull() ? QStringLiteral("") : b);
             QVERIFY(st.step());
             const qint64 want = Database::compareText(a, b);
-            QVERIFY2(st.columnInt64(0) == want, qPrintable(u'"' + a + u"\" against \"" + b + u"\": " +
-                                                            QString::number(st.columnInt64(0)) + u" for " +
-                                                            QString::number(want)));
+            QVERIFY2(st.columnInt64(0) == want,
+                     qPrintable(u'"' + a + u"\" against \"" + b + u"\": " + QString::number(st.columnInt64(0)) +
+                                u" for " + QString::number(want)));
         }
     }
 }

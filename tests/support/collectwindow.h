@@ -3,8 +3,8 @@
 // A test's own window struct derives from this and adds what only it needs.
 // Header only: the store tests link no window code.
 
-#include "collect.h"
-#include "testsupport.h"
+#include "mainwindow/collect.h"
+#include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,10 +31,7 @@ struct CollectWindow {
 
     QString text(const QString& control) const { return w.boxText(control); }
     QString text(const char* control) const { return w.boxText(QString::fromLatin1(control)); }
-    QLineEdit* edit(const char* control) const
-    {
-        return qobject_cast<QLineEdit*>(w.box(QString::fromLatin1(control)));
-    }
+    QLineEdit* edit(const char* control) const { return qobject_cast<QLineEdit*>(w.box(QString::fromLatin1(control))); }
 
     // Triggers a menu command as a click would. A command that is missing or
     // disabled fails the running test, and the call returns false.

@@ -1,8 +1,8 @@
-#include "testsupport.h"
+#include "support/testsupport.h"
 
-#include "database.h"
-#include "module1.h"
-#include "schema.h"
+#include "store/database.h"
+#include "store/module1.h"
+#include "store/schema.h"
 
 #include <QAction>
 #include <QDir>
@@ -95,7 +95,9 @@ void begin()
 
 QString describe(const ui::ShownMessage& m)
 {
-    const char* icon = m.icon == ui::Icon::Information ? "information" : m.icon == ui::Icon::Question ? "question" : "stop";
+    const char* icon = m.icon == ui::Icon::Information ? "information"
+                       : m.icon == ui::Icon::Question  ? "question"
+                                                       : "stop";
     return m.title + u'|' + m.text + u'|' + QLatin1String(icon) + u'|' +
            (m.buttons == ui::Buttons::Ok ? QStringLiteral("OK") : QStringLiteral("OK+Cancel"));
 }

@@ -2,7 +2,7 @@
 // What every test shares: a fresh application folder, the helper that drives
 // a modal window, and the checks that run after each test.
 
-#include "messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -70,8 +70,8 @@ QStringList menuKeysMissed(QWidget* window, const QList<QWidget*>& boxes, int* p
 
 } // namespace testsupport
 
-#define CHECK_CLEAN()                                                                                              \
-    do {                                                                                                           \
-        const QString problem = testsupport::end();                                                               \
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));                                                         \
+#define CHECK_CLEAN()                                                                                                  \
+    do {                                                                                                               \
+        const QString problem = testsupport::end();                                                                    \
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));                                                              \
     } while (false)

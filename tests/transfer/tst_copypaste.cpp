@@ -1,13 +1,13 @@
 // Copy and paste of entry sections through the main window's Edit menu, and
 // the options window that chooses the sections.
 
-#include "collect.h"
-#include "collectwindow.h"
-#include "copybuffer.h"
-#include "copys.h"
-#include "module1.h"
-#include "schema.h"
-#include "testsupport.h"
+#include "mainwindow/collect.h"
+#include "store/module1.h"
+#include "store/schema.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
+#include "transfer/copybuffer.h"
+#include "transfer/copys.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -97,9 +97,8 @@ private:
         }
         QVariant fileField(const QString& id, const char* field)
         {
-            return testsupport::query(dir.entries(),
-                                      u"SELECT \"" + QLatin1String(field) + u"\" FROM ferlo WHERE ID = ?1",
-                                      {id.toLongLong()});
+            return testsupport::query(
+                dir.entries(), u"SELECT \"" + QLatin1String(field) + u"\" FROM ferlo WHERE ID = ?1", {id.toLongLong()});
         }
         void sql(const QString& statement) { testsupport::query(dir.entries(), statement); }
         // Sets the options window's boxes through its own menu item.

@@ -2,11 +2,11 @@
 // write nothing, the command line without a display and its lock, and the
 // menu commands.
 
-#include "collectwindow.h"
-#include "csvio.h"
-#include "database.h"
-#include "schema.h"
-#include "testsupport.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
+#include "transfer/csvio.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -1,16 +1,16 @@
 // The object window: the object an entry carries, added, removed, opened and
 // stored when the window closes; and the stored form of an object.
 
-#include "banner.h"
-#include "collect.h"
-#include "collectwindow.h"
-#include "hourglass.h"
-#include "insertobject.h"
-#include "objectcontainer.h"
-#include "objectformat.h"
-#include "oleform.h"
-#include "reportdocument.h"
-#include "testsupport.h"
+#include "mainwindow/collect.h"
+#include "reports/reportdocument.h"
+#include "support/collectwindow.h"
+#include "support/testsupport.h"
+#include "transfer/insertobject.h"
+#include "transfer/objectcontainer.h"
+#include "transfer/objectformat.h"
+#include "transfer/oleform.h"
+#include "ui/banner.h"
+#include "ui/hourglass.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -38,8 +38,8 @@ Q_DECLARE_METATYPE(EntryObject)
 
 namespace {
 
-const QString kDamagedOpen = QStringLiteral(
-    "Tolvane Information Manager|Error - Object File has been damaged or is corrupted|information|OK");
+const QString kDamagedOpen =
+    QStringLiteral("Tolvane Information Manager|Error - Object File has been damaged or is corrupted|information|OK");
 const QString kNotValid = QStringLiteral("Pellamy Information Manager|OLE Object/File is not Valid|information|OK");
 
 QByteArray pngBytes(QColor colour, QSize size = QSize(60, 40))
@@ -294,9 +294,8 @@ void TestObjects::linkedObjectKeepsThePath()
     Window t;
     QVERIFY(t.open());
     const QString path = t.file(QStringLiteral("notes.txt"), QByteArray("struck at Bern"));
-    t.objectWindow([&](OLEForm* f) {
-        addObject(f, [&](InsertObject* d) { choose(d, path, EntryObject::Kind::Linked); });
-    });
+    t.objectWindow(
+        [&](OLEForm* f) { addObject(f, [&](InsertObject* d) { choose(d, path, EntryObject::Kind::Linked); }); });
     const auto decoded = transfer::decodeObject(t.stored(t.id()).toByteArray());
     QVERIFY2(decoded.ok(), qPrintable(decoded.error));
     QCOMPARE(decoded.value->kind, EntryObject::Kind::Linked);
@@ -387,12 +386,13 @@ void TestObjects::failedAddKeepsTheObject_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<bool>("link");
     QTest::addColumn<QString>("note");
-    QTest::newRow("missing file, embedded") << QStringLiteral("missing") << false << QStringLiteral("There is no such file.");
+    QTest::newRow("missing file, embedded")
+        << QStringLiteral("missing") << false << QStringLiteral("There is no such file.");
     QTest::newRow("linked file gone") << QStringLiteral("missing") << true << QStringLiteral("There is no such file.");
     QTest::newRow("a folder") << QStringLiteral("folder") << false << QStringLiteral("That is a folder, not a file.");
     QTest::newRow("too large to embed") << QStringLiteral("large") << false
-                                         << QStringLiteral("This file is 69.0 MiB; an embedded object can be at most "
-                                                           "64.0 MiB. Choose \"Link to file\" instead.");
+                                        << QStringLiteral("This file is 69.0 MiB; an embedded object can be at most "
+                                                          "64.0 MiB. Choose \"Link to file\" instead.");
 }
 
 void TestObjects::failedAddKeepsTheObject()
@@ -416,7 +416,8 @@ void TestObjects::failedAddKeepsTheObject()
     QString shownNote;
     const Seen seen = t.objectWindow([&](OLEForm* f) {
         addObject(
-            f, [&](InsertObject* d) { choose(d, path, link ? EntryObject::Kind::Linked : EntryObject::Kind::Embedded); },
+            f,
+            [&](InsertObject* d) { choose(d, path, link ? EntryObject::Kind::Linked : EntryObject::Kind::Embedded); },
             &shownNote);
     });
     QCOMPARE(testsupport::messages(), QStringList{kNotValid});
@@ -437,8 +438,9 @@ void TestObjects::damagedValueShowsEmptyAndIsKept()
     QVERIFY(seen.empty);
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().startsWith(QStringLiteral("Tolvane Information Manager|The object of this entry is damaged")),
-             qPrintable(shown.first()));
+    QVERIFY2(
+        shown.first().startsWith(QStringLiteral("Tolvane Information Manager|The object of this entry is damaged")),
+        qPrintable(shown.first()));
     QCOMPARE(t.stored(t.id()).toByteArray(), damaged); // nothing lost by looking
 
     // A value that is not ours at all, such as text.
@@ -524,8 +526,8 @@ void TestObjects::doubleClickOpensPrivateCopy()
     QFile::remove(linked);
     t.objectWindow([](OLEForm* f) { f->ole1()->openObject(); });
     QCOMPARE(t.fakes.opened.size(), 2);
-    QCOMPARE(testsupport::messages(),
-             QStringList{u"Tolvane Information Manager|The linked file \"" + linked + u"\" cannot be found.|information|OK"});
+    QCOMPARE(testsupport::messages(), QStringList{u"Tolvane Information Manager|The linked file \"" + linked +
+                                                  u"\" cannot be found.|information|OK"});
 }
 
 void TestObjects::mainWindowLeavesTheObjectAlone()
@@ -541,10 +543,10 @@ void TestObjects::mainWindowLeavesTheObjectAlone()
     QCOMPARE(t.stored(id).toByteArray(), object);
     // and the object window leaves the entry's other fields alone
     t.objectWindow([](OLEForm* f) { f->deleteObject(); });
-    QCOMPARE(testsupport::query(t.dir.entries(), QStringLiteral("SELECT Topic FROM ferlo WHERE ID = ?1"),
-                                {id.toLongLong()})
-                 .toString(),
-             QStringLiteral("Changed topic"));
+    QCOMPARE(
+        testsupport::query(t.dir.entries(), QStringLiteral("SELECT Topic FROM ferlo WHERE ID = ?1"), {id.toLongLong()})
+            .toString(),
+        QStringLiteral("Changed topic"));
 }
 
 void TestObjects::formatRoundTrip_data()
@@ -579,10 +581,14 @@ void TestObjects::formatLayout()
     QVERIFY(bytes.ok());
     const QByteArray body = QByteArray::fromHex("544f4c564f424a1a" // magic
                                                 "0001"             // version
-                                                "01" "00"          // embedded, no flags
-                                                "00000001" "61"    // name
-                                                "00000003" "742f62" // media type
-                                                "0000000000000002" "7879"); // payload
+                                                "01"
+                                                "00" // embedded, no flags
+                                                "00000001"
+                                                "61" // name
+                                                "00000003"
+                                                "742f62" // media type
+                                                "0000000000000002"
+                                                "7879"); // payload
     QCOMPARE(bytes.value->left(body.size()).toHex(), body.toHex());
     QCOMPARE(bytes.value->size(), body.size() + 4);
     const quint32 crc = transfer::crc32(body.constData(), body.size());
@@ -601,7 +607,13 @@ void TestObjects::formatRejectsDamage_data()
         return b;
     };
     const QByteArray magic = QByteArray::fromHex("544f4c564f424a1a");
-    const QByteArray good = QByteArray::fromHex("0001" "0100" "00000001" "61" "00000003" "742f62" "0000000000000002"
+    const QByteArray good = QByteArray::fromHex("0001"
+                                                "0100"
+                                                "00000001"
+                                                "61"
+                                                "00000003"
+                                                "742f62"
+                                                "0000000000000002"
                                                 "7879");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("error");
@@ -617,17 +629,22 @@ void TestObjects::formatRejectsDamage_data()
                                << QStringLiteral("unknown kind");
     QTest::newRow("huge name length") << sealed(magic + QByteArray::fromHex("00010100ffffffff") + good.mid(8))
                                       << QStringLiteral("file name length");
-    QTest::newRow("huge payload length")
-        << sealed(magic + good.left(16) + QByteArray::fromHex("ffffffffffffffff") + good.mid(24))
-        << QStringLiteral("payload length");
+    QTest::newRow("huge payload length") << sealed(magic + good.left(16) + QByteArray::fromHex("ffffffffffffffff") +
+                                                   good.mid(24))
+                                         << QStringLiteral("payload length");
     QTest::newRow("payload longer than the value")
         << sealed(magic + good.left(16) + QByteArray::fromHex("0000000000000400") + good.mid(24))
         << QStringLiteral("cut short");
     QTest::newRow("bytes after the end") << sealed(magic + good) + "!" << QStringLiteral("after its end");
     QTest::newRow("checksum wrong") << magic + good + QByteArray(4, '\0') << QStringLiteral("checksum");
-    QTest::newRow("link with an empty path")
-        << sealed(magic + QByteArray::fromHex("0001" "0200" "00000001" "61" "00000003" "742f62" "0000000000000000"))
-        << QStringLiteral("empty link");
+    QTest::newRow("link with an empty path") << sealed(magic + QByteArray::fromHex("0001"
+                                                                                   "0200"
+                                                                                   "00000001"
+                                                                                   "61"
+                                                                                   "00000003"
+                                                                                   "742f62"
+                                                                                   "0000000000000000"))
+                                             << QStringLiteral("empty link");
 }
 
 void TestObjects::formatRejectsDamage()
@@ -698,8 +715,8 @@ void TestObjects::phonePictureStandsUpright()
                                "\x01\0"                             // one entry:
                                "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0" // orientation, one short, 6
                                "\0\0\0\0";                          // no further IFD
-    jpeg.insert(2, QByteArray(exif, sizeof exif - 1)); // after the start marker
-    QCOMPARE(QImage::fromData(jpeg).size(), QSize(40, 20)); // as stored
+    jpeg.insert(2, QByteArray(exif, sizeof exif - 1));              // after the start marker
+    QCOMPARE(QImage::fromData(jpeg).size(), QSize(40, 20));         // as stored
     const EntryObject phone = embedded(QStringLiteral("phone.jpg"), jpeg, QStringLiteral("image/jpeg"));
 
     ObjectContainer shown;

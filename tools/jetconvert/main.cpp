@@ -2,10 +2,10 @@
 // program runs it as a separate process, so that a damaged file can at worst
 // end this helper. See src/jet/helperprotocol.h for what it is told and says.
 
-#include "converter.h"
-#include "helperprotocol.h"
-#include "jetreader.h"
-#include "storeerror.h"
+#include "jet/converter.h"
+#include "jet/helperprotocol.h"
+#include "jet/jetreader.h"
+#include "store/storeerror.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -39,11 +39,13 @@ int main(int argc, char* argv[])
     qunsetenv("MDBOPTS");
     qunsetenv("MDBICONV");
     const QStringList args = app.arguments();
-    if (args.size() != 4 || (args[1] != QLatin1String(jet::protocol::kEntries) && args[1] != QLatin1String(jet::protocol::kData))) {
+    if (args.size() != 4 ||
+        (args[1] != QLatin1String(jet::protocol::kEntries) && args[1] != QLatin1String(jet::protocol::kData))) {
         std::fputs("usage: jetconvert entries|data JETFILE NEWFILE\n", stderr);
         return 2;
     }
-    const auto which = args[1] == QLatin1String(jet::protocol::kEntries) ? jet::CollectionFile::Entries : jet::CollectionFile::Data;
+    const auto which =
+        args[1] == QLatin1String(jet::protocol::kEntries) ? jet::CollectionFile::Entries : jet::CollectionFile::Data;
     try {
         const jet::ConversionSummary s = jet::convertJetFile(which, args[2], args[3], [](qint64 done, qint64 total) {
             say(jet::protocol::kProgress, QStringLiteral("%1 %2").arg(done).arg(total));
