@@ -501,7 +501,29 @@ void plainScreen(const QString& file, const char* sql)
     sqlite3_close(db);
 }
 
+// The window's first screen: one scan that keeps the first rows, counts
+// and adds up, as the window does on a large collection.
 void BrowseOpen_engine(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    for (auto _ : s) {
+        auto l = browserListing(f);
+        l->setSort(QStringLiteral("Number"), false);
+        l->refreshFirst(256);
+        benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
+    }
+}
+
+void BrowseOpen_sqlite(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    for (auto _ : s)
+        plainScreen(f, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE LIMIT 256");
+}
+
+// The whole list in order, which the window builds on a worker thread
+// after the first screen.
+void BrowseWhole_engine(benchmark::State& s)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s) {
@@ -512,7 +534,7 @@ void BrowseOpen_engine(benchmark::State& s)
     }
 }
 
-void BrowseOpen_sqlite(benchmark::State& s)
+void BrowseWhole_sqlite(benchmark::State& s)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s)
@@ -708,6 +730,8 @@ int main(int argc, char** argv)
     SIZES(Memory_engine)->Iterations(1);
     SIZES(BrowseOpen_engine);
     SIZES(BrowseOpen_sqlite);
+    SIZES(BrowseWhole_engine);
+    SIZES(BrowseWhole_sqlite);
     SIZES(BrowseScroll_engine);
     SIZES(BrowseResort_engine);
     SIZES(BrowseResort_sqlite);

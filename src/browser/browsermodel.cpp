@@ -26,7 +26,7 @@ BrowserModel::BrowserModel(std::shared_ptr<store::Database> db, QObject* parent)
     m_listing.setSearchedFields(m_fields);
 }
 
-BrowserModel::~BrowserModel() = default;
+BrowserModel::~BrowserModel() { stopBuild(); }
 
 void BrowserModel::dropPages()
 {
@@ -36,10 +36,96 @@ void BrowserModel::dropPages()
 
 void BrowserModel::rebuild()
 {
+    stopBuild();
     beginResetModel();
     dropPages();
-    m_listing.refresh();
+    if (m_listing.fileBytes() > m_firstScreenAbove)
+        m_listing.refreshFirst(m_firstRows);
+    else
+        m_listing.refresh();
     endResetModel();
+    emit listChanged();
+    if (!m_listing.complete())
+        startBuild();
+}
+
+void BrowserModel::startBuild()
+{
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_cancel = cancel;
+    const quint64 generation = ++m_generation;
+    m_worker = std::thread([this, cancel, generation, recipe = m_listing.recipe()] {
+        std::optional<Listing::Built> built;
+        QString error;
+        try {
+            built = Listing::build(recipe, *cancel);
+        } catch (const store::StoreError& e) {
+            error = e.message();
+        }
+        if (*cancel)
+            return;
+        {
+            std::lock_guard lock(m_resultMutex);
+            m_result = std::move(built);
+            m_buildError = error;
+        }
+        // The model joins this thread before it goes, so it is still there.
+        QMetaObject::invokeMethod(
+            this, [this, generation] { takeBuilt(generation); }, Qt::QueuedConnection);
+    });
+}
+
+void BrowserModel::stopBuild()
+{
+    if (m_worker.joinable()) {
+        *m_cancel = true;
+        m_worker.join();
+    }
+    ++m_generation; // a result already on its way is no longer wanted
+    std::lock_guard lock(m_resultMutex);
+    m_result.reset();
+    m_buildError.clear();
+}
+
+void BrowserModel::completeNow()
+{
+    if (m_listing.complete())
+        return;
+    takeBuilt(m_generation);
+    if (!m_listing.complete())
+        throw store::StoreError(QStringLiteral("The list of entries could not be built."));
+}
+
+void BrowserModel::takeBuilt(quint64 generation)
+{
+    if (generation != m_generation || m_listing.complete())
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    std::optional<Listing::Built> built;
+    QString error;
+    {
+        std::lock_guard lock(m_resultMutex);
+        built = std::move(m_result);
+        m_result.reset();
+        error = m_buildError;
+    }
+    if (!built) {
+        emit buildFailed(error);
+        return;
+    }
+    const int before = m_listing.size();
+    m_listing.adopt(std::move(*built));
+    if (m_listing.size() != before) {
+        beginResetModel();
+        dropPages();
+        endResetModel();
+    } else {
+        // The first rows are the same; the ones below now have their keys.
+        dropPages();
+        if (before > 0)
+            emit dataChanged(index(0, 0), index(before - 1, columnCount() - 1));
+    }
     emit listChanged();
 }
 
@@ -161,10 +247,20 @@ QVariant BrowserModel::headerData(int section, Qt::Orientation orientation, int 
     return captionOf(m_fields[section]);
 }
 
-void BrowserModel::beforeWrite(qint64 key) { m_listing.beforeWrite(key); }
+void BrowserModel::beforeWrite(qint64 key)
+{
+    if (m_listing.complete())
+        m_listing.beforeWrite(key);
+}
 
 void BrowserModel::afterWrite(qint64 key, Listing::Write what)
 {
+    if (!m_listing.complete()) {
+        // The list being built may or may not hold the write: build again.
+        m_thumbnails.forget(key);
+        rebuild();
+        return;
+    }
     const Listing::Effect e = m_listing.afterWrite(key, what);
     m_thumbnails.forget(key);
     switch (e.kind) {

@@ -2,14 +2,22 @@
 // The table the browser shows: one row per entry of a Listing, the columns
 // the user chose. Rows are read from the file a page at a time as the view
 // asks for them and only a few pages are kept.
+//
+// On a large collection the first screen comes from a scan of its own and
+// the whole order is built on a worker thread with a connection of its own;
+// the rows below the first screen stay empty until it is there.
 
 #include "browser/listing.h"
 #include "browser/thumbnails.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <atomic>
 #include <list>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 
 namespace browser {
@@ -44,17 +52,35 @@ public:
     void beforeWrite(qint64 key);
     void afterWrite(qint64 key, Listing::Write what);
 
-    // The entry (its row key) on a row.
+    // The entry (its row key) on a row; -1 while the list is being built
+    // and the row is below the first screen.
     qint64 keyAt(int row) const { return m_listing.keyAt(row); }
+
+    // Collections whose file is larger than `bytes` show `rows` rows first
+    // and build the whole list on a worker thread.
+    void setFirstScreen(int rows, qint64 bytes)
+    {
+        m_firstRows = rows;
+        m_firstScreenAbove = bytes;
+    }
+    // Waits for the list being built, if any: what needs every row (an
+    // export, a move to a row not known yet) calls this first. Throws
+    // store::StoreError when the build failed.
+    void completeNow();
 
 signals:
     // The list was built anew or changed: counts and totals to be shown again.
     void listChanged();
+    // The worker could not read the file; the first screen stays.
+    void buildFailed(const QString& message);
 
 private:
     const QVariantList& rowValues(int row) const;
     void dropPages();
     void rebuild();
+    void startBuild();
+    void stopBuild();
+    void takeBuilt(quint64 generation);
 
     Listing m_listing;
     QStringList m_fields;
@@ -67,6 +93,15 @@ private:
     };
     mutable std::unordered_map<int, Page> m_pages;
     mutable std::list<int> m_ages; // most recently used first
+
+    int m_firstRows = 256;
+    qint64 m_firstScreenAbove = qint64(64) << 20;
+    std::thread m_worker;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    quint64 m_generation = 0; // of the build the listing waits for
+    std::mutex m_resultMutex; // guards what the worker hands over
+    std::optional<Listing::Built> m_result;
+    QString m_buildError;
 };
 
 } // namespace browser

@@ -109,6 +109,8 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     m_table->installEventFilter(this);
     connect(m_export, &QPushButton::clicked, this, &Browser::exportShown);
     connect(m_model.get(), &BrowserModel::listChanged, this, &Browser::updateCountLine);
+    connect(m_model.get(), &BrowserModel::buildFailed, this,
+            [this](const QString& why) { ui::message(this, why, ui::Icon::Stop); });
 
     const QString file = db->path();
     auto& writes = store::WriteNotifier::instance();
@@ -167,9 +169,11 @@ void Browser::applyFilter()
 void Browser::updateCountLine()
 {
     const Listing& l = m_model->listing();
+    // The totals come with the whole list, a moment after the first screen.
+    const auto money = [&](qint64 hundredths) { return l.complete() ? moneyText(hundredths) : QStringLiteral("..."); };
     m_count->setText(QStringLiteral("%1 of %2 entries      Purchase Value: %3      Current Value: %4")
-                         .arg(QLocale().toString(l.size()), QLocale().toString(l.total()),
-                              moneyText(l.totals().purchase), moneyText(l.totals().presentDay)));
+                         .arg(QLocale().toString(l.size()), QLocale().toString(l.total()), money(l.totals().purchase),
+                              money(l.totals().presentDay)));
 }
 
 void Browser::showSortIndicator()
@@ -188,6 +192,8 @@ bool Browser::showInMainWindow(int row)
     if (!m_host.commitEntry())
         return false;
     return run([&] {
+        if (m_model->keyAt(row) < 0)
+            m_model->completeNow(); // a row below the first screen, before the list is whole
         const qint64 key = m_model->keyAt(row);
         const auto values = m_model->listing().readRows(row, 1, {QStringLiteral("ID")});
         const QVariant id = values.empty() ? QVariant() : values.front().value(0);
@@ -262,6 +268,8 @@ bool Browser::exportShown()
 bool Browser::exportTo(const QString& path)
 {
     ui::hourglass();
+    if (!run([this] { m_model->completeNow(); }))
+        return false;
     const QString error = writeCsv(path, m_model->listing(), allFields());
     ui::defaultPointer();
     if (!error.isEmpty()) {

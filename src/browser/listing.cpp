@@ -5,6 +5,7 @@
 #include "store/storeerror.h"
 #include "ui/bindings.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <charconv>
@@ -133,6 +134,39 @@ void browseFunction(sqlite3_context* c, int argc, sqlite3_value** argv)
     sqlite3_result_int(c, ctx->filter->matched());
 }
 
+// What the first-screen scan learns of every row on its way.
+struct FirstContext {
+    ScanContext scan;
+    bool filtered = false;
+    qint64 matched = 0;
+};
+
+// tolvane_first(field, ...): whether the row passes the filter, counting
+// the rows and those that pass, so that one scan gives the first screen and
+// both counts. It reads only the fields searched: the money, far along each
+// row, is added up by the whole build.
+void firstFunction(sqlite3_context* c, int argc, sqlite3_value** argv)
+{
+    auto* ctx = static_cast<FirstContext*>(sqlite3_user_data(c));
+    ++ctx->scan.rows;
+    bool matched = true;
+    if (ctx->filtered) {
+        ctx->scan.filter->begin();
+        for (int i = 0; i < argc && !ctx->scan.filter->matched(); ++i) {
+            const int type = sqlite3_value_type(argv[i]);
+            const unsigned char* text = type == SQLITE_TEXT ? sqlite3_value_text(argv[i]) : nullptr;
+            const int bytes = type == SQLITE_TEXT ? sqlite3_value_bytes(argv[i]) : 0;
+            takeValue(ctx->scan, i, type, text, bytes, argv[i]);
+        }
+        matched = ctx->scan.filter->matched();
+    }
+    ctx->matched += matched;
+    sqlite3_result_int(c, matched);
+}
+
+// Thrown from inside the sort when its owner has stopped it.
+struct Cancelled {};
+
 } // namespace
 
 QString Listing::sortColumn() const
@@ -220,14 +254,18 @@ QString Listing::orderClause() const
     return u" ORDER BY " + expr + dir + u", rowid" + dir;
 }
 
+bool Listing::canNarrow() const
+{
+    return m_built && !m_filter.isEmpty() && m_builtSearched == m_searched && m_builtSort == m_sortField &&
+           m_builtDescending == m_descending && m_filter.narrows(m_builtFilter) &&
+           // reading rows one by one costs a few times a scan's row: worth
+           // it only when few are left
+           m_keys.size() * 4 < size_t(std::max(m_total, 1));
+}
+
 void Listing::refresh()
 {
-    const bool canNarrow = m_built && !m_filter.isEmpty() && m_builtSearched == m_searched &&
-                           m_builtSort == m_sortField && m_builtDescending == m_descending &&
-                           m_filter.narrows(m_builtFilter) &&
-                           // reading rows one by one costs a few times a scan's
-                           // row: worth it only when few are left
-                           m_keys.size() * 4 < size_t(std::max(m_total, 1));
+    const bool canNarrow = this->canNarrow();
     m_narrowed = canNarrow;
     // Another order of the same rows: the totals and the count stay, and
     // the sort carries the keys alone.
@@ -237,6 +275,12 @@ void Listing::refresh()
         narrowScan();
     else
         fullScan(!sameRows);
+    markBuilt();
+}
+
+void Listing::markBuilt()
+{
+    m_complete = true;
     m_pending.clear();
     m_builtFilter = m_filter;
     m_builtSearched = m_searched;
@@ -244,6 +288,102 @@ void Listing::refresh()
     m_builtDescending = m_descending;
     m_built = true;
 }
+
+void Listing::refreshFirst(int rows)
+{
+    // Narrowing reads only the rows left; without a field to look in a
+    // filter matches nothing. Neither needs a scan of its own.
+    if (canNarrow() || (!m_filter.isEmpty() && m_searched.isEmpty())) {
+        refresh();
+        return;
+    }
+    sqlite3* db = m_db->handle();
+    FirstContext ctx{{&m_filter, {}, m_searched, false, 0}, !m_filter.isEmpty(), 0};
+    for (const QString& f : m_searched)
+        ctx.scan.types.push_back(typeOf(f));
+    ctx.scan.numbersMayMatch = std::any_of(m_filter.words().begin(), m_filter.words().end(), wordFitsNumber);
+    QStringList args;
+    if (ctx.filtered)
+        for (const QString& f : m_searched)
+            args << quoted(f);
+    // SQLite keeps only the first rows while it scans: no sorter's records,
+    // no files, one pass.
+    const QString sql = u"SELECT rowid FROM " + quoted(kTable) + u" WHERE tolvane_first(" + args.join(u',') + u')' +
+                        orderClause() + u" LIMIT ?1";
+    struct Unregister {
+        sqlite3* db;
+        ~Unregister()
+        {
+            sqlite3_create_function_v2(db, "tolvane_first", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                                       nullptr, nullptr, nullptr);
+        }
+    } unregister{db};
+    sqlite3_create_function_v2(db, "tolvane_first", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &ctx, firstFunction, nullptr,
+                               nullptr, nullptr);
+    store::Statement st(db, sql);
+    st.bind(1, qint64(std::max(rows, 1)));
+    std::vector<qint64> keys;
+    while (st.step())
+        keys.push_back(st.columnInt64(0));
+    st.reset();
+    m_keys = std::move(keys);
+    m_total = int(ctx.scan.rows);
+    m_totals = {};
+    m_firstSize = int(ctx.matched);
+    m_narrowed = false;
+    if (size_t(m_firstSize) <= m_keys.size()) {
+        // Every row is on the first screen: its money is all there is to add.
+        for (qint64 key : m_keys) {
+            const Totals t = moneyOf(key).value_or(Totals{});
+            m_totals.purchase += t.purchase;
+            m_totals.presentDay += t.presentDay;
+        }
+        markBuilt();
+        return;
+    }
+    m_complete = false;
+    m_built = false;
+    m_pending.clear();
+}
+
+Listing::Recipe Listing::recipe() const { return {m_db->path(), m_searched, m_sortField, m_descending, m_filterText}; }
+
+std::optional<Listing::Built> Listing::build(const Recipe& recipe, const std::atomic<bool>& cancel)
+{
+    Listing l(store::Database::open(recipe.path));
+    l.setSearchedFields(recipe.searched);
+    l.setSort(recipe.sort, recipe.descending);
+    l.setFilter(recipe.filter);
+    l.m_cancel = &cancel;
+    sqlite3* db = l.m_db->handle();
+    sqlite3_progress_handler(
+        db, 4096, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(&cancel));
+    try {
+        l.refresh();
+    } catch (const Cancelled&) {
+        return std::nullopt;
+    } catch (const store::StoreError&) {
+        if (cancel)
+            return std::nullopt; // the scan was interrupted
+        throw;
+    }
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (cancel)
+        return std::nullopt;
+    return Built{std::move(l.m_keys), l.m_total, l.m_totals};
+}
+
+void Listing::adopt(Built&& built)
+{
+    m_keys = std::move(built.keys);
+    m_total = built.total;
+    m_totals = built.totals;
+    m_narrowed = false;
+    markBuilt();
+}
+
+qint64 Listing::fileBytes() const { return QFileInfo(m_db->path()).size(); }
 
 void Listing::fullScan(bool withTotals)
 {
@@ -399,7 +539,11 @@ void Listing::sortByText(std::vector<qint64>& keys, std::vector<TextRef>&& refs,
         it.ascii8 = ascii;
     }
     std::vector<TextRef>().swap(refs); // the items hold all that is needed now
+    const std::atomic<bool>* cancel = m_cancel;
+    unsigned calls = 0;
     const auto less = [&](const Item& a, const Item& b) {
+        if (cancel && (++calls & 0xffff) == 0 && cancel->load())
+            throw Cancelled{};
         if ((a.size < 0) != (b.size < 0))
             return a.size < 0;
         if (a.size >= 0) {
@@ -587,8 +731,11 @@ std::vector<QVariantList> Listing::readRows(int first, int count, const QStringL
         m_pageFields = fields;
     }
     out.resize(size_t(count));
-    for (int done = 0; done < count; done += kPageKeys) {
-        const int n = std::min(kPageKeys, count - done);
+    // Rows whose keys are not known yet (the list is still being built)
+    // come back empty like rows gone from the file.
+    const int known = std::clamp(int(m_keys.size()) - first, 0, count);
+    for (int done = 0; done < known; done += kPageKeys) {
+        const int n = std::min(kPageKeys, known - done);
         std::unordered_map<qint64, int> at;
         m_page->reset();
         for (int i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -56,9 +57,41 @@ public:
     // last ones, only the rows still shown are tested again.
     void refresh();
 
-    int size() const { return int(m_keys.size()); }
+    // The first `rows` rows of the list, with its size and count, from one
+    // scan that sorts nothing else: what a window shows at once on a large
+    // collection while the whole order is built on another connection
+    // (build, then adopt). Until then the listing is not complete: it knows
+    // the keys of those first rows only, and not the totals.
+    void refreshFirst(int rows);
+    bool complete() const { return m_complete; }
+
+    // What a listing on another connection needs to build the same list.
+    struct Recipe {
+        QString path;
+        QStringList searched;
+        QString sort;
+        bool descending = false;
+        QString filter;
+    };
+    Recipe recipe() const;
+    struct Built {
+        std::vector<qint64> keys;
+        int total = 0;
+        Totals totals;
+    };
+    // Builds the whole list on a connection of its own; for a worker
+    // thread. Nothing when cancel was set before it ended; throws
+    // store::StoreError when the file cannot be read.
+    static std::optional<Built> build(const Recipe& recipe, const std::atomic<bool>& cancel);
+    // Takes a list built from this listing's recipe: complete again.
+    void adopt(Built&& built);
+    // The size of the file, to judge whether a first screen of its own pays.
+    qint64 fileBytes() const;
+
+    int size() const { return m_complete ? int(m_keys.size()) : m_firstSize; }
     int total() const { return m_total; }
-    qint64 keyAt(int row) const { return m_keys[size_t(row)]; }
+    // -1 for a row whose key is not known yet.
+    qint64 keyAt(int row) const { return size_t(row) < m_keys.size() ? m_keys[size_t(row)] : -1; }
     int rowOf(qint64 key) const;
     const Totals& totals() const { return m_totals; }
     // How the last refresh went: true when it tested only the rows shown.
@@ -98,6 +131,8 @@ private:
     };
     void sortByText(std::vector<qint64>& keys, std::vector<TextRef>&& refs, const std::string& arena) const;
     void narrowScan();
+    bool canNarrow() const;
+    void markBuilt();
 
     std::shared_ptr<store::Database> m_db;
     QStringList m_columns;
@@ -113,6 +148,10 @@ private:
     bool m_builtDescending = false;
     bool m_built = false;
     bool m_narrowed = false;
+    bool m_complete = true;
+    int m_firstSize = 0;
+    // Set by a worker's owner to stop a build early.
+    const std::atomic<bool>* m_cancel = nullptr;
 
     std::vector<qint64> m_keys;
     int m_total = 0;

@@ -206,6 +206,7 @@ private slots:
     void sortFollowsTheEntryOrder_data();
     void sortFollowsTheEntryOrder();
     void totalsAreExactSums();
+    void firstScreenThenTheWholeList();
     void followsWritesOfAnyRecordSet();
     void csvReadsBackAsStored();
     void thumbnails();
@@ -415,6 +416,70 @@ void TestBrowser::totalsAreExactSums()
     QCOMPARE(browser::moneyText(123456789), QStringLiteral("1,234,567.89"));
     QCOMPARE(browser::moneyText(5), QStringLiteral("0.05"));
     QCOMPARE(browser::moneyText(-100), QStringLiteral("-1.00"));
+}
+
+// On a large collection the model shows a first screen from a scan of its
+// own and builds the whole list on a worker thread; here every collection
+// counts as large and the first screen is three rows.
+void TestBrowser::firstScreenThenTheWholeList()
+{
+    AppDir dir;
+    addRows(dir.entries());
+    testsupport::query(dir.entries(), QStringLiteral("INSERT INTO ferlo (Number, Country, Metal, Purchase) VALUES "
+                                                     "('Z-1', NULL, 'silver', 1), ('z-2', 'oslo', 'Silver', 2), "
+                                                     "('Z-3', 'OSLO', 'SILVER', 3), ('Z-4', 'Åland', 'Ağ silver', 4)"));
+    const auto fresh = [&](const QString& sort, bool descending, const QString& filter) {
+        auto l = std::make_unique<Listing>(store::Database::open(dir.entries()));
+        l->setSearchedFields(searchedFields());
+        l->setSort(sort, descending);
+        l->setFilter(filter);
+        l->refresh();
+        return l;
+    };
+    const auto keys = [](const Listing& l, int n) {
+        std::vector<qint64> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(l.keyAt(i));
+        return out;
+    };
+    auto model = std::make_unique<browser::BrowserModel>(store::Database::open(dir.entries()));
+    model->setFirstScreen(3, 0);
+    const struct {
+        const char* sort;
+        bool descending;
+        const char* filter;
+    } cases[] = {{"Number", false, ""}, {"Country", true, ""}, {"Country", false, "silver"}, {"Purchase", true, ""}};
+    for (const auto& c : cases) {
+        const QString when = QStringLiteral("%1 %2 \"%3\"")
+                                 .arg(QString::fromLatin1(c.sort))
+                                 .arg(c.descending)
+                                 .arg(QString::fromUtf8(c.filter));
+        model->setFilter(QString::fromUtf8(c.filter));
+        model->sortByField(QString::fromLatin1(c.sort), c.descending);
+        const auto whole = fresh(QString::fromLatin1(c.sort), c.descending, QString::fromUtf8(c.filter));
+        const Listing& shown = model->listing();
+        QVERIFY2(!shown.complete(), qPrintable(when));
+        QCOMPARE(model->rowCount(), whole->size());
+        QCOMPARE(shown.total(), whole->total());
+        QVERIFY2(keys(shown, 3) == keys(*whole, 3), qPrintable(when));
+        QCOMPARE(model->index(0, 1).data().toString(), whole->readRows(0, 1, model->fields()).front().value(1));
+        QCOMPARE(model->index(3, 1).data().toString(), QString()); // not known yet
+        QCOMPARE(model->keyAt(3), -1);
+        QTRY_VERIFY2(shown.complete(), qPrintable(when));
+        QVERIFY2(keys(shown, shown.size()) == keys(*whole, whole->size()), qPrintable(when));
+        QVERIFY2(shown.totals() == whole->totals(), qPrintable(when));
+        QVERIFY(!model->index(3, 1).data().toString().isEmpty());
+    }
+    // A write while the list is built: the list is built again with it.
+    model->setFilter(QString());
+    testsupport::query(dir.entries(), QStringLiteral("UPDATE ferlo SET Purchase = 1000 WHERE Number = 'A-1'"));
+    model->afterWrite(1, Listing::Write::Changed);
+    model->completeNow();
+    QVERIFY(model->listing().complete());
+    QVERIFY(model->listing().totals() == fresh(QStringLiteral("Purchase"), true, QString())->totals());
+    // Gone while it builds: the worker is stopped and waited for.
+    model->setFilter(QStringLiteral("s"));
+    model.reset();
 }
 
 void TestBrowser::followsWritesOfAnyRecordSet()
