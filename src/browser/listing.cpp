@@ -355,6 +355,7 @@ std::optional<Listing::Built> Listing::build(const Recipe& recipe, const std::at
     l.setSort(recipe.sort, recipe.descending);
     l.setFilter(recipe.filter);
     l.m_cancel = &cancel;
+    l.m_expectedRows = size_t(std::max(recipe.expectedRows, 0));
     sqlite3* db = l.m_db->handle();
     sqlite3_progress_handler(
         db, 4096, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
@@ -431,6 +432,10 @@ void Listing::fullScan(bool withTotals)
     std::string arena;
     std::vector<TextRef> refs;
     bool inMemory = sortHere;
+    // Room made at once spares the copies of growing a million entries.
+    keys.reserve(m_expectedRows);
+    if (sortHere)
+        refs.reserve(m_expectedRows);
     while (st.step()) {
         keys.push_back(sqlite3_column_int64(raw, 0));
         if (withTotals) {

@@ -72,6 +72,7 @@ public:
         QString sort;
         bool descending = false;
         QString filter;
+        int expectedRows = 0; // as counted by the first screen's scan
     };
     Recipe recipe() const;
     struct Built {
@@ -152,6 +153,8 @@ private:
     int m_firstSize = 0;
     // Set by a worker's owner to stop a build early.
     const std::atomic<bool>* m_cancel = nullptr;
+    // Rows a scan makes room for at once, when known beforehand.
+    size_t m_expectedRows = 0;
 
     std::vector<qint64> m_keys;
     int m_total = 0;

@@ -12,10 +12,13 @@
 #include <QLockFile>
 #include <cstdio>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
-const char kUsage[] = "Usage: tolvane [FOLDER]\n"
+const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "       tolvane --export-csv FILE [FOLDER]\n"
                       "       tolvane --import-csv FILE [FOLDER]\n"
                       "       tolvane --help | --version\n"
@@ -24,6 +27,7 @@ const char kUsage[] = "Usage: tolvane [FOLDER]\n"
                       "\n"
                       "  FOLDER             open the collection in FOLDER (Entries.MDB and Data.mdb)\n"
                       "                     instead of the usual one\n"
+                      "  --browse           open the collection browser beside the main window\n"
                       "  --export-csv FILE  write every entry to FILE as CSV and end, without a window\n"
                       "  --import-csv FILE  add the rows of FILE to the collection and end, without a\n"
                       "                     window; rejected rows are listed, and nothing is added\n"
@@ -124,6 +128,12 @@ int main(int argc, char* argv[])
     if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv")))
         return csvCommand(argc, argv, is(argv[1], "--import-csv"));
 
+#if defined(__GLIBC__)
+    // One heap for every thread: the browser builds its list on a worker
+    // thread, and a heap of its own could not reuse what the main window
+    // freed, adding some 15 MB to the peak on a million entries.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Coin Tolvane"));
     QApplication::setFont(ui::programFont());
@@ -132,7 +142,12 @@ int main(int argc, char* argv[])
     // Qt has taken its own options out of the arguments by now.
     const QStringList args = QApplication::arguments().mid(1);
     QString folder;
+    bool browse = false;
     for (const QString& a : args) {
+        if (a == u"--browse" && !browse) {
+            browse = true;
+            continue;
+        }
         if (a.startsWith(u'-') || !folder.isEmpty()) {
             std::fprintf(stderr, "tolvane: %s is not understood\n\n%s", qPrintable(a), kUsage);
             return 2;
@@ -147,8 +162,7 @@ int main(int argc, char* argv[])
         return 1;
     mainwindow::backUpAtStart(&collect);
     collect.show();
-    // "--browse": the collection browser opens beside the main window.
-    if (QCoreApplication::arguments().contains(QStringLiteral("--browse")))
+    if (browse)
         collect.browseCollection();
     return app.exec();
 }

@@ -73,7 +73,7 @@ private slots:
     {
         QTest::addColumn<QString>("arg");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("--help") << u"--help"_s << u"Usage: tolvane [FOLDER]"_s;
+        QTest::newRow("--help") << u"--help"_s << u"Usage: tolvane [--browse] [FOLDER]"_s;
         QTest::newRow("-h") << u"-h"_s << u"--export-csv FILE [FOLDER]"_s;
         QTest::newRow("--version") << u"--version"_s << u"tolvane 1.0\n"_s;
         QTest::newRow("-v") << u"-v"_s << u"tolvane 1.0\n"_s;
