@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
 #include <exception>
@@ -13,12 +15,22 @@ namespace browser {
 QImage decodeThumbnail(const QByteArray& stored, int size)
 {
     const auto object = transfer::decodeObject(stored);
-    if (!object.ok() || !object.value->isImage() || object.value->kind != transfer::EntryObject::Kind::Embedded)
+    if (!object.ok() || !object.value->isImage())
         return {};
+    // An embedded picture is read from its bytes, a linked one from its
+    // file, when that is a plain file (a pipe would hold the worker).
     QByteArray data = object.value->data;
     QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QFile file(object.value->linkPath);
+    QIODevice* device = &buffer;
+    if (object.value->kind == transfer::EntryObject::Kind::Linked) {
+        if (!QFileInfo(object.value->linkPath).isFile())
+            return {};
+        device = &file;
+    }
+    if (!device->open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(device);
     reader.setAutoTransform(true);
     QSize full = reader.size();
     if (full.isValid() && !full.isEmpty()) {

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <set>
+#include <sys/stat.h>
 
 using browser::Listing;
 using namespace Qt::StringLiterals;
@@ -608,6 +609,24 @@ void TestBrowser::thumbnails()
     for (const QByteArray& damaged : {cut, flipped, *transfer::encodeObject(noise).value,
                                       *transfer::encodeObject(sound).value, QByteArray("garbage")})
         QVERIFY(browser::decodeThumbnail(damaged, browser::Thumbnails::kSize).isNull());
+    // A linked picture is read from its file; a missing file, a folder or a
+    // pipe gives no picture (and a pipe must not hold the worker).
+    QTemporaryDir files;
+    const QString png = files.filePath(QStringLiteral("linked.png"));
+    QImage(90, 30, QImage::Format_RGB32).save(png);
+    const QString fifo = files.filePath(QStringLiteral("pipe.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto linked = [](const QString& path) {
+        transfer::EntryObject o;
+        o.kind = transfer::EntryObject::Kind::Linked;
+        o.fileName = QFileInfo(path).fileName();
+        o.mediaType = QStringLiteral("image/png");
+        o.linkPath = path;
+        return *transfer::encodeObject(o).value;
+    };
+    QCOMPARE(browser::decodeThumbnail(linked(png), browser::Thumbnails::kSize).size(), QSize(40, 13));
+    for (const QString& path : {files.filePath(QStringLiteral("gone.png")), files.path(), fifo})
+        QVERIFY2(browser::decodeThumbnail(linked(path), browser::Thumbnails::kSize).isNull(), qPrintable(path));
 
     // In the table: the picture once decoded, the icon for the others.
     AppDir dir;
