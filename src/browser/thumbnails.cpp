@@ -1,6 +1,6 @@
 #include "browser/thumbnails.h"
 
-#include "transfer/objectformat.h"
+#include "store/objectformat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -12,8 +12,8 @@ namespace browser {
 
 QImage decodeThumbnail(const QByteArray& stored, int size)
 {
-    const auto object = transfer::decodeObject(stored);
-    if (!object.ok() || !object.value->isImage() || object.value->kind != transfer::EntryObject::Kind::Embedded)
+    const auto object = store::decodeObject(stored);
+    if (!object.ok() || !object.value->isImage() || object.value->kind != store::EntryObject::Kind::Embedded)
         return {};
     QByteArray data = object.value->data;
     QBuffer buffer(&data);

@@ -4,9 +4,9 @@
 #include "jet/oleobject.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/objectformat.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
-#include "transfer/objectformat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -200,8 +200,8 @@ private:
     {
         if (v.bytes.isEmpty())
             return QVariant(QByteArray("", 0)); // an empty value, not a missing one
-        const transfer::EntryObject o = objectFromOle(v.bytes);
-        const transfer::Result<QByteArray> stored = transfer::encodeObject(o);
+        const store::EntryObject o = objectFromOle(v.bytes);
+        const store::Result<QByteArray> stored = store::encodeObject(o);
         if (!stored.ok())
             throw JetError(QStringLiteral("The object of %1 cannot be kept: %2").arg(entry.text(), stored.error));
         ++m_summary.objects;

@@ -4,9 +4,9 @@
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/module1.h"
+#include "store/objectformat.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
-#include "transfer/objectformat.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -152,12 +152,12 @@ QByteArray pictureBytes(const QByteArray& stored)
 {
     if (stored.isEmpty())
         return {};
-    const transfer::Result<transfer::EntryObject> object = transfer::decodeObject(stored);
+    const store::Result<store::EntryObject> object = store::decodeObject(stored);
     if (!object.ok()) // not the object format: perhaps the bytes of a picture file
         return stored;
     // A linked object's file lies outside the collection; only what the
     // collection itself holds is shown.
-    if (object.value->kind != transfer::EntryObject::Kind::Embedded)
+    if (object.value->kind != store::EntryObject::Kind::Embedded)
         return {};
     return object.value->data;
 }

@@ -10,10 +10,10 @@
 #include "browser/thumbnails.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/objectformat.h"
 #include "store/recordset.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
-#include "transfer/objectformat.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -184,11 +184,11 @@ QByteArray pngObject(const QString& name = QStringLiteral("coin.png"))
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
-    transfer::EntryObject o;
+    store::EntryObject o;
     o.fileName = name;
     o.mediaType = QStringLiteral("image/png");
     o.data = png;
-    return *transfer::encodeObject(o).value;
+    return *store::encodeObject(o).value;
 }
 
 } // namespace
@@ -534,14 +534,14 @@ void TestBrowser::thumbnails()
     cut.chop(10);
     QByteArray flipped = pngObject();
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
-    transfer::EntryObject noise;
+    store::EntryObject noise;
     noise.fileName = QStringLiteral("noise.png");
     noise.mediaType = QStringLiteral("image/png");
     noise.data = QByteArray(5000, '\x7f');
-    transfer::EntryObject sound = noise;
+    store::EntryObject sound = noise;
     sound.mediaType = QStringLiteral("audio/x-wav");
-    for (const QByteArray& damaged : {cut, flipped, *transfer::encodeObject(noise).value,
-                                      *transfer::encodeObject(sound).value, QByteArray("garbage")})
+    for (const QByteArray& damaged :
+         {cut, flipped, *store::encodeObject(noise).value, *store::encodeObject(sound).value, QByteArray("garbage")})
         QVERIFY(browser::decodeThumbnail(damaged, browser::Thumbnails::kSize).isNull());
 
     // In the table: the picture once decoded, the icon for the others.
