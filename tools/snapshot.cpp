@@ -159,13 +159,13 @@ int main(int argc, char* argv[])
         transfer::OLEForm objects(&collect);
         objects.load();
         objects.setWindowTitle(u"[ Object for :- " + collect.boxText(QStringLiteral("Text3")) + u" ]");
-        transfer::EntryObject picture;
+        store::EntryObject picture;
         picture.fileName = QStringLiteral("rupee-1940.png");
         picture.mediaType = QStringLiteral("image/png");
         picture.data = samplePicture();
         objects.ole1()->setObject(picture);
         save(&objects, out, QStringLiteral("OLEForm"));
-        transfer::EntryObject sound;
+        store::EntryObject sound;
         sound.fileName = QStringLiteral("ring test.wav");
         sound.mediaType = QStringLiteral("audio/x-wav");
         sound.data = QByteArray(48000, '\0');

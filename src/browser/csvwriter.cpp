@@ -1,8 +1,8 @@
 #include "browser/csvwriter.h"
 
 #include "browser/listing.h"
+#include "store/objectformat.h"
 #include "store/storeerror.h"
-#include "transfer/objectformat.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -36,10 +36,10 @@ QString objectText(const QByteArray& stored)
 {
     if (stored.isEmpty())
         return {};
-    const auto object = transfer::decodeObject(stored);
+    const auto object = store::decodeObject(stored);
     if (!object.ok())
         return QStringLiteral("(damaged object)");
-    return object.value->kind == transfer::EntryObject::Kind::Linked ? object.value->linkPath : object.value->fileName;
+    return object.value->kind == store::EntryObject::Kind::Linked ? object.value->linkPath : object.value->fileName;
 }
 
 } // namespace

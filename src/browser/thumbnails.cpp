@@ -1,6 +1,6 @@
 #include "browser/thumbnails.h"
 
-#include "transfer/objectformat.h"
+#include "store/objectformat.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -14,7 +14,7 @@ namespace browser {
 
 QImage decodeThumbnail(const QByteArray& stored, int size)
 {
-    const auto object = transfer::decodeObject(stored);
+    const auto object = store::decodeObject(stored);
     if (!object.ok() || !object.value->isImage())
         return {};
     // An embedded picture is read from its bytes, a linked one from its
@@ -23,7 +23,7 @@ QImage decodeThumbnail(const QByteArray& stored, int size)
     QBuffer buffer(&data);
     QFile file(object.value->linkPath);
     QIODevice* device = &buffer;
-    if (object.value->kind == transfer::EntryObject::Kind::Linked) {
+    if (object.value->kind == store::EntryObject::Kind::Linked) {
         if (!QFileInfo(object.value->linkPath).isFile())
             return {};
         device = &file;

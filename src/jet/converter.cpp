@@ -4,9 +4,10 @@
 #include "jet/oleobject.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/objectformat.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
-#include "transfer/objectformat.h"
+#include "store/tablerows.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -200,8 +201,8 @@ private:
     {
         if (v.bytes.isEmpty())
             return QVariant(QByteArray("", 0)); // an empty value, not a missing one
-        const transfer::EntryObject o = objectFromOle(v.bytes);
-        const transfer::Result<QByteArray> stored = transfer::encodeObject(o);
+        const store::EntryObject o = objectFromOle(v.bytes);
+        const store::Result<QByteArray> stored = store::encodeObject(o);
         if (!stored.ok())
             throw JetError(QStringLiteral("The object of %1 cannot be kept: %2").arg(entry.text(), stored.error));
         ++m_summary.objects;
@@ -331,30 +332,19 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                 store::createEntriesSchema(*out);
             else
                 store::createDataSchema(*out);
-            QStringList names, marks;
-            for (const store::FieldDef& f : fields) {
-                names << u'"' + qs(f.name) + u'"';
-                marks << u'?' + QString::number(marks.size() + 1);
-            }
+            QStringList names;
+            for (const store::FieldDef& f : fields)
+                names << qs(f.name);
             store::inTransaction(*out, [&] {
-                store::Statement insert(out->handle(), u"INSERT INTO " + table + u" (" + names.join(u',') +
-                                                           u") VALUES (" + marks.join(u',') + u')');
+                store::RowWriter insert(*out, table, names);
                 const auto insertRow = [&](const QVariantList& values, const Entry& entry) {
-                    insert.reset();
-                    for (qsizetype i = 0; i < values.size(); ++i)
-                        insert.bind(int(i) + 1, values[i]);
                     try {
-                        insert.exec();
+                        insert.add(values);
                     } catch (const store::StoreError& e) {
-                        if (idColumn >= 0 && values[idColumn].isValid()) {
-                            store::Statement taken(out->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
-                            taken.bind(1, values[idColumn]);
-                            if (taken.step())
-                                throw JetError(
-                                    QStringLiteral("Two entries have the ID %1; the program needs every entry's ID "
-                                                   "to be different.")
-                                        .arg(values[idColumn].toLongLong()));
-                        }
+                        if (idColumn >= 0 && values[idColumn].isValid() && store::hasEntryId(*out, values[idColumn]))
+                            throw JetError(QStringLiteral("Two entries have the ID %1; the program needs every entry's "
+                                                          "ID to be different.")
+                                               .arg(values[idColumn].toLongLong()));
                         throw JetError(QStringLiteral("%1 cannot be kept: %2").arg(entry.text(), e.message()));
                     }
                 };

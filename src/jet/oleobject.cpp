@@ -9,7 +9,7 @@ namespace jet {
 
 namespace {
 
-using transfer::EntryObject;
+using store::EntryObject;
 
 // Reads forward through a value; every read checks what is left first, so a
 // damaged length can neither read past the end nor allocate more than the

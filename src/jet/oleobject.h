@@ -10,13 +10,13 @@
 // WAV) and kept as files of that type. Anything else is kept as it is, bytes
 // and all, so that the user can still save it to a file.
 
-#include "transfer/objectformat.h"
+#include "store/objectformat.h"
 
 #include <QByteArray>
 
 namespace jet {
 
 // Never fails and never drops a byte of a value it does not understand.
-transfer::EntryObject objectFromOle(const QByteArray& ole);
+store::EntryObject objectFromOle(const QByteArray& ole);
 
 } // namespace jet

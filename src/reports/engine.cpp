@@ -4,9 +4,10 @@
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/module1.h"
+#include "store/objectformat.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
-#include "transfer/objectformat.h"
+#include "store/tablerows.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -152,12 +153,12 @@ QByteArray pictureBytes(const QByteArray& stored)
 {
     if (stored.isEmpty())
         return {};
-    const transfer::Result<transfer::EntryObject> object = transfer::decodeObject(stored);
+    const store::Result<store::EntryObject> object = store::decodeObject(stored);
     if (!object.ok()) // not the object format: perhaps the bytes of a picture file
         return stored;
     // A linked object's file lies outside the collection; only what the
     // collection itself holds is shown.
-    if (object.value->kind != transfer::EntryObject::Kind::Embedded)
+    if (object.value->kind != store::EntryObject::Kind::Embedded)
         return {};
     return object.value->data;
 }
@@ -339,28 +340,23 @@ ReportDocument ReportEngine::prepare(const Preparing& progress) const
         db = store::Database::open(store::appFile(QLatin1String(store::kEntriesFileName)), QStringLiteral("ferlo"),
                                    store::ferloColumns());
         if (progress) {
-            store::Statement count(db->handle(), QStringLiteral("SELECT count(*) FROM ferlo"));
-            entries = count.step() ? count.columnInt64(0) : 0;
+            entries = store::rowCount(*db, QStringLiteral("ferlo"));
             tell(0, true);
         }
         qint64 read = 0;
         // The column names come from the collection's own field table, never
         // from the template or the formula.
-        QStringList quoted{QStringLiteral("\"ID\"")};
-        for (const QString& f : doc.fields)
-            quoted << u'"' + f + u'"';
-        store::Statement st(db->handle(), u"SELECT " + quoted.join(u", ") + u" FROM ferlo ORDER BY \"ID\"");
-        while (st.step()) {
+        store::readEntries(*db, doc.fields, [&](qint64 id, const QVariantList& values) {
             ReportDocument::Row row;
-            row.id = st.columnInt64(0);
+            row.id = id;
             row.values.reserve(doc.fields.size());
             for (int i = 0; i < doc.fields.size(); ++i)
-                row.values << textOf(st.column(i + 1), doc.fields[i]);
+                row.values << textOf(values[i], doc.fields[i]);
             if (passes(selection, selectionAt, row.values) && passes(doc.tmpl.filter, filterAt, row.values))
                 doc.rows << std::move(row);
             if (++read % 256 == 0 && entries > 0)
                 tell(int(std::min<qint64>(read, entries) * 700 / entries));
-        }
+        });
     } catch (const store::StoreError& e) {
         throw ReportError(e.message());
     }
@@ -401,9 +397,7 @@ ReportDocument ReportEngine::prepare(const Preparing& progress) const
 
     doc.objectOf = [db](qint64 id) {
         try {
-            store::Statement st(db->handle(), QStringLiteral("SELECT \"OLE_Picture\" FROM ferlo WHERE \"ID\" = ?1"));
-            st.bind(1, id);
-            return st.step() ? st.column(0).toByteArray() : QByteArray();
+            return store::entryValue(*db, id, QStringLiteral("OLE_Picture")).toByteArray();
         } catch (const store::StoreError&) {
             return QByteArray(); // a picture that cannot be read is left out, not the report
         }

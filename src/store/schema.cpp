@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/storeerror.h"
+#include "store/tablerows.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,20 +49,13 @@ void insertRows(Database& db, const QString& table, const QStringList& columns, 
     for (const QString& h : src.header)
         if (!columns.contains(h))
             throw StoreError(QStringLiteral("The column \"%1\" is not a field of %2.").arg(h, table));
-    QStringList marks;
-    for (int i = 1; i <= src.header.size(); ++i)
-        marks << u'?' + QString::number(i);
-    QStringList quotedCols;
-    for (const QString& h : src.header)
-        quotedCols << u'"' + h + u'"';
     inTransaction(db, [&] {
-        Statement st(db.handle(),
-                     u"INSERT INTO " + table + u" (" + quotedCols.join(u',') + u") VALUES (" + marks.join(u',') + u')');
+        RowWriter insert(db, table, src.header);
+        QVariantList values(src.header.size());
         for (const QStringList& row : src.rows) {
-            st.reset();
             for (int i = 0; i < src.header.size(); ++i)
-                st.bind(i + 1, lookup(src.header[i], row.value(i)));
-            st.exec();
+                values[i] = lookup(src.header[i], row.value(i));
+            insert.add(values);
         }
     });
 }

@@ -114,14 +114,14 @@ InsertObject::InsertObject(QWidget* parent) : QDialog(parent)
 QString InsertObject::path() const { return m_path->text().trimmed(); }
 void InsertObject::setPath(const QString& path) { m_path->setText(path); }
 
-EntryObject::Kind InsertObject::kind() const
+store::EntryObject::Kind InsertObject::kind() const
 {
-    return m_link->isChecked() ? EntryObject::Kind::Linked : EntryObject::Kind::Embedded;
+    return m_link->isChecked() ? store::EntryObject::Kind::Linked : store::EntryObject::Kind::Embedded;
 }
 
-void InsertObject::setKind(EntryObject::Kind kind)
+void InsertObject::setKind(store::EntryObject::Kind kind)
 {
-    (kind == EntryObject::Kind::Linked ? m_link : m_embed)->setChecked(true);
+    (kind == store::EntryObject::Kind::Linked ? m_link : m_embed)->setChecked(true);
 }
 
 QString InsertObject::note() const { return m_note->text(); }
@@ -144,11 +144,11 @@ void InsertObject::updateNote()
         note = QStringLiteral("That is a folder, not a file.");
     else if (!info.isFile())
         note = QStringLiteral("There is no such file.");
-    else if (kind() == EntryObject::Kind::Embedded && info.size() > kMaxEmbeddedBytes)
+    else if (kind() == store::EntryObject::Kind::Embedded && info.size() > store::kMaxEmbeddedBytes)
         note = QStringLiteral("This file is %1; an embedded object can be at most %2. Choose \"Link to file\" instead.")
-                   .arg(sizeText(info.size()), sizeText(kMaxEmbeddedBytes));
+                   .arg(store::sizeText(info.size()), store::sizeText(store::kMaxEmbeddedBytes));
     else
-        note = QStringLiteral("%1, %2.").arg(info.fileName(), sizeText(info.size()));
+        note = QStringLiteral("%1, %2.").arg(info.fileName(), store::sizeText(info.size()));
     m_note->setText(note);
 }
 

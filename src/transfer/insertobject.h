@@ -2,7 +2,7 @@
 // The insert-object dialog of the object window: a file, and whether its
 // bytes are embedded in the entry or only a link to it is kept.
 
-#include "transfer/objectformat.h"
+#include "store/objectformat.h"
 
 #include <QDialog>
 #include <functional>
@@ -34,8 +34,8 @@ public:
 
     QString path() const;
     void setPath(const QString& path);
-    EntryObject::Kind kind() const;
-    void setKind(EntryObject::Kind kind);
+    store::EntryObject::Kind kind() const;
+    void setKind(store::EntryObject::Kind kind);
     // What the dialog says of the chosen file (its size, or why it cannot be
     // embedded).
     QString note() const;

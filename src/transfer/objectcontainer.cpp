@@ -79,7 +79,7 @@ void ObjectContainer::setStored(const QByteArray& bytes)
     m_object.reset();
     m_damage.clear();
     if (!bytes.isEmpty()) {
-        Result<EntryObject> r = decodeObject(bytes);
+        store::Result<store::EntryObject> r = store::decodeObject(bytes);
         if (r.ok())
             m_object = std::move(*r.value);
         else
@@ -89,9 +89,9 @@ void ObjectContainer::setStored(const QByteArray& bytes)
     emit changed();
 }
 
-Result<QByteArray> ObjectContainer::setObject(const EntryObject& object)
+store::Result<QByteArray> ObjectContainer::setObject(const store::EntryObject& object)
 {
-    Result<QByteArray> r = encodeObject(object);
+    store::Result<QByteArray> r = store::encodeObject(object);
     if (!r.ok())
         return r;
     m_stored = *r.value;
@@ -117,7 +117,7 @@ void ObjectContainer::showObject()
     m_scaled = QPixmap();
     if (m_object && m_object->isImage()) {
         // A phone's picture stands upright as its orientation mark says.
-        if (m_object->kind == EntryObject::Kind::Embedded) {
+        if (m_object->kind == store::EntryObject::Kind::Embedded) {
             QBuffer buffer;
             buffer.setData(m_object->data);
             QImageReader reader(&buffer);
@@ -125,7 +125,7 @@ void ObjectContainer::showObject()
             m_image = reader.read();
         } else {
             const QFileInfo link(m_object->linkPath);
-            if (link.isFile() && link.size() <= kMaxEmbeddedBytes) {
+            if (link.isFile() && link.size() <= store::kMaxEmbeddedBytes) {
                 QImageReader reader(m_object->linkPath);
                 reader.setAutoTransform(true);
                 m_image = reader.read();
@@ -159,12 +159,13 @@ void ObjectContainer::paintEvent(QPaintEvent* e)
                          iconSize);
     icon.paint(&p, iconRect);
     QString details;
-    if (m_object->kind == EntryObject::Kind::Embedded) {
-        details = sizeText(m_object->data.size());
+    if (m_object->kind == store::EntryObject::Kind::Embedded) {
+        details = store::sizeText(m_object->data.size());
     } else {
         const QFileInfo link(m_object->linkPath);
-        details = link.exists() ? QStringLiteral("Linked to %1 (%2)").arg(m_object->linkPath, sizeText(link.size()))
-                                : QStringLiteral("Linked to %1 (the file is missing)").arg(m_object->linkPath);
+        details = link.exists()
+                      ? QStringLiteral("Linked to %1 (%2)").arg(m_object->linkPath, store::sizeText(link.size()))
+                      : QStringLiteral("Linked to %1 (the file is missing)").arg(m_object->linkPath);
     }
     const QRect text(area.left(), iconRect.bottom() + 8, area.width(), area.bottom() - iconRect.bottom() - 8);
     QFont bold = font();
@@ -190,14 +191,14 @@ bool ObjectContainer::openObject()
         return false;
     // A program or a script would run, with the user's rights, from a file
     // that came with a collection: the user decides.
-    const QString runnable = runnableKind(*m_object);
+    const QString runnable = store::runnableKind(*m_object);
     if (!runnable.isEmpty() &&
         !ui::confirm(this, QStringLiteral("\"%1\" is %2. Opening it runs it on this computer, with your rights.\n\n"
                                           "Open it only if you trust where it came from. Open it now?")
                                .arg(m_object->fileName, runnable)))
         return false;
     QString path;
-    if (m_object->kind == EntryObject::Kind::Linked) {
+    if (m_object->kind == store::EntryObject::Kind::Linked) {
         path = m_object->linkPath;
         if (!QFileInfo(path).isFile()) {
             ui::notice(this, QStringLiteral("The linked file \"%1\" cannot be found.").arg(path));

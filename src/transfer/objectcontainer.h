@@ -3,8 +3,8 @@
 // object, shows a picture scaled to its size (or an icon with the file's name
 // and size for anything else) and opens the object on a double-click.
 
+#include "store/objectformat.h"
 #include "store/recordset.h"
-#include "transfer/objectformat.h"
 
 #include <QFrame>
 #include <QImage>
@@ -27,10 +27,10 @@ public:
     void setStored(const QByteArray& bytes);
 
     // Fails (and keeps what is held) when the object breaks a limit.
-    Result<QByteArray> setObject(const EntryObject& object);
+    store::Result<QByteArray> setObject(const store::EntryObject& object);
     void clear();
 
-    const std::optional<EntryObject>& object() const { return m_object; }
+    const std::optional<store::EntryObject>& object() const { return m_object; }
     bool isEmpty() const { return !m_object; }
     // Why the stored value could not be read; empty when it could.
     const QString& damage() const { return m_damage; }
@@ -60,7 +60,7 @@ private:
     void showObject();
 
     QByteArray m_stored;
-    std::optional<EntryObject> m_object;
+    std::optional<store::EntryObject> m_object;
     QString m_damage;
     QImage m_image;
     QPixmap m_scaled;

@@ -117,7 +117,7 @@ void OLEForm::addObject()
         return;
     // A choice that cannot be taken leaves the object the entry had: the
     // user loses nothing by trying.
-    const Result<EntryObject> made = objectFromFile(dialog.path(), dialog.kind());
+    const store::Result<store::EntryObject> made = store::objectFromFile(dialog.path(), dialog.kind());
     if (made.ok() && m_ole1->setObject(*made.value).ok())
         return;
     ui::message(this, QStringLiteral("OLE Object/File is not Valid"), ui::Icon::Information, ui::Buttons::Ok,

@@ -10,10 +10,10 @@
 #include "browser/thumbnails.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/objectformat.h"
 #include "store/recordset.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
-#include "transfer/objectformat.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -185,11 +185,11 @@ QByteArray pngObject(const QString& name = QStringLiteral("coin.png"))
     QBuffer buf(&png);
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "PNG");
-    transfer::EntryObject o;
+    store::EntryObject o;
     o.fileName = name;
     o.mediaType = QStringLiteral("image/png");
     o.data = png;
-    return *transfer::encodeObject(o).value;
+    return *store::encodeObject(o).value;
 }
 
 } // namespace
@@ -600,14 +600,14 @@ void TestBrowser::thumbnails()
     cut.chop(10);
     QByteArray flipped = pngObject();
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x55);
-    transfer::EntryObject noise;
+    store::EntryObject noise;
     noise.fileName = QStringLiteral("noise.png");
     noise.mediaType = QStringLiteral("image/png");
     noise.data = QByteArray(5000, '\x7f');
-    transfer::EntryObject sound = noise;
+    store::EntryObject sound = noise;
     sound.mediaType = QStringLiteral("audio/x-wav");
-    for (const QByteArray& damaged : {cut, flipped, *transfer::encodeObject(noise).value,
-                                      *transfer::encodeObject(sound).value, QByteArray("garbage")})
+    for (const QByteArray& damaged :
+         {cut, flipped, *store::encodeObject(noise).value, *store::encodeObject(sound).value, QByteArray("garbage")})
         QVERIFY(browser::decodeThumbnail(damaged, browser::Thumbnails::kSize).isNull());
     // A linked picture is read from its file; a missing file, a folder or a
     // pipe gives no picture (and a pipe must not hold the worker).
@@ -617,12 +617,12 @@ void TestBrowser::thumbnails()
     const QString fifo = files.filePath(QStringLiteral("pipe.png"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const auto linked = [](const QString& path) {
-        transfer::EntryObject o;
-        o.kind = transfer::EntryObject::Kind::Linked;
+        store::EntryObject o;
+        o.kind = store::EntryObject::Kind::Linked;
         o.fileName = QFileInfo(path).fileName();
         o.mediaType = QStringLiteral("image/png");
         o.linkPath = path;
-        return *transfer::encodeObject(o).value;
+        return *store::encodeObject(o).value;
     };
     QCOMPARE(browser::decodeThumbnail(linked(png), browser::Thumbnails::kSize).size(), QSize(40, 13));
     for (const QString& path : {files.filePath(QStringLiteral("gone.png")), files.path(), fifo})

@@ -12,7 +12,7 @@ using jetwriter::Storage;
 using jetwriter::Type;
 using jetwriter::Value;
 using jetwriter::Version;
-using transfer::EntryObject;
+using store::EntryObject;
 
 QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 

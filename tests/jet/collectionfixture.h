@@ -3,7 +3,7 @@
 // program's files must hold once it is converted.
 
 #include "jet/jetwriter.h"
-#include "transfer/objectformat.h"
+#include "store/objectformat.h"
 
 #include <QMap>
 #include <QString>
@@ -16,7 +16,7 @@ namespace fixture {
 // QVariant is a missing value; an object is compared after decoding.
 struct Expected {
     QVariant value; // qlonglong, double, QString, QByteArray (empty object)
-    std::optional<transfer::EntryObject> object;
+    std::optional<store::EntryObject> object;
 };
 
 struct Entry {

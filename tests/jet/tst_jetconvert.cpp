@@ -66,15 +66,15 @@ QString mismatch(const fixture::Expected& want, const Stored& got)
     if (want.object) {
         if (got.type != u"blob")
             return QStringLiteral("an object was expected, found %1").arg(got.type);
-        const auto decoded = transfer::decodeObject(got.value.toByteArray());
+        const auto decoded = store::decodeObject(got.value.toByteArray());
         if (!decoded.ok())
             return QStringLiteral("the object does not decode: %1").arg(decoded.error);
-        const transfer::EntryObject& o = *decoded.value;
+        const store::EntryObject& o = *decoded.value;
         if (o.fileName != want.object->fileName)
             return QStringLiteral("file name %1, expected %2").arg(o.fileName, want.object->fileName);
         if (o.mediaType != want.object->mediaType)
             return QStringLiteral("media type %1, expected %2").arg(o.mediaType, want.object->mediaType);
-        if (o.kind != transfer::EntryObject::Kind::Embedded || o.data != want.object->data)
+        if (o.kind != store::EntryObject::Kind::Embedded || o.data != want.object->data)
             return QStringLiteral("the object's %1 bytes differ from the %2 expected")
                 .arg(o.data.size())
                 .arg(want.object->data.size());
@@ -470,12 +470,12 @@ void TestJetConvert::objectsBecomeFiles()
     QFETCH(QString, fileName);
     QFETCH(QString, mediaType);
     QFETCH(QByteArray, data);
-    const transfer::EntryObject o = jet::objectFromOle(ole);
-    QCOMPARE(o.kind, transfer::EntryObject::Kind::Embedded);
+    const store::EntryObject o = jet::objectFromOle(ole);
+    QCOMPARE(o.kind, store::EntryObject::Kind::Embedded);
     QCOMPARE(o.fileName, fileName);
     QCOMPARE(o.mediaType, mediaType);
     QCOMPARE(o.data, data);
-    QVERIFY(transfer::encodeObject(o).ok());
+    QVERIFY(store::encodeObject(o).ok());
 }
 
 void TestJetConvert::jet4TextForms_data()

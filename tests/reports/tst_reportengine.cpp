@@ -6,8 +6,8 @@
 #include "reports/reporterror.h"
 #include "reports/reportfixture.h"
 #include "store/fields.h"
+#include "store/objectformat.h"
 #include "support/testsupport.h"
-#include "transfer/objectformat.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -376,23 +376,23 @@ void TestReportEngine::missingCollectionIsNamed()
 void TestReportEngine::fullDetailsShowImagePictures()
 {
     Collection c;
-    const auto stored = [](const char* type, const QByteArray& data, transfer::EntryObject::Kind kind) {
-        transfer::EntryObject o;
+    const auto stored = [](const char* type, const QByteArray& data, store::EntryObject::Kind kind) {
+        store::EntryObject o;
         o.kind = kind;
         o.fileName = u"object"_s;
         o.mediaType = QString::fromLatin1(type);
-        o.data = kind == transfer::EntryObject::Kind::Embedded ? data : QByteArray();
-        o.linkPath = kind == transfer::EntryObject::Kind::Linked ? u"/tmp/picture.png"_s : QString();
-        return transfer::encodeObject(o).value.value_or(QByteArray());
+        o.data = kind == store::EntryObject::Kind::Embedded ? data : QByteArray();
+        o.linkPath = kind == store::EntryObject::Kind::Linked ? u"/tmp/picture.png"_s : QString();
+        return store::encodeObject(o).value.value_or(QByteArray());
     };
     setField(c.dir, u"C-0007"_s, "OLE_Picture",
-             stored("image/png", pngBytes(300, 200), transfer::EntryObject::Kind::Embedded));
+             stored("image/png", pngBytes(300, 200), store::EntryObject::Kind::Embedded));
     setField(c.dir, u"C-0001"_s, "OLE_Picture", pngBytes(100, 100)); // a picture file's own bytes
     setField(c.dir, u"C-0003"_s, "OLE_Picture", QByteArray("not a picture at all"));
     setField(c.dir, u"C-0004"_s, "OLE_Picture",
-             stored("audio/x-wav", "RIFF....WAVE", transfer::EntryObject::Kind::Embedded));
-    setField(c.dir, u"C-0005"_s, "OLE_Picture", stored("image/png", {}, transfer::EntryObject::Kind::Linked));
-    QByteArray damaged = stored("image/png", pngBytes(300, 200), transfer::EntryObject::Kind::Embedded);
+             stored("audio/x-wav", "RIFF....WAVE", store::EntryObject::Kind::Embedded));
+    setField(c.dir, u"C-0005"_s, "OLE_Picture", stored("image/png", {}, store::EntryObject::Kind::Linked));
+    QByteArray damaged = stored("image/png", pngBytes(300, 200), store::EntryObject::Kind::Embedded);
     damaged[damaged.size() - 1] = char(damaged.back() ^ 0x55); // its checksum no longer holds
     setField(c.dir, u"C-0006"_s, "OLE_Picture", damaged);
     ReportEngine e;

@@ -3,11 +3,11 @@
 
 #include "mainwindow/collect.h"
 #include "reports/reportdocument.h"
+#include "store/objectformat.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 #include "transfer/insertobject.h"
 #include "transfer/objectcontainer.h"
-#include "transfer/objectformat.h"
 #include "transfer/oleform.h"
 #include "ui/banner.h"
 #include "ui/hourglass.h"
@@ -28,8 +28,8 @@
 #include <random>
 
 using mainwindow::Collect;
+using store::EntryObject;
 using testsupport::AppDir;
-using transfer::EntryObject;
 using transfer::InsertObject;
 using transfer::ObjectContainer;
 using transfer::OLEForm;
@@ -61,7 +61,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 QByteArray encoded(const EntryObject& o)
 {
-    const auto r = transfer::encodeObject(o);
+    const auto r = store::encodeObject(o);
     return r.value.value_or(QByteArray());
 }
 
@@ -272,7 +272,7 @@ void TestObjects::addedObjectIsStoredAndComesBack()
     // The file holds the object with the file's very bytes.
     const QVariant stored = t.stored(t.id());
     QCOMPARE(stored.toByteArray(), added.stored);
-    const auto decoded = transfer::decodeObject(stored.toByteArray());
+    const auto decoded = store::decodeObject(stored.toByteArray());
     QVERIFY2(decoded.ok(), qPrintable(decoded.error));
     QCOMPARE(decoded.value->data, png);
     QCOMPARE(decoded.value->fileName, QStringLiteral("obverse.png"));
@@ -296,7 +296,7 @@ void TestObjects::linkedObjectKeepsThePath()
     const QString path = t.file(QStringLiteral("notes.txt"), QByteArray("struck at Bern"));
     t.objectWindow(
         [&](OLEForm* f) { addObject(f, [&](InsertObject* d) { choose(d, path, EntryObject::Kind::Linked); }); });
-    const auto decoded = transfer::decodeObject(t.stored(t.id()).toByteArray());
+    const auto decoded = store::decodeObject(t.stored(t.id()).toByteArray());
     QVERIFY2(decoded.ok(), qPrintable(decoded.error));
     QCOMPARE(decoded.value->kind, EntryObject::Kind::Linked);
     QCOMPARE(decoded.value->linkPath, path);
@@ -327,7 +327,7 @@ void TestObjects::deleteThenCloseStoresNone()
             del->click();
         addObject(f, [&](InsertObject* d) { choose(d, path, EntryObject::Kind::Embedded); });
     });
-    const auto decoded = transfer::decodeObject(t.stored(t.id()).toByteArray());
+    const auto decoded = store::decodeObject(t.stored(t.id()).toByteArray());
     QVERIFY2(decoded.ok(), qPrintable(decoded.error));
     QCOMPARE(decoded.value->data, green);
 }
@@ -411,7 +411,7 @@ void TestObjects::failedAddKeepsTheObject()
         path = t.files.filePath(QStringLiteral("huge.bin"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(transfer::kMaxEmbeddedBytes + 5 * 1024 * 1024)); // sparse: costs no disk
+        QVERIFY(f.resize(store::kMaxEmbeddedBytes + 5 * 1024 * 1024)); // sparse: costs no disk
     }
     QString shownNote;
     const Seen seen = t.objectWindow([&](OLEForm* f) {
@@ -567,17 +567,17 @@ void TestObjects::formatRoundTrip_data()
 void TestObjects::formatRoundTrip()
 {
     QFETCH(EntryObject, object);
-    const auto bytes = transfer::encodeObject(object);
+    const auto bytes = store::encodeObject(object);
     QVERIFY2(bytes.ok(), qPrintable(bytes.error));
-    const auto back = transfer::decodeObject(*bytes.value);
+    const auto back = store::decodeObject(*bytes.value);
     QVERIFY2(back.ok(), qPrintable(back.error));
     QCOMPARE(*back.value, object);
 }
 
 void TestObjects::formatLayout()
 {
-    QCOMPARE(transfer::crc32("123456789", 9), 0xCBF43926u); // the common check value
-    const auto bytes = transfer::encodeObject(embedded(QStringLiteral("a"), QByteArray("xy"), QStringLiteral("t/b")));
+    QCOMPARE(store::crc32("123456789", 9), 0xCBF43926u); // the common check value
+    const auto bytes = store::encodeObject(embedded(QStringLiteral("a"), QByteArray("xy"), QStringLiteral("t/b")));
     QVERIFY(bytes.ok());
     const QByteArray body = QByteArray::fromHex("544f4c564f424a1a" // magic
                                                 "0001"             // version
@@ -591,7 +591,7 @@ void TestObjects::formatLayout()
                                                 "7879"); // payload
     QCOMPARE(bytes.value->left(body.size()).toHex(), body.toHex());
     QCOMPARE(bytes.value->size(), body.size() + 4);
-    const quint32 crc = transfer::crc32(body.constData(), body.size());
+    const quint32 crc = store::crc32(body.constData(), body.size());
     QCOMPARE(bytes.value->right(4).toHex(),
              QByteArray::fromHex(QByteArray::number(crc, 16).rightJustified(8, '0')).toHex());
 }
@@ -601,7 +601,7 @@ void TestObjects::formatRejectsDamage_data()
     // Hand-made values with a correct checksum, so each reaches the check it
     // is meant for.
     const auto sealed = [](QByteArray b) {
-        const quint32 crc = transfer::crc32(b.constData(), b.size());
+        const quint32 crc = store::crc32(b.constData(), b.size());
         for (int i = 3; i >= 0; --i)
             b.append(char((crc >> (8 * i)) & 0xFF));
         return b;
@@ -651,7 +651,7 @@ void TestObjects::formatRejectsDamage()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
-    const auto r = transfer::decodeObject(bytes);
+    const auto r = store::decodeObject(bytes);
     if (error.isEmpty()) {
         QVERIFY2(r.ok(), qPrintable(r.error));
         return;
@@ -665,12 +665,12 @@ void TestObjects::formatRejectsEveryCutAndFlip()
     const QByteArray whole = encoded(embedded(QStringLiteral("coin.png"), pngBytes(Qt::red, QSize(8, 8))));
     QVERIFY(!whole.isEmpty());
     for (qsizetype n = 0; n < whole.size(); ++n)
-        QVERIFY2(!transfer::decodeObject(whole.left(n)).ok(), qPrintable(QString::number(n)));
+        QVERIFY2(!store::decodeObject(whole.left(n)).ok(), qPrintable(QString::number(n)));
     for (qsizetype i = 0; i < whole.size(); ++i) {
         for (int bit = 0; bit < 8; ++bit) {
             QByteArray b = whole;
             b[i] = char(b[i] ^ (1 << bit));
-            QVERIFY2(!transfer::decodeObject(b).ok(), qPrintable(QStringLiteral("byte %1 bit %2").arg(i).arg(bit)));
+            QVERIFY2(!store::decodeObject(b).ok(), qPrintable(QStringLiteral("byte %1 bit %2").arg(i).arg(bit)));
         }
     }
     std::mt19937 random(7);
@@ -680,23 +680,23 @@ void TestObjects::formatRejectsEveryCutAndFlip()
             c = char(random());
         if (i % 2)
             b.replace(0, 8, whole.left(8)); // past the magic into the lengths
-        QVERIFY(!transfer::decodeObject(b).ok());
+        QVERIFY(!store::decodeObject(b).ok());
     }
 }
 
 void TestObjects::formatLimits()
 {
-    const auto big = transfer::encodeObject(
-        embedded(QStringLiteral("big.bin"), QByteArray(transfer::kMaxEmbeddedBytes + 1, 'x'), QString()));
+    const auto big = store::encodeObject(
+        embedded(QStringLiteral("big.bin"), QByteArray(store::kMaxEmbeddedBytes + 1, 'x'), QString()));
     QVERIFY(!big.ok());
     QVERIFY2(big.error.contains(QStringLiteral("at most 64.0 MiB")), qPrintable(big.error));
-    const auto longName = transfer::encodeObject(embedded(QString(2000, u'n'), QByteArray("x")));
+    const auto longName = store::encodeObject(embedded(QString(2000, u'n'), QByteArray("x")));
     QVERIFY(!longName.ok());
     // Exactly at the limit is allowed and reads back.
-    const auto atLimit = transfer::encodeObject(
-        embedded(QStringLiteral("limit.bin"), QByteArray(transfer::kMaxEmbeddedBytes, 'x'), QString()));
+    const auto atLimit = store::encodeObject(
+        embedded(QStringLiteral("limit.bin"), QByteArray(store::kMaxEmbeddedBytes, 'x'), QString()));
     QVERIFY2(atLimit.ok(), qPrintable(atLimit.error));
-    QVERIFY(transfer::decodeObject(*atLimit.value).ok());
+    QVERIFY(store::decodeObject(*atLimit.value).ok());
 }
 
 void TestObjects::phonePictureStandsUpright()
@@ -734,7 +734,7 @@ void TestObjects::phonePictureStandsUpright()
     QCOMPARE(shown.picture().size(), QSize(20, 40));
 
     // The reports lay it out and draw it upright too, also when reduced.
-    const QByteArray stored = transfer::encodeObject(phone).value.value_or(QByteArray());
+    const QByteArray stored = store::encodeObject(phone).value.value_or(QByteArray());
     QCOMPARE(reports::pictureSizeOfObject(stored), QSize(20, 40));
     QCOMPARE(reports::pictureOfObject(stored).size(), QSize(20, 40));
     QCOMPARE(reports::pictureOfObject(stored, QSize(10, 10)).size(), QSize(5, 10));

@@ -28,7 +28,7 @@
 #include <QString>
 #include <optional>
 
-namespace transfer {
+namespace store {
 
 inline constexpr qint64 kMaxEmbeddedBytes = 64 * 1024 * 1024;
 inline constexpr int kMaxFileNameBytes = 1024;
@@ -80,4 +80,4 @@ QString sizeText(qint64 bytes);
 
 quint32 crc32(const char* data, qsizetype size, quint32 crc = 0);
 
-} // namespace transfer
+} // namespace store

@@ -1,4 +1,4 @@
-#include "transfer/objectformat.h"
+#include "store/objectformat.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 #include <QMimeDatabase>
 #include <array>
 
-namespace transfer {
+namespace store {
 
 namespace {
 
@@ -318,4 +318,4 @@ QString runnableKind(const EntryObject& object)
     return {};
 }
 
-} // namespace transfer
+} // namespace store
