@@ -2,6 +2,8 @@
 // The calendar window: the user picks a day and the window writes both texts
 // of the date pair it was opened for into the main window's boxes.
 
+#include "store/fields.h"
+
 #include <QDialog>
 #include <array>
 
@@ -9,9 +11,6 @@ class QCalendarWidget;
 class QLabel;
 class QPushButton;
 
-namespace store {
-struct DatePair;
-}
 namespace ui {
 class EntryHost;
 }
@@ -46,7 +45,7 @@ private:
     void writeDate(const QString& display, const QString& sortable);
 
     ui::EntryHost& m_host;
-    const store::DatePair& m_target;
+    const store::DatePair m_target;
     QCalendarWidget* m_calendar;
     std::array<QLabel*, 12> m_monthLabels{};
     QLabel* m_plusYear;

@@ -2,6 +2,7 @@
 // The pick-list window: the standard values of one category, one of which
 // the user chooses for a box of the main window.
 
+#include "store/picklisttable.h"
 #include "store/recordset.h"
 
 #include <QDialog>
@@ -9,9 +10,6 @@
 class QLabel;
 class QListWidget;
 
-namespace store {
-struct PickList;
-}
 namespace ui {
 class EntryHost;
 }
@@ -49,7 +47,7 @@ private:
     template <class F> bool run(F&& f);
 
     ui::EntryHost& m_host;
-    const store::PickList& m_target;
+    const store::PickList m_target;
     store::RecordSet m_data1;
     QLabel* m_heading;
     QListWidget* m_list;
