@@ -3,6 +3,9 @@
 // the page's top left corner. The field behind each box and its width come
 // from the field table of the store.
 
+#include "store/fields.h"
+#include "store/picklisttable.h"
+
 #include <array>
 #include <string_view>
 
@@ -139,5 +142,35 @@ inline constexpr std::array<std::string_view, 35> kDetailsTabOrder{
 
 inline constexpr std::array<std::string_view, 10> kInfoTabOrder{"Text27", "Text28", "Text29",      "Text30", "Text31",
                                                                 "Text34", "Text35", "SSCommand14", "Value1", "Value2"};
+
+namespace detail {
+constexpr bool isFerloControl(std::string_view control)
+{
+    for (const store::FieldDef& f : store::kFerloFields)
+        if (f.control == control)
+            return true;
+    return false;
+}
+constexpr bool isDateDisplay(std::string_view field)
+{
+    for (const store::DatePair& p : store::kDatePairs)
+        if (p.display == field)
+            return true;
+    return false;
+}
+constexpr bool boxesAgreeWithTables()
+{
+    for (const Box& b : kBoxes) {
+        const bool ok = b.role == Role::FieldBox         ? isFerloControl(b.control)
+                        : b.role == Role::ListButton     ? store::pickListFor(b.field) != nullptr
+                        : b.role == Role::CalendarButton ? isDateDisplay(b.field)
+                                                         : b.field == "Copy";
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+} // namespace detail
+static_assert(detail::boxesAgreeWithTables(), "every box is a field's, every button serves a pick list or a date pair");
 
 } // namespace mainwindow

@@ -89,6 +89,24 @@ inline constexpr std::array<DatePair, 2> kDatePairs{{
     {"On_Loan_Date", "On_Loan_Date_"},
 }};
 
+namespace detail {
+constexpr bool isFerloField(std::string_view name)
+{
+    for (const FieldDef& f : kFerloFields)
+        if (f.name == name)
+            return true;
+    return false;
+}
+constexpr bool datePairsAreFields()
+{
+    for (const DatePair& p : kDatePairs)
+        if (!isFerloField(p.display) || !isFerloField(p.sortable))
+            return false;
+    return true;
+}
+} // namespace detail
+static_assert(detail::datePairsAreFields(), "both texts of a date pair are fields of ferlo");
+
 inline constexpr std::string_view kEntriesTable = "ferlo";
 inline constexpr std::string_view kDataTable = "data_tbl";
 

@@ -56,13 +56,7 @@ constexpr bool slotsAgreeWithFields()
 {
     for (size_t i = 0; i < kCopySlots.size(); ++i) {
         const CopySlot& s = kCopySlots[i];
-        if (s.slot != int(i) + 1)
-            return false;
-        bool found = false;
-        for (const store::FieldDef& f : store::kFerloFields)
-            if (f.name == s.field)
-                found = true;
-        if (!found)
+        if (s.slot != int(i) + 1 || !store::detail::isFerloField(s.field))
             return false;
     }
     return true;
