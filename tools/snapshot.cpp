@@ -20,7 +20,9 @@
 #include "search/gotowindow.h"
 #include "search/orderwindow.h"
 #include "search/searchwindow.h"
+#include "store/fields.h"
 #include "store/module1.h"
+#include "store/picklisttable.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "transfer/copys.h"
@@ -107,18 +109,18 @@ int main(int argc, char* argv[])
     // back afterwards, so nothing of this can reach the file.
     QHash<QString, QString> own;
     for (const mainwindow::WidestValue& v : mainwindow::kWidestValues) {
-        const QString control = QString::fromLatin1(v.control.data(), qsizetype(v.control.size()));
-        if (own.contains(control))
+        const QString field = QString::fromLatin1(v.field.data(), qsizetype(v.field.size()));
+        if (own.contains(field))
             continue;
-        own.insert(control, collect.boxText(control));
-        collect.setBoxText(control, QString::fromLatin1(v.text.data(), qsizetype(v.text.size())));
+        own.insert(field, collect.fieldText(field));
+        collect.setFieldText(field, QString::fromLatin1(v.text.data(), qsizetype(v.text.size())));
     }
     save(&collect, out, QStringLiteral("Collect-widest"));
     collect.showInfoNotes();
     save(&collect, out, QStringLiteral("Collect-widest-info"));
     collect.showDetails();
     for (auto it = own.cbegin(); it != own.cend(); ++it)
-        collect.setBoxText(it.key(), it.value());
+        collect.setFieldText(it.key(), it.value());
 
     // The collection browser beside it, its thumbnails decoded.
     collect.browseCollection();
@@ -158,7 +160,7 @@ int main(int argc, char* argv[])
     try {
         transfer::OLEForm objects(&collect);
         objects.load();
-        objects.setWindowTitle(u"[ Object for :- " + collect.boxText(QStringLiteral("Text3")) + u" ]");
+        objects.setWindowTitle(u"[ Object for :- " + collect.fieldText(QStringLiteral("Topic")) + u" ]");
         store::EntryObject picture;
         picture.fileName = QStringLiteral("rupee-1940.png");
         picture.mediaType = QStringLiteral("image/png");
@@ -182,10 +184,10 @@ int main(int argc, char* argv[])
     search::ChangeOr changeOr(collect, QStringLiteral("Number"), &collect);
     save(&changeOr, out, QStringLiteral("changeor"));
     // The calendar, the pick list of metals and its editor, without writing.
-    dates::frmcal calendar(collect, &collect);
+    dates::frmcal calendar(collect, store::kDatePairs[0], &collect);
     save(&calendar, out, QStringLiteral("frmcal"));
     try {
-        picklists::Datalist pickList(collect, &collect);
+        picklists::Datalist pickList(collect, *store::pickListFor("Metal"), &collect);
         pickList.heading()->setText(QStringLiteral("Metal"));
         pickList.data1().setRecordSource(picklists::categorySource(QStringLiteral("Metal")));
         pickList.data1().refresh();

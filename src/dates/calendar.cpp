@@ -1,15 +1,13 @@
 #include "dates/calendar.h"
 
 #include "dates/frmcal.h"
-#include "store/module1.h"
 #include "ui/entryhost.h"
 
 namespace dates {
 
-void openCalendar(ui::EntryHost& host, const QString& target)
+void openCalendar(ui::EntryHost& host, const store::DatePair& target)
 {
-    store::module1().CalendarTarget = target;
-    frmcal window(host, host.hostWindow());
+    frmcal window(host, target, host.hostWindow());
     window.exec();
 }
 

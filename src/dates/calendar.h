@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QString>
-
+namespace store {
+struct DatePair;
+}
 namespace ui {
 class EntryHost;
 }
 
 namespace dates {
 
-// Opens the calendar for the date pair "DATE1" (the coin's date) or "DATE2"
-// (the loan date) of the entry shown.
-void openCalendar(ui::EntryHost& host, const QString& target);
+// Opens the calendar for one date pair of the entry shown (the coin's date
+// or the loan date); a chosen day is written into both of its fields.
+void openCalendar(ui::EntryHost& host, const store::DatePair& target);
 
 } // namespace dates

@@ -1,7 +1,7 @@
 #include "dates/frmcal.h"
 
 #include "dates/datetexts.h"
-#include "store/module1.h"
+#include "store/fields.h"
 #include "ui/clock.h"
 #include "ui/entryhost.h"
 #include "ui/twips.h"
@@ -32,7 +32,8 @@ QLabel* borderedLabel(const QString& text, const QRect& geometry, QWidget* paren
 
 } // namespace
 
-frmcal::frmcal(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(host)
+frmcal::frmcal(ui::EntryHost& host, const store::DatePair& target, QWidget* parent)
+    : QDialog(parent), m_host(host), m_target(target)
 {
     setObjectName(QStringLiteral("frmcal"));
     setWindowTitle(QStringLiteral("Calendar"));
@@ -145,28 +146,21 @@ void frmcal::SetDateFromCalendar()
 {
     const QDate d = m_calendar->selectedDate();
     const DateTexts texts = dateTexts(d.day(), d.month(), d.year());
-    const QString& target = store::module1().CalendarTarget;
-    if (target == u"DATE1") {
-        m_host.setBoxText(QStringLiteral("Text25"), texts.display);
-        m_host.setBoxText(QStringLiteral("Text1"), texts.sortable);
-    } else if (target == u"DATE2") {
-        m_host.setBoxText(QStringLiteral("Text35"), texts.display);
-        m_host.setBoxText(QStringLiteral("Text24"), texts.sortable);
-    }
+    writeDate(texts.display, texts.sortable);
     accept();
 }
 
 void frmcal::removeDate()
 {
-    const QString& target = store::module1().CalendarTarget;
-    if (target == u"DATE1") {
-        m_host.setBoxText(QStringLiteral("Text25"), QString());
-        m_host.setBoxText(QStringLiteral("Text1"), QString());
-    } else if (target == u"DATE2") {
-        m_host.setBoxText(QStringLiteral("Text35"), QString());
-        m_host.setBoxText(QStringLiteral("Text24"), QString());
-    }
+    writeDate(QString(), QString());
     accept();
+}
+
+void frmcal::writeDate(const QString& display, const QString& sortable)
+{
+    const auto qs = [](std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); };
+    m_host.setFieldText(qs(m_target.display), display);
+    m_host.setFieldText(qs(m_target.sortable), sortable);
 }
 
 bool frmcal::eventFilter(QObject* watched, QEvent* e)

@@ -1,6 +1,8 @@
 #pragma once
 // The calendar window: the user picks a day and the window writes both texts
-// of the date pair named by CalendarTarget into the main window's boxes.
+// of the date pair it was opened for into the main window's boxes.
+
+#include "store/fields.h"
 
 #include <QDialog>
 #include <array>
@@ -18,12 +20,11 @@ namespace dates {
 class frmcal : public QDialog {
     Q_OBJECT
 public:
-    explicit frmcal(ui::EntryHost& host, QWidget* parent = nullptr);
+    frmcal(ui::EntryHost& host, const store::DatePair& target, QWidget* parent = nullptr);
 
     QCalendarWidget* calendar() const { return m_calendar; }
 
-    // Writes the calendar's date into the pair named by CalendarTarget, then
-    // closes the window.
+    // Writes the calendar's date into the date pair, then closes the window.
     void SetDateFromCalendar();
 
     // What the month and year labels do, callable without a mouse.
@@ -41,7 +42,10 @@ private:
     void setCalendarDate(int year, int month, int day);
     void removeDate();
 
+    void writeDate(const QString& display, const QString& sortable);
+
     ui::EntryHost& m_host;
+    const store::DatePair m_target;
     QCalendarWidget* m_calendar;
     std::array<QLabel*, 12> m_monthLabels{};
     QLabel* m_plusYear;

@@ -160,81 +160,53 @@ void Collect::buildForm()
     rule->setGeometry(ui::twipsRect(120, row(11) - 45, 8415, 15));
     setBackground(rule, kBlue);
 
+    const auto sectionPage = [this](store::Section s) { return s == store::Section::InfoNotes ? m_info : m_details; };
     for (const Box& b : kBoxes) {
         const QString name = qs(b.control);
         QWidget* page = pageOf(b.page);
         QWidget* w = nullptr;
-        if (name == u"Picture3") {
+        switch (b.role) {
+        case Role::FieldBox: {
+            const store::FieldDef* f = store::ferloFieldByControl(b.control);
+            w = ui::makeFieldBox(f->kind, f->width, page);
+            m_fieldBoxes.insert(qs(f->name), w);
+            break;
+        }
+        case Role::CopyFlag:
             m_copyFlag = new CopyFlag(page);
             w = m_copyFlag;
-        } else if (name.startsWith(u"SSCommand")) {
+            break;
+        case Role::ListButton:
+        case Role::CalendarButton: {
             auto* button = new QToolButton(page);
-            const bool calendar = name == u"SSCommand13" || name == u"SSCommand14";
+            const bool calendar = b.role == Role::CalendarButton;
             button->setIcon(calendar ? ui::pictures::calendarPage() : ui::pictures::folder());
             button->setToolTip(calendar ? QStringLiteral("Choose the date from the calendar")
                                         : QStringLiteral("Choose from the list"));
             button->setAutoRaise(false);
+            connect(button, &QToolButton::clicked, this, [this, &b] { openChooser(b); });
             w = button;
-        } else if (b.h > kBoxH) {
-            const store::FieldDef* f = store::ferloFieldByControl(b.control);
-            w = new ui::LimitedTextEdit(f ? f->width : 240, page);
-        } else if (name == u"Text25" || name == u"Text35") {
-            w = new ui::DisplayBox(page);
-        } else {
-            auto* edit = new QLineEdit(page);
-            const store::FieldDef* f = store::ferloFieldByControl(b.control);
-            if (name == u"Text26")
-                ui::makeWholeNumberBox(edit, -2147483648LL, 2147483647LL);
-            else if (name == u"Value1" || name == u"Value2")
-                ui::makeDecimalBox(edit, 0.0, 9999999.99);
-            else if (f && f->width > 0)
-                ui::setTypingLimit(edit, f->width);
-            if (name == u"Text12")
-                setTextColour(edit, QColor(0xFF, 0x00, 0x00));
-            if (name == u"Text5")
-                edit->setEnabled(false);
-            w = edit;
+            break;
         }
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
-            ui::trimInnerMargins(edit);
+        }
         w->setObjectName(name);
         w->setGeometry(ui::twipsRect(b.x, b.y, b.w, b.h));
-        m_boxes.insert(name, w);
+        m_controls.insert(name, w);
     }
-
-    // The hidden boxes: the Copy flag's field, the sortable date texts and the marker.
-    for (const char* hidden : {"Text2", "Text1", "Text24", "Text23"}) {
-        const QString name = QString::fromLatin1(hidden);
-        auto* edit = new QLineEdit(name == u"Text24" ? m_info : m_details);
-        edit->setObjectName(name);
-        if (const store::FieldDef* f = store::ferloFieldByControl(hidden))
-            ui::setTypingLimit(edit, f->width);
-        edit->hide();
-        m_boxes.insert(name, edit);
+    // The boxes that have no place on a page: the Copy flag's field, the
+    // sortable date texts and the marker.
+    for (const store::FieldDef& f : store::kFerloFields) {
+        if (m_fieldBoxes.contains(qs(f.name)) || f.kind == store::BoxKind::Object)
+            continue;
+        QWidget* w = ui::makeFieldBox(f.kind, f.width, sectionPage(f.section));
+        w->setObjectName(qs(f.control));
+        m_fieldBoxes.insert(qs(f.name), w);
     }
-    auto* copyBox = static_cast<QLineEdit*>(m_boxes.value(QStringLiteral("Text2")));
+    setTextColour(fieldBox(QStringLiteral("Number")), QColor(0xFF, 0x00, 0x00));
+    auto* copyBox = static_cast<QLineEdit*>(fieldBox(QStringLiteral("Copy")));
     connect(copyBox, &QLineEdit::textChanged, m_copyFlag, &CopyFlag::showValue);
     connect(m_copyFlag, &CopyFlag::toggleRequested, this,
             [copyBox] { copyBox->setText(copyBox->text() == u"Yes" ? QStringLiteral("No") : QStringLiteral("Yes")); });
-
-    // The pick-list and calendar buttons.
-    for (const store::PickList& pl : store::kPickLists) {
-        auto* button = qobject_cast<QToolButton*>(m_boxes.value(qs(pl.button)));
-        connect(button, &QToolButton::clicked, this, [this, &pl] {
-            if (commitEntry())
-                picklists::openPickList(*this, pl);
-        });
-    }
-    connect(qobject_cast<QToolButton*>(m_boxes.value(QStringLiteral("SSCommand13"))), &QToolButton::clicked, this,
-            [this] {
-                if (commitEntry())
-                    dates::openCalendar(*this, QStringLiteral("DATE1"));
-            });
-    connect(qobject_cast<QToolButton*>(m_boxes.value(QStringLiteral("SSCommand14"))), &QToolButton::clicked, this,
-            [this] {
-                if (commitEntry())
-                    dates::openCalendar(*this, QStringLiteral("DATE2"));
-            });
 
     // The arrows stand in front of the pages.
     auto* prev = new ClickLabel(central);
@@ -256,13 +228,27 @@ void Collect::buildForm()
 
     const auto chain = [this](const auto& order) {
         for (size_t i = 0; i + 1 < order.size(); ++i)
-            QWidget::setTabOrder(m_boxes.value(qs(order[i])), m_boxes.value(qs(order[i + 1])));
+            QWidget::setTabOrder(m_controls.value(qs(order[i])), m_controls.value(qs(order[i + 1])));
     };
     chain(kDetailsTabOrder);
     chain(kInfoTabOrder);
 
     m_info->hide();
     updatePageState();
+}
+
+void Collect::openChooser(const Box& b)
+{
+    if (!commitEntry())
+        return;
+    if (b.role == Role::ListButton) {
+        if (const store::PickList* list = store::pickListFor(b.field))
+            picklists::openPickList(*this, *list);
+        return;
+    }
+    for (const store::DatePair& pair : store::kDatePairs)
+        if (pair.display == b.field)
+            dates::openCalendar(*this, pair);
 }
 
 void Collect::buildMenus()
@@ -376,7 +362,7 @@ void Collect::buildMenus()
 void Collect::bindFields()
 {
     for (const store::FieldDef& f : store::kFerloFields) {
-        QWidget* w = m_boxes.value(qs(f.control));
+        QWidget* w = fieldBox(qs(f.name));
         if (!w)
             continue; // the object lives in the object window
         std::unique_ptr<ui::TextBinding> b;
@@ -393,7 +379,7 @@ void Collect::bindFields()
         if (f.name == "ID")
             continue; // shown, never written
         m_data1.bind(qs(f.name), b.get());
-        m_boxBindings.insert(qs(f.control), b.get());
+        m_boxBindings.insert(qs(f.name), b.get());
         m_bindings.push_back(std::move(b));
     }
     // The ID box shows the key but is not written back.
@@ -411,7 +397,7 @@ void Collect::bindFields()
     private:
         QLineEdit* m_edit;
     };
-    auto id = std::make_unique<ShowOnly>(static_cast<QLineEdit*>(m_boxes.value(QStringLiteral("Text5"))));
+    auto id = std::make_unique<ShowOnly>(static_cast<QLineEdit*>(fieldBox(QStringLiteral("ID"))));
     m_data1.bind(QStringLiteral("ID"), id.get());
     m_bindings.push_back(std::move(id));
 }
@@ -456,7 +442,7 @@ bool Collect::load(bool showSplash)
     if (!ok)
         return false;
     showDetails();
-    m_boxes.value(QStringLiteral("Text12"))->setFocus();
+    fieldBox(QStringLiteral("Number"))->setFocus();
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
     return true;
@@ -491,11 +477,11 @@ bool Collect::takeLock()
     return false;
 }
 
-QString Collect::boxText(const QString& control) const
+QString Collect::fieldText(const QString& field) const
 {
-    if (const ui::TextBinding* b = m_boxBindings.value(control))
+    if (const ui::TextBinding* b = m_boxBindings.value(field))
         return b->text();
-    QWidget* w = m_boxes.value(control);
+    QWidget* w = fieldBox(field);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
     if (auto* m = qobject_cast<ui::LimitedTextEdit*>(w))
@@ -503,13 +489,13 @@ QString Collect::boxText(const QString& control) const
     return {};
 }
 
-void Collect::setBoxText(const QString& control, const QString& text)
+void Collect::setFieldText(const QString& field, const QString& text)
 {
-    if (ui::TextBinding* b = m_boxBindings.value(control)) {
+    if (ui::TextBinding* b = m_boxBindings.value(field)) {
         b->put(text);
         return;
     }
-    QWidget* w = m_boxes.value(control);
+    QWidget* w = fieldBox(field);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         ui::showWhole(e, text);
     else if (auto* m = qobject_cast<ui::LimitedTextEdit*>(w))
@@ -541,7 +527,7 @@ void Collect::showDetails()
 {
     m_details->show();
     m_info->hide();
-    m_boxes.value(QStringLiteral("Text3"))->setFocus();
+    fieldBox(QStringLiteral("Topic"))->setFocus();
     QFont bold = m_detailsTab->font();
     bold.setBold(true);
     QFont plain = bold;
@@ -564,7 +550,7 @@ void Collect::showInfoNotes()
     setTextColour(m_detailsTab, kGrey);
     m_infoTab->setFont(bold);
     setTextColour(m_infoTab, Qt::white);
-    m_boxes.value(QStringLiteral("Text27"))->setFocus();
+    fieldBox(QStringLiteral("Varieties"))->setFocus();
 }
 
 void Collect::firstEntry()
@@ -619,8 +605,8 @@ void Collect::AddEntry()
         ui::hourglass();
         m_data1.moveLast();
         m_data1.addNew();
-        setBoxText(QStringLiteral("Text23"), QStringLiteral("Ferlo"));
-        setBoxText(QStringLiteral("Text2"), QStringLiteral("No"));
+        setFieldText(QStringLiteral("ferlo"), QStringLiteral("Ferlo"));
+        setFieldText(QStringLiteral("Copy"), QStringLiteral("No"));
         m_data1.moveLast();
         ui::defaultPointer();
     });

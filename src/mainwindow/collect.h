@@ -30,6 +30,7 @@ namespace mainwindow {
 
 class CopyFlag;
 class TabStrip;
+struct Box;
 
 class Collect : public QMainWindow, public ui::EntryHost {
     Q_OBJECT
@@ -45,11 +46,12 @@ public:
     // EntryHost
     QWidget* hostWindow() override { return this; }
     store::RecordSet& mainRecordSet() override { return m_data1; }
-    QString boxText(const QString& control) const override;
-    void setBoxText(const QString& control, const QString& text) override;
+    QString fieldText(const QString& field) const override;
+    void setFieldText(const QString& field, const QString& text) override;
     bool commitEntry() override;
 
-    QWidget* box(const QString& control) const { return m_boxes.value(control); }
+    // The box that shows a field of ferlo ("Metal"); null for the object.
+    QWidget* fieldBox(const QString& field) const { return m_fieldBoxes.value(field); }
     bool detailsShown() const;
 
     // Commands of the window, as the menus call them.
@@ -66,6 +68,8 @@ public:
     // Opens the collection browser beside this window, or brings it forward.
     void browseCollection();
     browser::Browser* browserWindow() const { return m_browser; }
+    // The search, goto and entry-order commands, with what the last find was made of.
+    search::SearchCommands& searchCommands() const { return *m_search; }
     void exitCollection();
 
 protected:
@@ -75,6 +79,8 @@ protected:
 private:
     void buildForm();
     void buildMenus();
+    // A pick-list or calendar button: the list or calendar for its field.
+    void openChooser(const Box& b);
     void bindFields();
     void updatePageState();
     template <class F> bool run(F&& f);
@@ -88,9 +94,10 @@ private:
     QLabel* m_detailsTab = nullptr; // Label25
     QLabel* m_infoTab = nullptr;    // Label24
     CopyFlag* m_copyFlag = nullptr;
-    QHash<QString, QWidget*> m_boxes;
+    QHash<QString, QWidget*> m_fieldBoxes; // by field
+    QHash<QString, QWidget*> m_controls;   // the form's boxes and buttons by object name, for the tab order
     std::vector<std::unique_ptr<store::FieldBinding>> m_bindings;
-    QHash<QString, ui::TextBinding*> m_boxBindings; // by the box's name
+    QHash<QString, ui::TextBinding*> m_boxBindings; // by field
     std::unique_ptr<search::SearchCommands> m_search;
     std::unique_ptr<transfer::CopyPaste> m_copyPaste;
     std::unique_ptr<QLockFile> m_lock;

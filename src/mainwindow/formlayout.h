@@ -3,6 +3,9 @@
 // the page's top left corner. The field behind each box and its width come
 // from the field table of the store.
 
+#include "store/fields.h"
+#include "store/picklisttable.h"
+
 #include <array>
 #include <string_view>
 
@@ -16,10 +19,16 @@ struct Caption {
     int x, y, w;
 };
 
+// What a place of the form holds. A field's box takes its kind from the
+// field table; a button or the Copy picture serves the field named beside it.
+enum class Role { FieldBox, ListButton, CalendarButton, CopyFlag };
+
 struct Box {
     Page page;
-    std::string_view control; // bound box, or a pick-list / calendar button
+    std::string_view control; // the object name it carries
     int x, y, w, h;
+    Role role = Role::FieldBox;
+    std::string_view field = {}; // a button's or the picture's field
 };
 
 constexpr int kRow0 = 120;
@@ -65,40 +74,40 @@ inline constexpr std::array<Caption, 30> kCaptions{{
 
 inline constexpr std::array<Box, 46> kBoxes{{
     {Page::Details, "Text12", 1140, row(1), 1500, kBoxH},
-    {Page::Details, "Picture3", 3690, row(1) - 45, 405, 375},
+    {Page::Details, "Picture3", 3690, row(1) - 45, 405, 375, Role::CopyFlag, "Copy"},
     {Page::Details, "Text5", 5990, row(1), 1200, kBoxH},
     {Page::Details, "Text3", 1560, row(2), 6495, kBoxH},
     {Page::Details, "Text6", 1560, row(3), 6495, kBoxH},
-    {Page::Details, "SSCommand1", 8100, row(3), 300, kBoxH},
+    {Page::Details, "SSCommand1", 8100, row(3), 300, kBoxH, Role::ListButton, "Obverse_Design"},
     {Page::Details, "Text7", 1560, row(4), 6495, kBoxH},
-    {Page::Details, "SSCommand2", 8100, row(4), 300, kBoxH},
+    {Page::Details, "SSCommand2", 8100, row(4), 300, kBoxH, Role::ListButton, "Obverse_Legend"},
     {Page::Details, "Text8", 1560, row(5), 6495, kBoxH},
     {Page::Details, "Text9", 1560, row(6), 6495, kBoxH},
-    {Page::Details, "SSCommand4", 8100, row(6), 300, kBoxH},
+    {Page::Details, "SSCommand4", 8100, row(6), 300, kBoxH, Role::ListButton, "Reverse_Design"},
     {Page::Details, "Text10", 1560, row(7), 6495, kBoxH},
-    {Page::Details, "SSCommand5", 8100, row(7), 300, kBoxH},
+    {Page::Details, "SSCommand5", 8100, row(7), 300, kBoxH, Role::ListButton, "Reverse_Legend"},
     {Page::Details, "Text11", 1560, row(8), 6495, kBoxH},
     {Page::Details, "Text13", 1560, row(9), 6495, kBoxH},
-    {Page::Details, "SSCommand6", 8100, row(9), 300, kBoxH},
+    {Page::Details, "SSCommand6", 8100, row(9), 300, kBoxH, Role::ListButton, "Edge"},
     {Page::Details, "Text14", 1560, row(10), 6495, kBoxH},
-    {Page::Details, "SSCommand3", 8100, row(10), 300, kBoxH},
+    {Page::Details, "SSCommand3", 8100, row(10), 300, kBoxH, Role::ListButton, "Country"},
     {Page::Details, "Text15", grp(0) + 1230, row(11), 1230, kBoxH},
-    {Page::Details, "SSCommand7", grp(0) + 2490, row(11), 300, kBoxH},
+    {Page::Details, "SSCommand7", grp(0) + 2490, row(11), 300, kBoxH, Role::ListButton, "Denomination"},
     {Page::Details, "Text16", grp(1) + 1230, row(11), 1230, kBoxH},
-    {Page::Details, "SSCommand8", grp(1) + 2490, row(11), 300, kBoxH},
+    {Page::Details, "SSCommand8", grp(1) + 2490, row(11), 300, kBoxH, Role::ListButton, "Metal"},
     {Page::Details, "Text17", grp(2) + 1230, row(11), 1230, kBoxH},
-    {Page::Details, "SSCommand9", grp(2) + 2490, row(11), 300, kBoxH},
+    {Page::Details, "SSCommand9", grp(2) + 2490, row(11), 300, kBoxH, Role::ListButton, "Shape"},
     {Page::Details, "Text18", grp(0) + 1230, row(12), 1230, kBoxH},
-    {Page::Details, "SSCommand11", grp(0) + 2490, row(12), 300, kBoxH},
+    {Page::Details, "SSCommand11", grp(0) + 2490, row(12), 300, kBoxH, Role::ListButton, "Condition"},
     {Page::Details, "Text19", grp(1) + 1230, row(12), 1230, kBoxH},
-    {Page::Details, "SSCommand10", grp(1) + 2490, row(12), 300, kBoxH},
+    {Page::Details, "SSCommand10", grp(1) + 2490, row(12), 300, kBoxH, Role::ListButton, "Mint"},
     {Page::Details, "Text20", grp(2) + 1230, row(12), 1230, kBoxH},
-    {Page::Details, "SSCommand12", grp(2) + 2490, row(12), 300, kBoxH},
+    {Page::Details, "SSCommand12", grp(2) + 2490, row(12), 300, kBoxH, Role::ListButton, "Mintage"},
     {Page::Details, "Text21", 2520, row(13), 420, kBoxH},
     {Page::Details, "Text4", 2970, row(13), 420, kBoxH},
     {Page::Details, "Text22", 3420, row(13), 420, kBoxH},
     {Page::Details, "Text25", 4380, row(13), 1150, kBoxH},
-    {Page::Details, "SSCommand13", 5560, row(13), 300, kBoxH},
+    {Page::Details, "SSCommand13", 5560, row(13), 300, kBoxH, Role::CalendarButton, "Date"},
     {Page::Details, "Text26", 6700, row(13), 1200, kBoxH},
     {Page::InfoNotes, "Text27", 1560, 120, 6855, 735},
     {Page::InfoNotes, "Text28", 1560, 960, 6855, 735},
@@ -107,10 +116,20 @@ inline constexpr std::array<Box, 46> kBoxes{{
     {Page::InfoNotes, "Text31", 1560, 3480, 3495, 735},
     {Page::InfoNotes, "Text34", 6120, 3480, 2295, kBoxH},
     {Page::InfoNotes, "Text35", 6120, 3900, 1350, kBoxH},
-    {Page::InfoNotes, "SSCommand14", 7500, 3900, 300, kBoxH},
+    {Page::InfoNotes, "SSCommand14", 7500, 3900, 300, kBoxH, Role::CalendarButton, "On_Loan_Date"},
     {Page::InfoNotes, "Value1", 1560, 4320, 1500, kBoxH},
     {Page::InfoNotes, "Value2", 4560, 4320, 1500, kBoxH},
 }};
+
+// The object name of the pick-list or calendar button that serves a field;
+// empty for a field without one.
+constexpr std::string_view buttonFor(std::string_view field)
+{
+    for (const Box& b : kBoxes)
+        if ((b.role == Role::ListButton || b.role == Role::CalendarButton) && b.field == field)
+            return b.control;
+    return {};
+}
 
 // Tab order of each page: the boxes in row order, each button straight after
 // its box; the Copy picture last on the Details page.
@@ -123,5 +142,35 @@ inline constexpr std::array<std::string_view, 35> kDetailsTabOrder{
 
 inline constexpr std::array<std::string_view, 10> kInfoTabOrder{"Text27", "Text28", "Text29",      "Text30", "Text31",
                                                                 "Text34", "Text35", "SSCommand14", "Value1", "Value2"};
+
+namespace detail {
+constexpr bool isFerloControl(std::string_view control)
+{
+    for (const store::FieldDef& f : store::kFerloFields)
+        if (f.control == control)
+            return true;
+    return false;
+}
+constexpr bool isDateDisplay(std::string_view field)
+{
+    for (const store::DatePair& p : store::kDatePairs)
+        if (p.display == field)
+            return true;
+    return false;
+}
+constexpr bool boxesAgreeWithTables()
+{
+    for (const Box& b : kBoxes) {
+        const bool ok = b.role == Role::FieldBox         ? isFerloControl(b.control)
+                        : b.role == Role::ListButton     ? store::pickListFor(b.field) != nullptr
+                        : b.role == Role::CalendarButton ? isDateDisplay(b.field)
+                                                         : b.field == "Copy";
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+} // namespace detail
+static_assert(detail::boxesAgreeWithTables(), "every box is a field's, every button serves a pick list or a date pair");
 
 } // namespace mainwindow

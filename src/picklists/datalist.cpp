@@ -27,7 +27,8 @@ QString categorySource(const QString& category)
     return u"select * from data_tbl WHERE list_update = '" + literal + u"' order by data";
 }
 
-Datalist::Datalist(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(host)
+Datalist::Datalist(ui::EntryHost& host, const store::PickList& target, QWidget* parent)
+    : QDialog(parent), m_host(host), m_target(target)
 {
     setObjectName(QStringLiteral("Datalist"));
     setWindowTitle(QStringLiteral("Data List"));
@@ -108,16 +109,7 @@ QString Datalist::selectedText() const
     return items.isEmpty() ? QString() : items.first()->text();
 }
 
-void Datalist::FillTargetField()
-{
-    const QString& target = store::module1().ListTargetField;
-    for (const store::PickList& pl : store::kPickLists) {
-        if (target == latin1(pl.targetField)) {
-            m_host.setBoxText(latin1(pl.targetBox), selectedText());
-            return;
-        }
-    }
-}
+void Datalist::FillTargetField() { m_host.setFieldText(latin1(m_target.field), selectedText()); }
 
 void Datalist::choose()
 {
@@ -133,7 +125,7 @@ void Datalist::editList()
 {
     run([this] {
         EDITOR editor(this);
-        editor.openCategory(m_heading->text(), store::module1().ListMaxLength, m_data1.recordSource());
+        editor.openCategory(m_heading->text(), m_target.maxLength, m_data1.recordSource());
         editor.exec();
     });
     run([this] { m_data1.refresh(); });

@@ -2,6 +2,7 @@
 // The pick-list window: the standard values of one category, one of which
 // the user chooses for a box of the main window.
 
+#include "store/picklisttable.h"
 #include "store/recordset.h"
 
 #include <QDialog>
@@ -20,7 +21,8 @@ class Datalist : public QDialog {
 public:
     // Opens its record set over the whole of data_tbl; throws StoreError when
     // the pick-list file cannot be read.
-    explicit Datalist(ui::EntryHost& host, QWidget* parent = nullptr);
+    // target: the pick list it shows, whose field a choice fills.
+    Datalist(ui::EntryHost& host, const store::PickList& target, QWidget* parent = nullptr);
 
     store::RecordSet& data1() { return m_data1; }
     QLabel* heading() const { return m_heading; }
@@ -29,8 +31,7 @@ public:
     // Text of the selected row; empty when no row is selected.
     QString selectedText() const;
 
-    // Writes the selected value into the main window's box named by
-    // ListTargetField.
+    // Writes the selected value into the main window's box of the list's field.
     void FillTargetField();
 
     // OK and a click on the list: fill and close, or ask for a choice.
@@ -46,6 +47,7 @@ private:
     template <class F> bool run(F&& f);
 
     ui::EntryHost& m_host;
+    const store::PickList m_target;
     store::RecordSet m_data1;
     QLabel* m_heading;
     QListWidget* m_list;

@@ -93,13 +93,13 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
     blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
     m_heading->setPalette(blue);
 
-    m_text1 = new QLineEdit(panel);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setGeometry(ui::twipsRect(1440, 840 - 600, 3855, 375));
-    m_text1->setFont(headingFont);
-    m_text2 = new QLineEdit(panel);
-    m_text2->setObjectName(QStringLiteral("Text2"));
-    m_text2->hide();
+    m_value = new QLineEdit(panel);
+    m_value->setObjectName(QStringLiteral("Text1"));
+    m_value->setGeometry(ui::twipsRect(1440, 840 - 600, 3855, 375));
+    m_value->setFont(headingFont);
+    m_category = new QLineEdit(panel);
+    m_category->setObjectName(QStringLiteral("Text2"));
+    m_category->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,14 +114,14 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
     // A value stored longer than the box's limit is shown whole: the limit is
     // for typing, and cutting the text on show would change the value on the
     // next move without the user having touched it.
-    QLineEdit* box = m_text1;
+    QLineEdit* box = m_value;
     m_bindings.push_back(std::make_unique<ui::TextBinding>([box] { return box->text(); },
                                                            [this, box](const QString& t) {
                                                                box->setMaxLength(
                                                                    std::max<int>(m_maxLength, int(t.size())));
                                                                box->setText(t);
                                                            }));
-    m_bindings.push_back(ui::TextBinding::forLineEdit(m_text2));
+    m_bindings.push_back(ui::TextBinding::forLineEdit(m_category));
     m_data1.bind(QStringLiteral("Data"), m_bindings[0].get());
     m_data1.bind(QStringLiteral("List_Update"), m_bindings[1].get());
     connect(&m_data1, &store::RecordSet::currentChanged, this, &EDITOR::updateState);
@@ -130,7 +130,7 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
     m_data1.setRecordSource(QStringLiteral("data_tbl"));
     m_data1.refresh();
     m_data1.moveFirst();
-    m_text1->setFocus();
+    m_value->setFocus();
 }
 
 EDITOR::~EDITOR() { m_data1.unbindAll(); }
@@ -174,7 +174,7 @@ void EDITOR::openCategory(const QString& heading, int maxLength, const QString& 
 {
     m_heading->setText(heading);
     m_maxLength = maxLength;
-    m_text1->setMaxLength(maxLength);
+    m_value->setMaxLength(maxLength);
     m_data1.setRecordSource(recordSource);
     m_data1.refresh();
 }
@@ -192,14 +192,14 @@ template <class F> void EDITOR::run(F&& f)
 void EDITOR::updateState()
 {
     // An empty category has no entry to type into until one is added.
-    m_text1->setEnabled(m_data1.hasCurrent());
+    m_value->setEnabled(m_data1.hasCurrent());
 }
 
 void EDITOR::emptyValueRule()
 {
     // With no entry (an empty category) the box is disabled and holds nothing.
-    if (m_text1->text().isEmpty() && m_data1.hasCurrent())
-        m_text1->setText(QStringLiteral("None"));
+    if (m_value->text().isEmpty() && m_data1.hasCurrent())
+        m_value->setText(QStringLiteral("None"));
 }
 
 void EDITOR::exitAndSave()
@@ -235,10 +235,10 @@ void EDITOR::addEntry(bool fromButton)
             return;
         }
         m_data1.addNew();
-        m_text2->setText(m_heading->text());
+        m_category->setText(m_heading->text());
         m_data1.moveLast();
         updateState();
-        m_text1->setFocus();
+        m_value->setFocus();
     });
 }
 

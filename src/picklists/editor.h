@@ -26,7 +26,8 @@ public:
     void openCategory(const QString& heading, int maxLength, const QString& recordSource);
 
     store::RecordSet& data1() { return m_data1; }
-    QLineEdit* valueBox() const { return m_text1; }
+    QLineEdit* valueBox() const { return m_value; }       // Data
+    QLineEdit* categoryBox() const { return m_category; } // List_Update, hidden
     QLabel* heading() const { return m_heading; }
 
     // The commands; fromButton says whether the toolbar gave it, as only the
@@ -50,8 +51,8 @@ private:
     template <class F> void run(F&& f);
 
     store::RecordSet m_data1;
-    QLineEdit* m_text1;
-    QLineEdit* m_text2;
+    QLineEdit* m_value;
+    QLineEdit* m_category;
     QLabel* m_heading;
     int m_maxLength = 40;
     std::vector<std::unique_ptr<store::FieldBinding>> m_bindings;

@@ -1,7 +1,6 @@
 #include "picklists/picklist.h"
 
 #include "picklists/datalist.h"
-#include "store/module1.h"
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
 #include "ui/entryhost.h"
@@ -18,11 +17,9 @@ QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizet
 void openPickList(ui::EntryHost& host, const store::PickList& list)
 {
     const QString category = latin1(list.category);
-    store::module1().ListTargetField = latin1(list.targetField);
     try {
-        Datalist window(host, host.hostWindow());
+        Datalist window(host, list, host.hostWindow());
         window.heading()->setText(category);
-        store::module1().ListMaxLength = qint16(list.maxLength);
         window.data1().setRecordSource(categorySource(category));
         window.data1().refresh();
         window.exec();

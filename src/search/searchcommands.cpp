@@ -46,30 +46,29 @@ void SearchCommands::changeOrder()
     dialog.exec();
 }
 
-void SearchCommands::setSearchGlobals()
+void SearchCommands::takeChoices()
 {
     const SearchWindow& w = window();
-    store::Module1& m = store::module1();
     // An operator box holding anything else leaves the last operator standing.
     if (isSearchOperator(w.operator1()))
-        m.SearchOperator1 = w.operator1();
+        m_operator1 = w.operator1();
     if (isSearchOperator(w.operator2()))
-        m.SearchOperator2 = w.operator2();
-    m.SearchField1 = w.field1();
-    m.SearchField2 = w.field2();
+        m_operator2 = w.operator2();
+    m_field1 = w.field1();
+    m_field2 = w.field2();
 }
 
-QString SearchCommands::BuildSearchCriteria()
+SearchTerms SearchCommands::terms()
 {
     const SearchWindow& w = window();
-    const store::Module1& m = store::module1();
-    return buildSearchCriteria(
-        {m.SearchField1, m.SearchOperator1, w.text1(), w.joiner(), m.SearchField2, m.SearchOperator2, w.text2()});
+    return {m_field1, m_operator1, w.text1(), w.joiner(), m_field2, m_operator2, w.text2()};
 }
+
+QString SearchCommands::BuildSearchCriteria() { return buildSearchCriteria(terms()); }
 
 void SearchCommands::FindFirstEntry()
 {
-    setSearchGlobals();
+    takeChoices();
     SearchWindow& w = window();
     // Only a text with no character at all is missing; blanks are searched.
     if (w.text1().isEmpty()) {
@@ -102,7 +101,7 @@ void SearchCommands::FindPreviousEntry() { findFrom(Direction::Previous); }
 
 void SearchCommands::findFrom(Direction d)
 {
-    setSearchGlobals();
+    takeChoices();
     QWidget* host = m_host.hostWindow();
     if (window().text1().isEmpty()) {
         ui::notice(host, kEnterFirst);

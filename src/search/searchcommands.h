@@ -1,6 +1,8 @@
 #pragma once
 // The main window's search, goto and entry-order commands.
 
+#include "search/searchcriteria.h"
+
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -31,16 +33,26 @@ public:
     void FindFirstEntry();
     void FindNextEntry();
     void FindPreviousEntry();
-    // The criteria of the search globals and the window's texts and joiner.
+    // The criteria of the chosen fields and operators and the window's texts
+    // and joiner.
     QString BuildSearchCriteria();
+    // What the last find was made of (texts and joiner: the window's now).
+    SearchTerms terms();
 
 private:
     enum class Direction { Next, Previous };
-    void setSearchGlobals();
+    // Takes the fields and operators from the window, as every find does first.
+    void takeChoices();
     void findFrom(Direction d);
 
     ui::EntryHost& m_host;
     QPointer<SearchWindow> m_window;
+    // The fields and operators of the last find. An operator box holding
+    // anything but an operator leaves the last operator standing.
+    QString m_field1;
+    QString m_operator1;
+    QString m_field2;
+    QString m_operator2;
 };
 
 } // namespace search

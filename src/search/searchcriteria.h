@@ -7,7 +7,7 @@
 
 namespace search {
 
-// What one search is made of. The operators are those the search globals hold;
+// What one search is made of. The operators are those of the last find;
 // the texts are those of the two text boxes, exactly as typed.
 struct SearchTerms {
     QString field1;

@@ -53,18 +53,18 @@ SearchWindow::SearchWindow(QWidget* parent) : QDialog(parent)
 
     // Tab order is creation order: the first condition, the joiner, the second, the buttons.
     const ui::ConditionRow first = ui::conditionRow(form, "Combo2", "Combo1", "find1", 360, kVisibleItems);
-    m_combo2 = first.field;
-    m_combo1 = first.op;
-    m_find1 = first.text;
-    m_combo3 = ui::placedComboBox(form, "Combo3", ui::twipsRect(120, 840, 900, 315), kVisibleItems);
-    ui::setTextColour(m_combo3, QColor(0xFF, 0x00, 0x00));
+    m_field1 = first.field;
+    m_operator1 = first.op;
+    m_text1 = first.text;
+    m_joiner = ui::placedComboBox(form, "Combo3", ui::twipsRect(120, 840, 900, 315), kVisibleItems);
+    ui::setTextColour(m_joiner, QColor(0xFF, 0x00, 0x00));
 
     ui::placedLabel(form, "Label2", QStringLiteral("Field"), ui::twipsRect(120, 1320, 1000, 240), blue);
 
     const ui::ConditionRow second = ui::conditionRow(form, "Combo5", "Combo4", "find2", 1560, kVisibleItems);
-    m_combo5 = second.field;
-    m_combo4 = second.op;
-    m_find2 = second.text;
+    m_field2 = second.field;
+    m_operator2 = second.op;
+    m_text2 = second.text;
 
     ui::placedLabel(form, "Label3", QStringLiteral("Note:- Enter Dates yyyy,mm,dd"),
                     ui::twipsRect(3360, 1935, 3120, 240), QColor(0x80, 0x80, 0x80));
@@ -75,10 +75,10 @@ SearchWindow::SearchWindow(QWidget* parent) : QDialog(parent)
     QPushButton* command2 =
         ui::placedButton(form, "Command2", QStringLiteral("&Cancel"), ui::twipsRect(4680, 2835, 1800, 375));
 
-    m_combo3->addItems({QStringLiteral("and"), QStringLiteral("or")});
-    m_combo2->setCurrentText(QStringLiteral("Number"));
-    m_combo5->setCurrentText(QStringLiteral("Number"));
-    for (QComboBox* box : {m_combo1, m_combo2, m_combo3, m_combo4, m_combo5}) {
+    m_joiner->addItems({QStringLiteral("and"), QStringLiteral("or")});
+    m_field1->setCurrentText(QStringLiteral("Number"));
+    m_field2->setCurrentText(QStringLiteral("Number"));
+    for (QComboBox* box : {m_operator1, m_field1, m_joiner, m_operator2, m_field2}) {
         ui::makeDropDownOnly(box);
         cancelOnEscape(this, box);
     }
@@ -89,12 +89,12 @@ SearchWindow::SearchWindow(QWidget* parent) : QDialog(parent)
     connect(cancel, &QAction::triggered, this, &QDialog::reject);
 }
 
-QString SearchWindow::field1() const { return m_combo2->currentText(); }
-QString SearchWindow::operator1() const { return m_combo1->currentText(); }
-QString SearchWindow::text1() const { return m_find1->text(); }
-QString SearchWindow::joiner() const { return m_combo3->currentText(); }
-QString SearchWindow::field2() const { return m_combo5->currentText(); }
-QString SearchWindow::operator2() const { return m_combo4->currentText(); }
-QString SearchWindow::text2() const { return m_find2->text(); }
+QString SearchWindow::field1() const { return m_field1->currentText(); }
+QString SearchWindow::operator1() const { return m_operator1->currentText(); }
+QString SearchWindow::text1() const { return m_text1->text(); }
+QString SearchWindow::joiner() const { return m_joiner->currentText(); }
+QString SearchWindow::field2() const { return m_field2->currentText(); }
+QString SearchWindow::operator2() const { return m_operator2->currentText(); }
+QString SearchWindow::text2() const { return m_text2->text(); }
 
 } // namespace search

@@ -29,13 +29,13 @@ signals:
     void findFirstRequested();
 
 private:
-    QComboBox* m_combo1;
-    QComboBox* m_combo2;
-    QComboBox* m_combo3;
-    QComboBox* m_combo4;
-    QComboBox* m_combo5;
-    QLineEdit* m_find1;
-    QLineEdit* m_find2;
+    QComboBox* m_field1;
+    QComboBox* m_operator1;
+    QComboBox* m_joiner;
+    QComboBox* m_field2;
+    QComboBox* m_operator2;
+    QLineEdit* m_text1;
+    QLineEdit* m_text2;
 };
 
 } // namespace search

@@ -1,5 +1,8 @@
 #pragma once
-// Values the windows hand to one another. They live for one run of the program.
+// What the program keeps for one run between windows: the entry order in
+// force, which Change Entry Order shows again, and the copy buffer, which
+// lives from a copy to any later paste. What only passes from one window to
+// the next is handed to the window when it opens.
 
 #include <QString>
 #include <QStringList>
@@ -9,14 +12,7 @@ namespace store {
 
 struct Module1 {
     QString OrderField;
-    QString ListTargetField;
-    qint16 ListMaxLength = 0;
-    QString CalendarTarget;
     std::array<QString, 31> CopyBuffer; // slot 1 is CopyBuffer[0]
-    QString SearchOperator1;
-    QString SearchOperator2;
-    QString SearchField1;
-    QString SearchField2;
 };
 
 Module1& module1();

@@ -19,29 +19,24 @@ bool allDigits(const QString& s)
 }
 } // namespace
 
-QString controlName(const CopySlot& slot) { return latin1(slot.control); }
-
 bool bufferEmpty(const CopyBuffer& buffer) { return buffer[0].isEmpty(); }
 
 void copySections(CopyBuffer& buffer, Sections sections, const ReadBox& read)
 {
     for (const CopySlot& s : kCopySlots)
         if (sections.has(s.section))
-            buffer[size_t(s.slot - 1)] = read(controlName(s));
+            buffer[size_t(s.slot - 1)] = read(latin1(s.field));
 }
 
 void pasteSections(const CopyBuffer& buffer, Sections sections, const WriteBox& write)
 {
     for (const CopySlot& s : kCopySlots)
         if (sections.has(s.section))
-            write(controlName(s), buffer[size_t(s.slot - 1)]);
-    for (const DateTwin& t : kDateTwins) {
-        if (!sections.has(t.section))
-            continue;
+            write(latin1(s.field), buffer[size_t(s.slot - 1)]);
+    for (const store::DatePair& pair : store::kDatePairs)
         for (const CopySlot& s : kCopySlots)
-            if (s.control == t.displayControl)
-                write(latin1(t.sortableControl), sortableDate(buffer[size_t(s.slot - 1)]));
-    }
+            if (s.field == pair.display && sections.has(s.section))
+                write(latin1(pair.sortable), sortableDate(buffer[size_t(s.slot - 1)]));
 }
 
 QString sortableDate(const QString& display)

@@ -12,8 +12,9 @@
 namespace transfer {
 
 using CopyBuffer = std::array<QString, 31>;
-using ReadBox = std::function<QString(const QString& control)>;
-using WriteBox = std::function<void(const QString& control, const QString& text)>;
+// A box of the entry, reached by its field of ferlo.
+using ReadBox = std::function<QString(const QString& field)>;
+using WriteBox = std::function<void(const QString& field, const QString& text)>;
 
 struct Sections {
     bool details = false;
@@ -25,8 +26,6 @@ struct Sections {
                (s == CopySection::InfoNotes && infoNotes);
     }
 };
-
-QString controlName(const CopySlot& slot);
 
 // The buffer counts as empty while the marker slot is empty.
 bool bufferEmpty(const CopyBuffer& buffer);

@@ -29,7 +29,7 @@ void CopyPaste::CopyEntry()
         return;
     }
     copySections(store::module1().CopyBuffer, sections,
-                 [this](const QString& control) { return m_host.boxText(control); });
+                 [this](const QString& field) { return m_host.fieldText(field); });
 }
 
 void CopyPaste::PasteEntry()
@@ -48,7 +48,7 @@ void CopyPaste::PasteEntry()
     if (!ui::confirm(m_host.hostWindow(), QStringLiteral("Paste into current entry")))
         return;
     pasteSections(buffer, sections,
-                  [this](const QString& control, const QString& text) { m_host.setBoxText(control, text); });
+                  [this](const QString& field, const QString& text) { m_host.setFieldText(field, text); });
 }
 
 } // namespace transfer

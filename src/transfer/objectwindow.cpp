@@ -28,10 +28,10 @@ void openObjectWindow(ui::EntryHost& host)
     OLEForm form(host.hostWindow());
     try {
         form.load();
-        QString topic = host.boxText(QStringLiteral("Text3"));
+        QString topic = host.fieldText(QStringLiteral("Topic"));
         topic.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")); // shown as typed, not as a marker
         form.setWindowTitle(QStringLiteral("[ Object for :- ") + topic + QStringLiteral(" ]"));
-        const QString id = host.boxText(QStringLiteral("Text5")).trimmed();
+        const QString id = host.fieldText(QStringLiteral("ID")).trimmed();
         // Only an entry's own number can find it; anything else is the error
         // it would be for the criteria.
         if (!wholeNumber(id))

@@ -1,5 +1,7 @@
 #include "ui/textboxes.h"
 
+#include "ui/fonts.h"
+
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
@@ -152,6 +154,37 @@ QLineEdit* makeDecimalBox(QLineEdit* box, double min, double max)
         if (ok && box->text() != decimalText(v))
             box->setText(decimalText(v));
     });
+    return box;
+}
+
+QWidget* makeFieldBox(store::BoxKind kind, int width, QWidget* parent)
+{
+    using store::BoxKind;
+    switch (kind) {
+    case BoxKind::MultiLine:
+        return new LimitedTextEdit(width, parent);
+    case BoxKind::Hidden:
+    case BoxKind::Flag: {
+        auto* box = new QLineEdit(parent);
+        setTypingLimit(box, width);
+        box->hide();
+        return box;
+    }
+    case BoxKind::Object:
+        return nullptr;
+    default:
+        break;
+    }
+    QLineEdit* box = kind == BoxKind::DateDisplay ? new DisplayBox(parent) : new QLineEdit(parent);
+    if (kind == BoxKind::WholeNumber)
+        makeWholeNumberBox(box, -2147483648LL, 2147483647LL);
+    else if (kind == BoxKind::Money)
+        makeDecimalBox(box, 0.0, 9999999.99);
+    else if (kind == BoxKind::ReadOnly)
+        box->setEnabled(false);
+    else if (kind == BoxKind::SingleLine && width > 0)
+        setTypingLimit(box, width);
+    trimInnerMargins(box);
     return box;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The text boxes of the program's forms.
 
+#include "store/fields.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -52,5 +54,11 @@ QLineEdit* makeWholeNumberBox(QLineEdit* box, qint64 min, qint64 max);
 // Decimal box with two decimals between min and max; shows "0.00" style text.
 QLineEdit* makeDecimalBox(QLineEdit* box, double min, double max);
 QString decimalText(double v);
+
+// The box of one field, made from its kind: a line, a multi-line box, a
+// whole-number or money box, a date display, a box shown only, or a hidden
+// box (a flag's too). width: the longest text the user may type (0: none).
+// Null for a field that has no box on a form (the object).
+QWidget* makeFieldBox(store::BoxKind kind, int width, QWidget* parent);
 
 } // namespace ui

@@ -789,8 +789,8 @@ void TestBrowser::doubleClickShowsTheEntryInTheMainWindow()
     addRows(t.dir.entries());
     QVERIFY(t.openBrowser());
     // An edit in the main window, not yet saved.
-    const QString shown = t.text("Text12");
-    t.w.setBoxText(QStringLiteral("Text3"), QStringLiteral("Edited before the move"));
+    const QString shown = t.text("Number");
+    t.w.setFieldText(QStringLiteral("Topic"), QStringLiteral("Edited before the move"));
     const int row = t.rowOf(QStringLiteral("A-4"));
     QVERIFY(row >= 0);
     QTableView* table = t.b->table();
@@ -798,8 +798,8 @@ void TestBrowser::doubleClickShowsTheEntryInTheMainWindow()
     // As the system sends a double click: a click, then the second press.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(t.text("Text12"), QStringLiteral("A-4"));
-    QCOMPARE(t.text("Text14"), QStringLiteral("Zambia"));
+    QCOMPARE(t.text("Number"), QStringLiteral("A-4"));
+    QCOMPARE(t.text("Country"), QStringLiteral("Zambia"));
     QCOMPARE(t.file(QStringLiteral("SELECT Topic FROM ferlo WHERE Number = ?1"), {shown}).toString(),
              QStringLiteral("Edited before the move"));
     // Return on a row does the same; the main window keeps its own order.
@@ -807,7 +807,7 @@ void TestBrowser::doubleClickShowsTheEntryInTheMainWindow()
     table->setCurrentIndex(t.b->model().index(other, 1));
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Return);
-    QCOMPARE(t.text("Text12"), QStringLiteral("A-2"));
+    QCOMPARE(t.text("Number"), QStringLiteral("A-2"));
     QCOMPARE(t.w.mainRecordSet().recordSource(), QStringLiteral("select * from ferlo order by Number"));
     t.b->close();
 }
@@ -823,16 +823,16 @@ void TestBrowser::mainWindowEditsAppear()
     const int silver = t.b->model().rowCount();
     QCOMPARE(t.rowOf(QStringLiteral("A-3")), -1);
     const QString number = QStringLiteral("A-3");
-    t.w.setBoxText(QStringLiteral("Text16"), QStringLiteral("Silver .800"));
-    t.w.setBoxText(QStringLiteral("Value1"), QStringLiteral("1000.00"));
+    t.w.setFieldText(QStringLiteral("Metal"), QStringLiteral("Silver .800"));
+    t.w.setFieldText(QStringLiteral("Purchase"), QStringLiteral("1000.00"));
     QVERIFY(t.trigger("mnunext"));
     QCOMPARE(t.b->model().rowCount(), silver + 1);
     QVERIFY(t.rowOf(number) >= 0);
     QVERIFY(t.b->countLine()->text().startsWith(QStringLiteral("%1 of").arg(silver + 1)));
     // An added entry appears; a deleted one goes.
     QVERIFY(t.trigger("mnuadd"));
-    t.w.setBoxText(QStringLiteral("Text12"), QStringLiteral("NEW-1"));
-    t.w.setBoxText(QStringLiteral("Text16"), QStringLiteral("silver"));
+    t.w.setFieldText(QStringLiteral("Number"), QStringLiteral("NEW-1"));
+    t.w.setFieldText(QStringLiteral("Metal"), QStringLiteral("silver"));
     QVERIFY(t.trigger("mnufirst"));
     QVERIFY(t.rowOf(QStringLiteral("NEW-1")) >= 0);
     const int all = t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt();

@@ -3,7 +3,7 @@
 #include "dates/datetexts.h"
 #include "dates/frmcal.h"
 #include "mainwindow/collect.h"
-#include "store/module1.h"
+#include "store/fields.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 #include "ui/clock.h"
@@ -23,8 +23,11 @@ using dates::frmcal;
 using mainwindow::Collect;
 using testsupport::AppDir;
 
+QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
 // The order in which Tab visits the window's controls, starting with the one
 // that has the focus; the calendar's inner parts count as the calendar.
+
 QStringList tabOrder(QWidget* window)
 {
     QStringList out;
@@ -122,23 +125,23 @@ private slots:
     void removeEmptiesOnlyItsPair_data();
     void removeEmptiesOnlyItsPair();
     void cancelAndCloseBoxWriteNothing();
-    void unknownTargetWritesNothing();
+    void eachPairWritesOnlyItself();
     void dateBoxesRefuseEveryKey();
 
 private:
     struct Window : testsupport::CollectWindow {
-        QString id() { return text("Text5"); }
+        QString id() { return text("ID"); }
         QVariant entry(const QString& id, const char* field)
         {
             return testsupport::query(dir.entries(),
                                       u"SELECT " + QString::fromLatin1(field) + u" FROM ferlo WHERE ID = ?1",
                                       {id.toLongLong()});
         }
-        // Opens the calendar by its button and runs the action on it.
-        void calendar(const char* button, const std::function<void(frmcal*)>& action)
+        // Opens the calendar by the button beside a date field and runs the action on it.
+        void calendar(const char* field, const std::function<void(frmcal*)>& action)
         {
-            auto* b = w.findChild<QToolButton*>(QString::fromLatin1(button));
-            QVERIFY2(b, button);
+            QToolButton* b = button(field);
+            QVERIFY2(b, field);
             testsupport::onModal<frmcal>(action);
             b->click();
         }
@@ -163,7 +166,7 @@ void TestFrmcal::windowLayout()
     bool fixed = false, sunday = false, english = false;
     QDate from, to, shown;
     QCalendarWidget::HorizontalHeaderFormat header{};
-    t.calendar("SSCommand13", [&](frmcal* c) {
+    t.calendar("Date", [&](frmcal* c) {
         title = c->windowTitle();
         size = c->size();
         fixed = c->minimumSize() == c->maximumSize() && !(c->windowFlags() & Qt::WindowMinMaxButtonsHint);
@@ -212,40 +215,30 @@ void TestFrmcal::windowLayout()
 
 void TestFrmcal::okWritesTodayAndTheMoveSavesIt_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QStringList>("pair");   // display, sortable control
-    QTest::addColumn<QStringList>("fields"); // display, sortable field
+    QTest::addColumn<QStringList>("fields"); // display, sortable field; the button is the display's
     QTest::addColumn<QStringList>("other");  // the other pair's fields
-    QTest::newRow("coin date") << "SSCommand13"
-                               << "DATE1" << QStringList{u"Text25"_s, u"Text1"_s} << QStringList{u"Date"_s, u"Date_"_s}
+    QTest::newRow("coin date") << QStringList{u"Date"_s, u"Date_"_s}
                                << QStringList{u"On_Loan_Date"_s, u"On_Loan_Date_"_s};
-    QTest::newRow("loan date") << "SSCommand14"
-                               << "DATE2" << QStringList{u"Text35"_s, u"Text24"_s}
-                               << QStringList{u"On_Loan_Date"_s, u"On_Loan_Date_"_s}
+    QTest::newRow("loan date") << QStringList{u"On_Loan_Date"_s, u"On_Loan_Date_"_s}
                                << QStringList{u"Date"_s, u"Date_"_s};
 }
 
 void TestFrmcal::okWritesTodayAndTheMoveSavesIt()
 {
-    QFETCH(QString, button);
-    QFETCH(QString, target);
-    QFETCH(QStringList, pair);
     QFETCH(QStringList, fields);
     QFETCH(QStringList, other);
     Window t;
     QVERIFY(t.open());
     // The entry already has a date; the calendar still starts at today.
-    t.w.setBoxText(pair[0], QStringLiteral("14,Jun,1998"));
-    t.w.setBoxText(pair[1], QStringLiteral("1998,06,14"));
+    t.w.setFieldText(fields[0], QStringLiteral("14,Jun,1998"));
+    t.w.setFieldText(fields[1], QStringLiteral("1998,06,14"));
     t.trigger("mnunext");
     t.trigger("mnuprev");
     const QString id = t.id();
     const QVariant otherBefore = t.entry(id, qPrintable(other[0] + u" || '/' || " + other[1]));
-    t.calendar(qPrintable(button), [](frmcal* c) { click(c, "Command1"); });
-    QCOMPARE(store::module1().CalendarTarget, target);
-    QCOMPARE(t.w.boxText(pair[0]), QStringLiteral("05,Mar,1997"));
-    QCOMPARE(t.w.boxText(pair[1]), QStringLiteral("1997,03,05"));
+    t.calendar(qPrintable(fields[0]), [](frmcal* c) { click(c, "Command1"); });
+    QCOMPARE(t.text(fields[0]), QStringLiteral("05,Mar,1997"));
+    QCOMPARE(t.text(fields[1]), QStringLiteral("1997,03,05"));
     t.trigger("mnunext");
     QCOMPARE(t.entry(id, qPrintable(fields[0])).toString(), QStringLiteral("05,Mar,1997"));
     QCOMPARE(t.entry(id, qPrintable(fields[1])).toString(), QStringLiteral("1997,03,05"));
@@ -257,7 +250,7 @@ void TestFrmcal::clickOnADayChoosesIt()
     Window t;
     QVERIFY(t.open());
     bool found = false;
-    t.calendar("SSCommand13", [&](frmcal* c) {
+    t.calendar("Date", [&](frmcal* c) {
         auto* view = c->calendar()->findChild<QTableView*>();
         if (view) {
             // The 20th of the month shown; days of the months around it stand
@@ -276,8 +269,8 @@ void TestFrmcal::clickOnADayChoosesIt()
             c->reject();
     });
     QVERIFY(found);
-    QCOMPARE(t.text("Text25"), QStringLiteral("20,Mar,1997"));
-    QCOMPARE(t.text("Text1"), QStringLiteral("1997,03,20"));
+    QCOMPARE(t.text("Date"), QStringLiteral("20,Mar,1997"));
+    QCOMPARE(t.text("Date_"), QStringLiteral("1997,03,20"));
 }
 
 void TestFrmcal::monthLabelsAndOwnNavigation()
@@ -286,7 +279,7 @@ void TestFrmcal::monthLabelsAndOwnNavigation()
     Window t;
     QVERIFY(t.open());
     QDate afterFebruary, afterJune, afterPage;
-    t.calendar("SSCommand13", [&](frmcal* c) {
+    t.calendar("Date", [&](frmcal* c) {
         click(c, "Label2"); // a shorter month ends on its last day
         afterFebruary = c->calendar()->selectedDate();
         click(c, "Label6");
@@ -298,8 +291,8 @@ void TestFrmcal::monthLabelsAndOwnNavigation()
     QCOMPARE(afterFebruary, QDate(1997, 2, 28));
     QCOMPARE(afterJune, QDate(1997, 6, 28));
     QCOMPARE(afterPage, QDate(1997, 7, 28));
-    QCOMPARE(t.text("Text25"), QStringLiteral("28,Jul,1997"));
-    QCOMPARE(t.text("Text1"), QStringLiteral("1997,07,28"));
+    QCOMPARE(t.text("Date"), QStringLiteral("28,Jul,1997"));
+    QCOMPARE(t.text("Date_"), QStringLiteral("1997,07,28"));
 }
 
 void TestFrmcal::yearLabelsStopAtTheLimits()
@@ -307,7 +300,7 @@ void TestFrmcal::yearLabelsStopAtTheLimits()
     Window t;
     QVERIFY(t.open());
     QList<int> years;
-    t.calendar("SSCommand14", [&](frmcal* c) {
+    t.calendar("On_Loan_Date", [&](frmcal* c) {
         QCalendarWidget* cal = c->calendar();
         cal->setSelectedDate(QDate(2999, 3, 5));
         click(c, "Label13");
@@ -328,8 +321,8 @@ void TestFrmcal::yearLabelsStopAtTheLimits()
         click(c, "Command1");
     });
     QCOMPARE(years, (QList<int>{3000, 3000, 3000, 1900, 1900, 1900}));
-    QCOMPARE(t.text("Text35"), QStringLiteral("01,Jan,1900"));
-    QCOMPARE(t.text("Text24"), QStringLiteral("1900,01,01"));
+    QCOMPARE(t.text("On_Loan_Date"), QStringLiteral("01,Jan,1900"));
+    QCOMPARE(t.text("On_Loan_Date_"), QStringLiteral("1900,01,01"));
 }
 
 void TestFrmcal::todayButtonReturnsToToday()
@@ -338,7 +331,7 @@ void TestFrmcal::todayButtonReturnsToToday()
     QVERIFY(t.open());
     QDate after;
     bool stayedOpen = false;
-    t.calendar("SSCommand13", [&](frmcal* c) {
+    t.calendar("Date", [&](frmcal* c) {
         click(c, "Label9");
         click(c, "Label13");
         click(c, "Command4");
@@ -354,7 +347,6 @@ void TestFrmcal::removeEmptiesOnlyItsPair_data() { okWritesTodayAndTheMoveSavesI
 
 void TestFrmcal::removeEmptiesOnlyItsPair()
 {
-    QFETCH(QString, button);
     QFETCH(QStringList, fields);
     QFETCH(QStringList, other);
     Window t;
@@ -366,7 +358,7 @@ void TestFrmcal::removeEmptiesOnlyItsPair()
     t.trigger("mnuprev");
     const QString allFields = QStringLiteral("Number || Topic || Country || Remarks || Quantity");
     const QVariant restBefore = t.entry(id, qPrintable(allFields));
-    t.calendar(qPrintable(button), [](frmcal* c) { click(c, "Command2"); });
+    t.calendar(qPrintable(fields[0]), [](frmcal* c) { click(c, "Command2"); });
     t.trigger("mnunext");
     QCOMPARE(t.entry(id, qPrintable(fields[0] + u" || '/' || " + fields[1])).toString(), QStringLiteral("/"));
     QCOMPARE(t.entry(id, qPrintable(other[0] + u" || '/' || " + other[1])).toString(), QStringLiteral("x/x"));
@@ -377,36 +369,42 @@ void TestFrmcal::cancelAndCloseBoxWriteNothing()
 {
     Window t;
     QVERIFY(t.open());
-    const QString display = t.text("Text25");
-    const QString sortable = t.text("Text1");
+    const QString display = t.text("Date");
+    const QString sortable = t.text("Date_");
     QVERIFY(!display.isEmpty());
-    t.calendar("SSCommand13", [](frmcal* c) {
+    t.calendar("Date", [](frmcal* c) {
         click(c, "Label11");
         click(c, "Label14");
         click(c, "Command3");
     });
-    QCOMPARE(t.text("Text25"), display);
-    QCOMPARE(t.text("Text1"), sortable);
-    t.calendar("SSCommand13", [](frmcal* c) {
+    QCOMPARE(t.text("Date"), display);
+    QCOMPARE(t.text("Date_"), sortable);
+    t.calendar("Date", [](frmcal* c) {
         click(c, "Label4");
         c->close();
     });
-    QCOMPARE(t.text("Text25"), display);
-    QCOMPARE(t.text("Text1"), sortable);
+    QCOMPARE(t.text("Date"), display);
+    QCOMPARE(t.text("Date_"), sortable);
 }
 
-void TestFrmcal::unknownTargetWritesNothing()
+void TestFrmcal::eachPairWritesOnlyItself()
 {
     Window t;
     QVERIFY(t.open());
-    const QStringList before{t.text("Text25"), t.text("Text1"), t.text("Text35"), t.text("Text24")};
-    for (const char* button : {"Command1", "Command2"}) {
-        store::module1().CalendarTarget = QStringLiteral("date1"); // the comparison is exact
-        frmcal c(t.w);
-        click(&c, button);
-        QCOMPARE(c.result(), int(QDialog::Accepted));
+    const auto texts = [&t](const store::DatePair& p) {
+        return QStringList{t.text(qs(p.display)), t.text(qs(p.sortable))};
+    };
+    for (const store::DatePair& pair : store::kDatePairs) {
+        const store::DatePair& other = &pair == &store::kDatePairs[0] ? store::kDatePairs[1] : store::kDatePairs[0];
+        const QStringList before = texts(other);
+        for (const char* button : {"Command1", "Command2"}) {
+            frmcal c(t.w, pair);
+            click(&c, button);
+            QCOMPARE(c.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(texts(other), before);
+        QCOMPARE(texts(pair), QStringList(2, QString())); // Command2 emptied the pair
     }
-    QCOMPARE((QStringList{t.text("Text25"), t.text("Text1"), t.text("Text35"), t.text("Text24")}), before);
 }
 
 void TestFrmcal::dateBoxesRefuseEveryKey()
@@ -414,8 +412,8 @@ void TestFrmcal::dateBoxesRefuseEveryKey()
     Window t;
     QVERIFY(t.open());
     QApplication::clipboard()->setText(QStringLiteral("01,Jan,2000"));
-    for (const char* name : {"Text25", "Text35"}) {
-        auto* box = qobject_cast<QLineEdit*>(t.w.box(QString::fromLatin1(name)));
+    for (const char* name : {"Date", "On_Loan_Date"}) {
+        QLineEdit* box = t.field(name);
         QVERIFY2(box, name);
         box->setText(QStringLiteral("14,Jun,1998"));
         box->setFocus();

@@ -127,7 +127,7 @@ void TestJetStartup::convertsAfterAskingAndKeepsTheJetFiles()
              lists.liveListValues);
 
     // The window opened on the converted collection.
-    QCOMPARE(t.w.boxText(QStringLiteral("Text12")),
+    QCOMPARE(t.w.fieldText(QStringLiteral("Number")),
              testsupport::query(t.dir.entries(),
                                 QStringLiteral("SELECT Number FROM ferlo ORDER BY Number COLLATE TOLVANE LIMIT 1"))
                  .toString());

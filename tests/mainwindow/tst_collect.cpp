@@ -87,7 +87,7 @@ void TestCollect::startsOnFirstEntryByNumber()
     Window t;
     QVERIFY(t.open());
     QCOMPARE(t.w.windowTitle(), QStringLiteral("Coin Tolvane"));
-    QCOMPARE(t.text("Text12"), t.file(QStringLiteral("SELECT Number FROM ferlo ORDER BY Number LIMIT 1")).toString());
+    QCOMPARE(t.text("Number"), t.file(QStringLiteral("SELECT Number FROM ferlo ORDER BY Number LIMIT 1")).toString());
     QCOMPARE(store::module1().OrderField, QStringLiteral("Number"));
     QCOMPARE(t.w.mainRecordSet().recordSource(), QStringLiteral("select * from ferlo order by Number"));
     QVERIFY(t.w.detailsShown());
@@ -148,11 +148,11 @@ void TestCollect::menuKeysWinInEveryBox()
     QVERIFY(t.open());
     int pressed = 0;
     QStringList missed = testsupport::menuKeysMissed(
-        &t.w, {t.w.box(QStringLiteral("Text12")), t.w.box(QStringLiteral("Text26"))}, &pressed);
+        &t.w, {t.w.fieldBox(QStringLiteral("Number")), t.w.fieldBox(QStringLiteral("Quantity"))}, &pressed);
     QCOMPARE(pressed, 2 * 18); // eighteen keys in six menus
     t.w.showInfoNotes();
-    missed += testsupport::menuKeysMissed(&t.w, {t.w.box(QStringLiteral("Text27")), t.w.box(QStringLiteral("Value1"))},
-                                          &pressed);
+    missed += testsupport::menuKeysMissed(
+        &t.w, {t.w.fieldBox(QStringLiteral("Varieties")), t.w.fieldBox(QStringLiteral("Purchase"))}, &pressed);
     QCOMPARE(pressed, 2 * 18); // eighteen keys in six menus
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
 }
@@ -178,14 +178,14 @@ void TestCollect::boxesShowTheirWidestValuesWhole()
     QCOMPARE(t.w.devicePixelRatio(), child ? 2 : 1);
     QStringList shown;
     for (const store::FieldDef& f : store::kFerloFields) {
-        auto* box = qobject_cast<QLineEdit*>(t.w.box(QString::fromLatin1(f.control)));
+        auto* box = qobject_cast<QLineEdit*>(t.w.fieldBox(QString::fromLatin1(f.name)));
         if (!box || box->isHidden())
             continue; // multi-line boxes wrap and scroll; hidden ones show nothing
         QStringList values;
         for (const mainwindow::WidestValue& v : mainwindow::kWidestValues)
-            if (v.control == f.control)
+            if (v.field == f.name)
                 values << QString::fromLatin1(v.text);
-        QVERIFY2(!values.isEmpty(), f.control.data());
+        QVERIFY2(!values.isEmpty(), f.name.data());
         for (const QString& value : values) {
             if (f.width > 0)
                 QVERIFY2(value.size() <= f.width, qPrintable(value));
@@ -223,13 +223,13 @@ void TestCollect::pagesAndTabs()
     QVERIFY(details->font().bold() && !infoTab->font().bold());
     QTest::keyClick(&t.w, Qt::Key_F3);
     QVERIFY(!t.w.detailsShown());
-    QCOMPARE(QApplication::focusWidget(), t.w.box(QStringLiteral("Text27")));
+    QCOMPARE(QApplication::focusWidget(), t.w.fieldBox(QStringLiteral("Varieties")));
     QVERIFY(!details->font().bold() && infoTab->font().bold());
     QCOMPARE(infoTab->palette().color(QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(details->palette().color(QPalette::WindowText), QColor(0xC0, 0xC0, 0xC0));
     QTest::keyClick(&t.w, Qt::Key_F2);
     QVERIFY(t.w.detailsShown());
-    QCOMPARE(QApplication::focusWidget(), t.w.box(QStringLiteral("Text3"))); // Topic, not Number
+    QCOMPARE(QApplication::focusWidget(), t.w.fieldBox(QStringLiteral("Topic"))); // Topic, not Number
     QTest::mouseClick(infoTab, Qt::LeftButton);
     QVERIFY(!t.w.detailsShown());
     QTest::mouseClick(details, Qt::LeftButton);
@@ -242,40 +242,40 @@ void TestCollect::copyFlagToggles()
     QVERIFY(t.open());
     auto* flag = t.w.findChild<QLabel*>(QStringLiteral("Picture3"));
     QVERIFY(flag);
-    t.w.setBoxText(QStringLiteral("Text2"), QString()); // empty shows and behaves as No
+    t.w.setFieldText(QStringLiteral("Copy"), QString()); // empty shows and behaves as No
     const QImage cross = flag->pixmap().toImage();
     QTest::mouseClick(flag, Qt::LeftButton);
-    QCOMPARE(t.text("Text2"), QStringLiteral("Yes"));
+    QCOMPARE(t.text("Copy"), QStringLiteral("Yes"));
     QVERIFY(flag->pixmap().toImage() != cross);
     flag->setFocus();
-    const QString number = t.text("Text12");
+    const QString number = t.text("Number");
     QTest::keyClick(flag, Qt::Key_Space);
-    QCOMPARE(t.text("Text2"), QStringLiteral("No"));
+    QCOMPARE(t.text("Copy"), QStringLiteral("No"));
     QCOMPARE(flag->pixmap().toImage(), cross);
     QTest::keyClick(flag, Qt::Key_Q);
-    QCOMPARE(t.text("Text2"), QStringLiteral("Yes"));
-    QCOMPARE(t.text("Text12"), number); // no character reached a box
+    QCOMPARE(t.text("Copy"), QStringLiteral("Yes"));
+    QCOMPARE(t.text("Number"), number); // no character reached a box
     QCOMPARE(flag->frameShape(), QFrame::Box);
-    t.w.box(QStringLiteral("Text3"))->setFocus();
+    t.w.fieldBox(QStringLiteral("Topic"))->setFocus();
     QCOMPARE(flag->frameShape(), QFrame::NoFrame);
     t.trigger("mnunext");
     t.trigger("mnuprev");
-    QCOMPARE(t.text("Text2"), QStringLiteral("Yes"));
+    QCOMPARE(t.text("Copy"), QStringLiteral("Yes"));
 }
 
 void TestCollect::boxesLimitWhatTheyTake()
 {
     Window t;
     QVERIFY(t.open());
-    QLineEdit* number = t.edit("Text12");
+    QLineEdit* number = t.field("Number");
     number->selectAll();
     QTest::keyClicks(number, QStringLiteral("ABCDEFGHIJKLMNOP"));
     QCOMPARE(number->text(), QStringLiteral("ABCDEFGHIJ"));
-    QLineEdit* id = t.edit("Text5");
+    QLineEdit* id = t.field("ID");
     QVERIFY(!id->isEnabled());
     QVERIFY(id->focusPolicy() == Qt::NoFocus || !id->isEnabled());
     // Pasting into a multi-line box stops at 240.
-    auto* notes = qobject_cast<ui::LimitedTextEdit*>(t.w.box(QStringLiteral("Text31")));
+    auto* notes = qobject_cast<ui::LimitedTextEdit*>(t.w.fieldBox(QStringLiteral("Notes")));
     QVERIFY(notes);
     notes->setPlainText(QString());
     QApplication::clipboard()->setText(QString(300, u'x'));
@@ -284,11 +284,11 @@ void TestCollect::boxesLimitWhatTheyTake()
     QTest::keyClicks(notes, QStringLiteral("more"));
     QCOMPARE(notes->toPlainText().size(), 240);
     // Whole numbers only, within 32 bits.
-    QLineEdit* quantity = t.edit("Text26");
+    QLineEdit* quantity = t.field("Quantity");
     quantity->clear();
     QTest::keyClicks(quantity, QStringLiteral("12a3"));
     QCOMPARE(quantity->text(), QStringLiteral("123"));
-    QLineEdit* value = t.edit("Value1");
+    QLineEdit* value = t.field("Purchase");
     value->clear();
     QTest::keyClicks(value, QStringLiteral("12.5"));
     value->clearFocus();
@@ -300,11 +300,11 @@ void TestCollect::editsSurviveMoves()
 {
     Window t;
     QVERIFY(t.open());
-    const QString id = t.text("Text5");
-    QLineEdit* topic = t.edit("Text3");
+    const QString id = t.text("ID");
+    QLineEdit* topic = t.field("Topic");
     topic->selectAll();
     QTest::keyClicks(topic, QStringLiteral("Edited topic"));
-    auto* remarks = qobject_cast<ui::LimitedTextEdit*>(t.w.box(QStringLiteral("Text28")));
+    auto* remarks = qobject_cast<ui::LimitedTextEdit*>(t.w.fieldBox(QStringLiteral("Remarks")));
     remarks->setText(QStringLiteral("A remark"));
     t.trigger("mnunext");
     QCOMPARE(t.file(QStringLiteral("SELECT Topic || '/' || Remarks FROM ferlo WHERE ID = ") + id).toString(),
@@ -317,17 +317,17 @@ void TestCollect::boundaryMessages()
 {
     Window t;
     QVERIFY(t.open());
-    const QString first = t.text("Text5");
+    const QString first = t.text("ID");
     t.trigger("mnuprev");
     QCOMPARE(testsupport::messages(), QStringList{info(QStringLiteral("No Previous Entries"))});
-    QCOMPARE(t.text("Text5"), first);
+    QCOMPARE(t.text("ID"), first);
     t.trigger("mnulast");
-    const QString last = t.text("Text5");
+    const QString last = t.text("ID");
     QTest::mouseClick(t.w.findChild<QLabel*>(QStringLiteral("Picture4")), Qt::LeftButton);
     QCOMPARE(testsupport::messages(), QStringList{info(QStringLiteral("No Further Entries"))});
-    QCOMPARE(t.text("Text5"), last);
+    QCOMPARE(t.text("ID"), last);
     QTest::mouseClick(t.w.findChild<QLabel*>(QStringLiteral("Picture5")), Qt::LeftButton);
-    QVERIFY(t.text("Text5") != last);
+    QVERIFY(t.text("ID") != last);
     QVERIFY(!ui::isHourglass());
 }
 
@@ -338,9 +338,9 @@ void TestCollect::addEntry()
     const int before = t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt();
     QTest::mouseClick(t.w.findChild<QLabel*>(QStringLiteral("Label35")), Qt::LeftButton);
     QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt(), before + 1);
-    const QString id = t.text("Text5");
+    const QString id = t.text("ID");
     QVERIFY(!id.isEmpty());
-    QCOMPARE(t.text("Text12"), QString());
+    QCOMPARE(t.text("Number"), QString());
     QCOMPARE(t.file(QStringLiteral("SELECT ferlo || '/' || Copy FROM ferlo WHERE ID = ") + id).toString(),
              QStringLiteral("Ferlo/No"));
     t.trigger("mnunext"); // the new entry is last
@@ -353,8 +353,8 @@ void TestCollect::addAfterEditSavesEditFirst()
 {
     Window t;
     QVERIFY(t.open());
-    const QString id = t.text("Text5");
-    t.edit("Text16")->setText(QStringLiteral("Tin"));
+    const QString id = t.text("ID");
+    t.field("Metal")->setText(QStringLiteral("Tin"));
     t.trigger("mnuadd");
     QCOMPARE(t.file(QStringLiteral("SELECT Metal FROM ferlo WHERE ID = ") + id).toString(), QStringLiteral("Tin"));
 }
@@ -364,16 +364,16 @@ void TestCollect::deleteEntry()
     Window t;
     QVERIFY(t.open());
     t.trigger("mnunext");
-    const QString id = t.text("Text5");
+    const QString id = t.text("ID");
     ui::MessageRecorder::queue(ui::Answer::Cancel);
     t.trigger("mnudel");
     QCOMPARE(testsupport::messages(), QStringList{question(QStringLiteral("Delete current entry"))});
-    QCOMPARE(t.text("Text5"), id);
+    QCOMPARE(t.text("ID"), id);
     ui::MessageRecorder::queue(ui::Answer::Ok);
     t.trigger("mnudel");
     QCOMPARE(testsupport::messages(), QStringList{question(QStringLiteral("Delete current entry"))});
     QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM ferlo WHERE ID = ") + id).toInt(), 0);
-    QCOMPARE(t.text("Text12"), t.file(QStringLiteral("SELECT Number FROM ferlo ORDER BY Number LIMIT 1")).toString());
+    QCOMPARE(t.text("Number"), t.file(QStringLiteral("SELECT Number FROM ferlo ORDER BY Number LIMIT 1")).toString());
 }
 
 void TestCollect::deleteRefusedOnLastEntry()
@@ -399,11 +399,11 @@ void TestCollect::countEntries()
 {
     Window t;
     QVERIFY(t.open());
-    const QString first = t.text("Text5");
+    const QString first = t.text("ID");
     t.trigger("mnunext");
     t.trigger("mnunoentry");
     QCOMPARE(testsupport::messages(), QStringList{info(QStringLiteral("Number of entries  12"))});
-    QCOMPARE(t.text("Text5"), first);
+    QCOMPARE(t.text("ID"), first);
 }
 
 void TestCollect::updateEntryOrderPlacesNewEntries()
@@ -411,11 +411,11 @@ void TestCollect::updateEntryOrderPlacesNewEntries()
     Window t;
     QVERIFY(t.open());
     t.trigger("mnuadd"); // empty Number: first once the order is updated
-    const QString id = t.text("Text5");
+    const QString id = t.text("ID");
     t.trigger("mnufirst");
-    QVERIFY(t.text("Text5") != id);
+    QVERIFY(t.text("ID") != id);
     t.trigger("mnuupdateeo");
-    QCOMPARE(t.text("Text5"), id);
+    QCOMPARE(t.text("ID"), id);
 }
 
 void TestCollect::exitByMenu()
@@ -423,13 +423,13 @@ void TestCollect::exitByMenu()
     Window t;
     QVERIFY(t.open());
     t.trigger("mnunext");
-    const QString id = t.text("Text5");
-    t.edit("Text3")->setText(QStringLiteral("Not saved by the exit command"));
+    const QString id = t.text("ID");
+    t.field("Topic")->setText(QStringLiteral("Not saved by the exit command"));
     ui::MessageRecorder::queue(ui::Answer::Cancel);
     t.trigger("mnuexit");
     QCOMPARE(testsupport::messages(), QStringList{question(QStringLiteral("Exit Tolvane"))});
     QVERIFY(t.w.isVisible());
-    QCOMPARE(t.text("Text5"), id);
+    QCOMPARE(t.text("ID"), id);
     QVERIFY(t.file(QStringLiteral("SELECT Topic FROM ferlo WHERE ID = ") + id).toString() !=
             QStringLiteral("Not saved by the exit command"));
     ui::MessageRecorder::queue(ui::Answer::Ok);
@@ -452,8 +452,8 @@ void TestCollect::closeBoxSaves()
 {
     Window t;
     QVERIFY(t.open());
-    const QString id = t.text("Text5");
-    t.edit("Text14")->setText(QStringLiteral("Atlantis"));
+    const QString id = t.text("ID");
+    t.field("Country")->setText(QStringLiteral("Atlantis"));
     t.w.close();
     QVERIFY(!t.w.isVisible());
     QCOMPARE(t.file(QStringLiteral("SELECT Country FROM ferlo WHERE ID = ") + id).toString(),
@@ -464,11 +464,11 @@ void TestCollect::emptyCollectionOpensAndAddWorks()
 {
     Window t(AppDir::EmptyCollection);
     QVERIFY(t.open());
-    QCOMPARE(t.text("Text12"), QString());
-    QVERIFY(!t.w.box(QStringLiteral("Text12"))->isEnabled()); // nothing to type into yet
+    QCOMPARE(t.text("Number"), QString());
+    QVERIFY(!t.w.fieldBox(QStringLiteral("Number"))->isEnabled()); // nothing to type into yet
     t.trigger("mnuadd");
-    QVERIFY(t.w.box(QStringLiteral("Text12"))->isEnabled());
-    t.edit("Text12")->setText(QStringLiteral("N-1"));
+    QVERIFY(t.w.fieldBox(QStringLiteral("Number"))->isEnabled());
+    t.field("Number")->setText(QStringLiteral("N-1"));
     t.trigger("mnufirst");
     QCOMPARE(t.file(QStringLiteral("SELECT Number FROM ferlo")).toString(), QStringLiteral("N-1"));
 }
@@ -597,7 +597,7 @@ void TestCollect::refusedSaveKeepsTheEdit()
     QFETCH(QString, expected);
     Window t;
     QVERIFY(t.open());
-    const QString id = t.text("Text5");
+    const QString id = t.text("ID");
     store::Database& db = *t.w.mainRecordSet().database();
     if (how == u"query_only") {
         db.exec(QStringLiteral("PRAGMA query_only = 1"));
@@ -610,22 +610,22 @@ void TestCollect::refusedSaveKeepsTheEdit()
                 db.exec(QStringLiteral("INSERT INTO filler VALUES (randomblob(100))"));
         } catch (const store::StoreError&) {
         }
-        for (const char* memo : {"Text28", "Text29", "Text30", "Text31"})
-            qobject_cast<ui::LimitedTextEdit*>(t.w.box(QString::fromLatin1(memo)))->setText(QString(240, u'm'));
+        for (const char* memo : {"Remarks", "Period", "History", "Notes"})
+            qobject_cast<ui::LimitedTextEdit*>(t.box(memo))->setText(QString(240, u'm'));
     } else {
         QVERIFY(QFile::rename(t.dir.entries(), t.dir.file(QStringLiteral("moved.MDB"))));
     }
-    auto* notes = qobject_cast<ui::LimitedTextEdit*>(t.w.box(QStringLiteral("Text27")));
+    auto* notes = qobject_cast<ui::LimitedTextEdit*>(t.w.fieldBox(QStringLiteral("Varieties")));
     const QString typed = QString(200, u'n');
     notes->setText(typed);
-    t.edit("Text3")->setText(QString(40, u't'));
+    t.field("Topic")->setText(QString(40, u't'));
     t.trigger("mnunext");
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(expected), qPrintable(shown[0]));
     QVERIFY(shown[0].endsWith(u"|stop|OK"));
     // Nothing moved and the typing is still there.
-    QCOMPARE(t.text("Text5"), id);
+    QCOMPARE(t.text("ID"), id);
     QCOMPARE(notes->text(), typed);
     // Closing asks before leaving the edit behind; Cancel keeps the window.
     ui::MessageRecorder::queue(ui::Answer::Cancel);

@@ -59,20 +59,20 @@ template <class W> void press(W* w, const char* name)
 // Everything a test needs: a fresh application folder and the main window on it.
 struct Window : testsupport::CollectWindow {
     using CollectWindow::text;
-    QString text(std::string_view control) const { return w.boxText(qs(control)); }
-    // Opens the pick list by its button on the main window.
-    void pickList(const char* button, const std::function<void(Datalist*)>& action)
+    QString text(std::string_view field) const { return w.fieldText(qs(field)); }
+    // Opens the pick list of a field by its button on the main window.
+    void pickList(std::string_view field, const std::function<void(Datalist*)>& action)
     {
-        auto* b = w.findChild<QToolButton*>(QString::fromLatin1(button));
-        QVERIFY2(b, button);
+        QToolButton* b = button(qs(field).toLatin1().constData());
+        QVERIFY2(b, field.data());
         testsupport::onModal<Datalist>(action);
         b->click();
     }
     // Opens the editor from the pick list; afterwards the pick list's rows
     // (refreshed when the editor closed) are in listed.
-    void editor(const char* button, const std::function<void(EDITOR*)>& action)
+    void editor(std::string_view field, const std::function<void(EDITOR*)>& action)
     {
-        pickList(button, [this, action](Datalist* d) {
+        pickList(field, [this, action](Datalist* d) {
             testsupport::onModal<EDITOR>(action);
             press(d, "Command3");
             listed = rows(d->list());
@@ -134,7 +134,7 @@ void TestDatalist::windowLayout()
     QStringList captions, chain;
     QSize size;
     bool nothingSelected = false, blue = false;
-    t.pickList("SSCommand8", [&](Datalist* d) {
+    t.pickList("Metal", [&](Datalist* d) {
         title = d->windowTitle();
         size = d->size();
         heading = d->heading()->text();
@@ -178,31 +178,29 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
     const QString category = qs(pl.category);
     Window t;
     QVERIFY(t.open());
-    t.w.setBoxText(qs(pl.targetBox), u"Whatever was typed here"_s.left(pl.maxLength));
+    t.w.setFieldText(qs(pl.field), u"Whatever was typed here"_s.left(pl.maxLength));
     QStringList before;
     for (const store::PickList& other : store::kPickLists)
-        before << t.text(other.targetBox);
+        before << t.text(other.field);
     QString heading, source;
     QStringList shown;
-    t.pickList(pl.button.data(), [&](Datalist* d) {
+    t.pickList(pl.field, [&](Datalist* d) {
         heading = d->heading()->text();
         source = d->data1().recordSource();
         shown = rows(d->list());
         if (d->list()->count() > 2)
             clickRow(d->list(), 2);
     });
-    QCOMPARE(store::module1().ListTargetField, qs(pl.targetField));
-    QCOMPARE(int(store::module1().ListMaxLength), pl.maxLength);
     QCOMPARE(heading, category);
     QCOMPARE(source, u"select * from data_tbl WHERE list_update = '"_s + category + u"' order by data"_s);
     QCOMPARE(shown, t.category(category));
     QVERIFY(shown.size() > 2);
     for (size_t i = 0; i < store::kPickLists.size(); ++i) {
         const store::PickList& other = store::kPickLists[i];
-        QCOMPARE(t.text(other.targetBox), &other == &pl ? shown[2] : before[qsizetype(i)]);
+        QCOMPARE(t.text(other.field), &other == &pl ? shown[2] : before[qsizetype(i)]);
     }
     // The value reaches the entry when the main window next stores it.
-    const QString id = t.text("Text5");
+    const QString id = t.text("ID");
     t.trigger("mnunext");
     QCOMPARE(testsupport::query(t.dir.entries(), u"SELECT "_s + qs(pl.field) + u" FROM ferlo WHERE ID = ?1"_s,
                                 {id.toLongLong()})
@@ -214,11 +212,11 @@ void TestDatalist::okNeedsASelection()
 {
     Window t;
     QVERIFY(t.open());
-    const QString before = t.text("Text17");
+    const QString before = t.text("Shape");
     QStringList shown;
     bool stayedOpen = false;
     QString chosen;
-    t.pickList("SSCommand9", [&](Datalist* d) {
+    t.pickList("Shape", [&](Datalist* d) {
         press(d, "Command1");
         shown = testsupport::messages();
         stayedOpen = d->isVisible();
@@ -232,7 +230,7 @@ void TestDatalist::okNeedsASelection()
     QVERIFY(stayedOpen);
     QVERIFY(!chosen.isEmpty());
     QVERIFY(chosen != before);
-    QCOMPARE(t.text("Text17"), chosen);
+    QCOMPARE(t.text("Shape"), chosen);
 }
 
 void TestDatalist::clickBelowTheRowsNeedsASelection()
@@ -242,7 +240,7 @@ void TestDatalist::clickBelowTheRowsNeedsASelection()
     QVERIFY(t.open());
     QStringList shown;
     bool stayedOpen = false;
-    t.pickList("SSCommand9", [&](Datalist* d) {
+    t.pickList("Shape", [&](Datalist* d) {
         clickBelowRows(d->list());
         shown = testsupport::messages();
         stayedOpen = d->isVisible();
@@ -250,37 +248,37 @@ void TestDatalist::clickBelowTheRowsNeedsASelection()
     });
     QCOMPARE(shown, QStringList{info(u"Select item from the list first"_s)});
     QVERIFY(stayedOpen);
-    QCOMPARE(t.text("Text17"), t.category(u"Shape"_s).at(1));
+    QCOMPARE(t.text("Shape"), t.category(u"Shape"_s).at(1));
 }
 
 void TestDatalist::cancelAndCloseBoxWriteNothing()
 {
     Window t;
     QVERIFY(t.open());
-    const QString before = t.text("Text16");
-    t.pickList("SSCommand8", [](Datalist* d) { clickRow(d->list(), 0); });
-    const QString chosen = t.text("Text16");
+    const QString before = t.text("Metal");
+    t.pickList("Metal", [](Datalist* d) { clickRow(d->list(), 0); });
+    const QString chosen = t.text("Metal");
     QVERIFY(chosen != before);
-    t.pickList("SSCommand8", [](Datalist* d) {
+    t.pickList("Metal", [](Datalist* d) {
         d->list()->setCurrentRow(3);
         press(d, "Command2");
     });
-    QCOMPARE(t.text("Text16"), chosen);
-    t.pickList("SSCommand8", [](Datalist* d) {
+    QCOMPARE(t.text("Metal"), chosen);
+    t.pickList("Metal", [](Datalist* d) {
         d->list()->setCurrentRow(3);
         d->close();
     });
-    QCOMPARE(t.text("Text16"), chosen);
+    QCOMPARE(t.text("Metal"), chosen);
 }
 
 void TestDatalist::returnAndEscapeDoNothing()
 {
     Window t;
     QVERIFY(t.open());
-    const QString before = t.text("Text16");
+    const QString before = t.text("Metal");
     QStringList stillOpen;
     QStringList defaults;
-    t.pickList("SSCommand8", [&](Datalist* d) {
+    t.pickList("Metal", [&](Datalist* d) {
         for (auto* b : d->findChildren<QPushButton*>())
             if (b->autoDefault() || b->isDefault())
                 defaults << b->objectName();
@@ -298,7 +296,7 @@ void TestDatalist::returnAndEscapeDoNothing()
     });
     QCOMPARE(defaults, QStringList());
     QCOMPARE(stillOpen.size(), 12);
-    QCOMPARE(t.text("Text16"), before);
+    QCOMPARE(t.text("Metal"), before);
     QCOMPARE(testsupport::messages(), QStringList());
 }
 
@@ -308,9 +306,9 @@ void TestDatalist::everyOpeningShowsOnlyItsCategory()
     // A value stored as "None" is chosen like any other.
     t.data(u"INSERT INTO data_tbl (Data, List_Update) VALUES ('None', 'Shape')"_s);
     QVERIFY(t.open());
-    t.pickList("SSCommand8", [](Datalist* d) { d->reject(); });
+    t.pickList("Metal", [](Datalist* d) { d->reject(); });
     QStringList shown;
-    t.pickList("SSCommand9", [&](Datalist* d) {
+    t.pickList("Shape", [&](Datalist* d) {
         shown = rows(d->list());
         if (const int row = int(shown.indexOf(u"None"_s)); row >= 0)
             clickRow(d->list(), row);
@@ -318,7 +316,7 @@ void TestDatalist::everyOpeningShowsOnlyItsCategory()
             d->reject();
     });
     QCOMPARE(shown, t.category(u"Shape"_s));
-    QCOMPARE(t.text("Text17"), u"None"_s);
+    QCOMPARE(t.text("Shape"), u"None"_s);
 }
 
 void TestDatalist::emptyCategory()
@@ -326,9 +324,9 @@ void TestDatalist::emptyCategory()
     Window t;
     t.keepOnly(u"Mint"_s, 0);
     QVERIFY(t.open());
-    const QString before = t.text("Text19");
+    const QString before = t.text("Mint");
     QStringList shown{u"not read"_s}, messages;
-    t.pickList("SSCommand10", [&](Datalist* d) {
+    t.pickList("Mint", [&](Datalist* d) {
         shown = rows(d->list());
         press(d, "Command1");
         clickBelowRows(d->list());
@@ -338,7 +336,7 @@ void TestDatalist::emptyCategory()
     QVERIFY(shown.isEmpty());
     QCOMPARE(messages,
              (QStringList{info(u"Select item from the list first"_s), info(u"Select item from the list first"_s)}));
-    QCOMPARE(t.text("Text19"), before);
+    QCOMPARE(t.text("Mint"), before);
 }
 
 void TestDatalist::missingPickListFile()
@@ -346,14 +344,14 @@ void TestDatalist::missingPickListFile()
     Window t;
     QVERIFY(t.open());
     QVERIFY(QFile::remove(t.dir.data()));
-    const QString before = t.text("Text16");
-    auto* b = t.w.findChild<QToolButton*>(u"SSCommand8"_s);
+    const QString before = t.text("Metal");
+    QToolButton* b = t.button("Metal");
     QVERIFY(b);
     b->click();
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(u"Data.mdb"_s) && shown[0].endsWith(u"|stop|OK"_s), qPrintable(shown[0]));
-    QCOMPARE(t.text("Text16"), before);
+    QCOMPARE(t.text("Metal"), before);
 }
 
 // ---------------------------------------------------------------------------
@@ -403,15 +401,14 @@ void TestEditor::windowLayout()
     int menuHeight = 0;
     bool hidden = false, fixed = false, tipsAndPictures = true;
     QStringList buttons;
-    t.editor("SSCommand8", [&](EDITOR* e) {
+    t.editor("Metal", [&](EDITOR* e) {
         title = e->windowTitle();
         heading = e->heading()->text();
         size = e->size();
         fixed = e->minimumSize() == e->maximumSize();
         if (auto* bar = e->findChild<QMenuBar*>())
             menuHeight = bar->height();
-        if (auto* text2 = e->findChild<QLineEdit*>(u"Text2"_s))
-            hidden = text2->isHidden();
+        hidden = e->categoryBox()->isHidden();
         for (int i = 1; i <= 7; ++i) {
             auto* b = e->findChild<QToolButton*>(u"Command3D"_s + QString::number(i));
             if (!b)
@@ -490,7 +487,7 @@ void TestEditor::opensOnTheListsCategory()
     QVERIFY(t.open());
     QString heading, source, value;
     int maxLength = 0, count = 0;
-    t.pickList(pl.button.data(), [&](Datalist* d) {
+    t.pickList(pl.field, [&](Datalist* d) {
         const QString listSource = d->data1().recordSource();
         testsupport::onModal<EDITOR>([&, listSource](EDITOR* e) {
             heading = e->heading()->text();
@@ -517,7 +514,7 @@ void TestEditor::buttonMovesStoreNoneMenuMovesDoNot()
     Window t;
     QVERIFY(t.open());
     QVariant afterButton, afterMenu;
-    t.editor("SSCommand8", [&](EDITOR* e) {
+    t.editor("Metal", [&](EDITOR* e) {
         const qint64 first = e->data1().currentKey().value_or(0);
         e->valueBox()->clear();
         press(e, "Command3D5");
@@ -539,7 +536,7 @@ void TestEditor::previousAndNextStopAtTheEnds()
     QVERIFY(t.open());
     QStringList shown;
     QString atFirst, afterPrevious, atLast, afterNext;
-    t.editor("SSCommand11", [&](EDITOR* e) {
+    t.editor("Condition", [&](EDITOR* e) {
         atFirst = e->valueBox()->text();
         e->findChild<QAction*>(u"mnuPrevious"_s)->trigger();
         afterPrevious = e->valueBox()->text();
@@ -565,7 +562,7 @@ void TestEditor::addedValueJoinsItsCategoryOnly()
     QVERIFY(t.open());
     const int metals = t.category(u"Metal"_s).size();
     bool focused = false;
-    t.editor("SSCommand8", [&](EDITOR* e) {
+    t.editor("Metal", [&](EDITOR* e) {
         press(e, "Command3D2");
         focused = e->focusWidget() == e->valueBox();
         QTest::keyClicks(e->valueBox(), u"Aaa alloy"_s);
@@ -577,7 +574,7 @@ void TestEditor::addedValueJoinsItsCategoryOnly()
     QCOMPARE(t.listed, t.category(u"Metal"_s)); // the pick list shows it at once, in its place
     QCOMPARE(t.listed.first(), u"Aaa alloy"_s);
     QStringList shapes;
-    t.pickList("SSCommand9", [&](Datalist* d) {
+    t.pickList("Shape", [&](Datalist* d) {
         shapes = rows(d->list());
         d->reject();
     });
@@ -589,7 +586,7 @@ void TestEditor::addThenCloseStoresNone()
     Window t;
     QVERIFY(t.open());
     const int before = t.data(u"SELECT count(*) FROM data_tbl"_s).toInt();
-    t.editor("SSCommand8", [](EDITOR* e) {
+    t.editor("Metal", [](EDITOR* e) {
         e->findChild<QAction*>(u"mnuAdd"_s)->trigger();
         e->close();
     });
@@ -610,7 +607,7 @@ void TestEditor::addStopsAt600()
     QVERIFY(t.open());
     QStringList shown;
     int count = 0;
-    t.editor("SSCommand9", [&](EDITOR* e) {
+    t.editor("Shape", [&](EDITOR* e) {
         press(e, "Command3D2");
         QTest::keyClicks(e->valueBox(), u"Form 600"_s);
         shown << testsupport::messages();
@@ -634,7 +631,7 @@ void TestEditor::deleteAsksAndKeepsTheLastValue()
     const QStringList edges = t.category(u"Edge"_s);
     QStringList shown;
     QString afterDelete;
-    t.editor("SSCommand6", [&](EDITOR* e) {
+    t.editor("Edge", [&](EDITOR* e) {
         press(e, "Command3D6");
         ui::MessageRecorder::queue(ui::Answer::Cancel);
         e->findChild<QAction*>(u"mnuDelete"_s)->trigger();
@@ -671,7 +668,7 @@ void TestEditor::everyWayOfClosingStores()
     QVERIFY(t.open());
     qint64 key = 0;
     bool closed = false;
-    t.editor("SSCommand8", [&](EDITOR* e) {
+    t.editor("Metal", [&](EDITOR* e) {
         press(e, "Command3D6");
         key = e->data1().currentKey().value_or(0);
         e->valueBox()->setText(u"Pewter"_s);
@@ -698,7 +695,7 @@ void TestEditor::shortcutsWorkInTheValueBox()
     QVERIFY(t.open());
     QString first, afterNext, afterFirst;
     bool closed = false;
-    t.editor("SSCommand8", [&](EDITOR* e) {
+    t.editor("Metal", [&](EDITOR* e) {
         QApplication::setActiveWindow(e);
         e->valueBox()->setFocus();
         first = e->valueBox()->text();
@@ -728,7 +725,7 @@ void TestEditor::emptyCategory()
     QString boxText;
     // Moving about, deleting and closing an empty category write nothing;
     // Delete does nothing at all, by button or by key.
-    t.editor("SSCommand12", [&](EDITOR* e) {
+    t.editor("Mintage", [&](EDITOR* e) {
         enabledEmpty = e->valueBox()->isEnabled();
         for (const char* b : {"Command3D3", "Command3D4", "Command3D5", "Command3D6", "Command3D7"})
             press(e, b);
@@ -744,7 +741,7 @@ void TestEditor::emptyCategory()
     QVERIFY(t.listed.isEmpty());
     // Add works there.
     bool enabledAfterAdd = false;
-    t.editor("SSCommand12", [&](EDITOR* e) {
+    t.editor("Mintage", [&](EDITOR* e) {
         press(e, "Command3D2");
         enabledAfterAdd = e->valueBox()->isEnabled();
         QTest::keyClicks(e->valueBox(), u"Unknown"_s);
@@ -761,7 +758,7 @@ void TestEditor::valueStoredAsTyped()
     Window t;
     QVERIFY(t.open());
     const QString typed = u"Österreich 'Ⅱ' \"日本\" Ελλάς"_s;
-    t.editor("SSCommand3", [&](EDITOR* e) {
+    t.editor("Country", [&](EDITOR* e) {
         press(e, "Command3D2");
         // Letters beyond Latin-1 arrive as an input method's text.
         QInputMethodEvent input;
@@ -772,15 +769,15 @@ void TestEditor::valueStoredAsTyped()
     QCOMPARE(t.data(u"SELECT count(*) FROM data_tbl WHERE Data = ?1 AND List_Update = 'Country'"_s, {typed}).toInt(),
              1);
     QVERIFY(t.listed.contains(typed));
-    const QString id = t.text("Text5");
-    t.pickList("SSCommand3", [&](Datalist* d) {
+    const QString id = t.text("ID");
+    t.pickList("Country", [&](Datalist* d) {
         const int row = int(rows(d->list()).indexOf(typed));
         if (row >= 0)
             clickRow(d->list(), row);
         else
             d->reject();
     });
-    QCOMPARE(t.text("Text14"), typed);
+    QCOMPARE(t.text("Country"), typed);
     t.trigger("mnunext");
     QCOMPARE(
         testsupport::query(t.dir.entries(), u"SELECT Country FROM ferlo WHERE ID = ?1"_s, {id.toLongLong()}).toString(),

@@ -51,8 +51,8 @@ class RefusingHost : public ui::EntryHost {
 public:
     QWidget* hostWindow() override { return nullptr; }
     store::RecordSet& mainRecordSet() override { return m_rs; }
-    QString boxText(const QString&) const override { return {}; }
-    void setBoxText(const QString&, const QString&) override {}
+    QString fieldText(const QString&) const override { return {}; }
+    void setFieldText(const QString&, const QString&) override {}
     bool commitEntry() override
     {
         ++commits;
@@ -457,8 +457,8 @@ void TestPrints::printSavesTheEntryShownFirst()
 {
     Window t;
     QVERIFY(t.open());
-    const QString number = t.main.boxText(u"Text12"_s);
-    t.main.setBoxText(u"Text3"_s, u"Edited just now"_s);
+    const QString number = t.main.fieldText(u"Number"_s);
+    t.main.setFieldText(u"Topic"_s, u"Edited just now"_s);
     QTest::keyClicks(t.edit("find1"), u"just now"_s);
     QVERIFY(t.choose("Combo2", u"Notes"_s)); // not a field that was edited: nothing found
     t.clickPrint();

@@ -3,6 +3,7 @@
 #include "mainwindow/collect.h"
 #include "search/gotowindow.h"
 #include "search/orderwindow.h"
+#include "search/searchcommands.h"
 #include "search/searchcriteria.h"
 #include "search/searchwindow.h"
 #include "store/database.h"
@@ -37,7 +38,7 @@ QString questionOk(const QString& text) { return kTitle + u'|' + text + u"|quest
 
 // The main window over a fresh copy of the sample collection.
 struct Window : testsupport::CollectWindow {
-    QString number() { return text("Text12"); }
+    QString number() { return text("Number"); }
 };
 
 template <class T> T* child(QWidget* w, const char* name) { return w->findChild<T*>(QString::fromLatin1(name)); }
@@ -318,13 +319,14 @@ void TestSearchWindow::findFirst()
         QCOMPARE(testsupport::messages(), QStringList{});
         QVERIFY(!shown->stayedOpen);
         QCOMPARE(t.number(), expected);
-        QCOMPARE(t.file(u"SELECT Number FROM ferlo WHERE ID = " + t.text("Text5")).toString(), expected);
+        QCOMPARE(t.file(u"SELECT Number FROM ferlo WHERE ID = " + t.text("ID")).toString(), expected);
     }
-    // The globals hold the window's choices after any find.
-    QCOMPARE(store::module1().SearchField1, query.field1);
-    QCOMPARE(store::module1().SearchOperator1, query.op1);
-    QCOMPARE(store::module1().SearchField2, query.field2);
-    QCOMPARE(store::module1().SearchOperator2, query.op2);
+    // The search commands hold the window's choices after any find.
+    const search::SearchTerms held = t.w.searchCommands().terms();
+    QCOMPARE(held.field1, query.field1);
+    QCOMPARE(held.operator1, query.op1);
+    QCOMPARE(held.field2, query.field2);
+    QCOMPARE(held.operator2, query.op2);
 }
 
 void TestSearchWindow::missingFirstText_data()
@@ -352,8 +354,8 @@ void TestSearchWindow::missingFirstText()
     QVERIFY(shown->stayedOpen);
     QVERIFY(!ui::isHourglass());
     QCOMPARE(t.number(), before);
-    // The globals are set before the text is looked at.
-    QCOMPARE(store::module1().SearchField1, QStringLiteral("Metal"));
+    // The choices are taken before the text is looked at.
+    QCOMPARE(t.w.searchCommands().terms().field1, QStringLiteral("Metal"));
 }
 
 void TestSearchWindow::findSavesTheEntryShownFirst()
@@ -361,8 +363,8 @@ void TestSearchWindow::findSavesTheEntryShownFirst()
     Window t;
     QVERIFY(t.open());
     t.trigger("mnulast");
-    const QString id = t.text("Text5");
-    QLineEdit* metal = t.edit("Text16");
+    const QString id = t.text("ID");
+    QLineEdit* metal = t.field("Metal");
     QVERIFY(metal);
     metal->setText(QStringLiteral("Platinum"));
     Query q;
@@ -372,7 +374,7 @@ void TestSearchWindow::findSavesTheEntryShownFirst()
     t.trigger("mnusrchoptions");
     QVERIFY(shown->controls);
     QVERIFY(!shown->stayedOpen);
-    QCOMPARE(t.text("Text5"), id);
+    QCOMPARE(t.text("ID"), id);
     QCOMPARE(t.file(u"SELECT Metal FROM ferlo WHERE ID = " + id).toString(), QStringLiteral("Platinum"));
 }
 
@@ -390,7 +392,7 @@ void TestSearchWindow::findFollowsTheEntryOrder()
     auto byCountry = onSearchWindow(q);
     t.trigger("mnusrchoptions");
     QVERIFY(byNumber->controls && byCountry->controls);
-    QCOMPARE(t.text("Text14"), QStringLiteral("Austria")); // C-0012, first silver coin by country
+    QCOMPARE(t.text("Country"), QStringLiteral("Austria")); // C-0012, first silver coin by country
     QCOMPARE(t.number(), QStringLiteral("C-0012"));
 }
 
@@ -647,7 +649,7 @@ void TestFindNextPrevious::usesConditionsLeftByCancel()
     QVERIFY(*typed);
     t.trigger("mnucsearch");
     QCOMPARE(t.number(), QStringLiteral("C-0005"));
-    QCOMPARE(store::module1().SearchField1, QStringLiteral("Denomination"));
+    QCOMPARE(t.w.searchCommands().terms().field1, QStringLiteral("Denomination"));
     t.trigger("mnucsearch");
     QCOMPARE(testsupport::messages(), QStringList{info(QStringLiteral("Further entries not found - reselect query"))});
 }
@@ -657,7 +659,7 @@ void TestFindNextPrevious::followsTheEntryOrder()
     Window t;
     QVERIFY(t.open());
     QVERIFY(reorderBy(t, QStringLiteral("Country")));
-    QCOMPARE(t.text("Text14"), QStringLiteral("Austria"));
+    QCOMPARE(t.text("Country"), QStringLiteral("Austria"));
     auto typed = std::make_shared<bool>(false);
     testsupport::onModal<SearchWindow>([typed](SearchWindow* w) {
         *typed = pick(w, "Combo2", QStringLiteral("Metal")) && type(w, "find1", QStringLiteral("gold"));
@@ -667,11 +669,11 @@ void TestFindNextPrevious::followsTheEntryOrder()
     QVERIFY(*typed);
     // By country the Canadian coin comes before the British one.
     t.trigger("mnucsearch");
-    QCOMPARE(t.text("Text14"), QStringLiteral("Canada"));
+    QCOMPARE(t.text("Country"), QStringLiteral("Canada"));
     t.trigger("mnucsearch");
-    QCOMPARE(t.text("Text14"), QStringLiteral("United Kingdom"));
+    QCOMPARE(t.text("Country"), QStringLiteral("United Kingdom"));
     t.trigger("mnussearch");
-    QCOMPARE(t.text("Text14"), QStringLiteral("Canada"));
+    QCOMPARE(t.text("Country"), QStringLiteral("Canada"));
 }
 
 // ---------------------------------------------------------------------------
@@ -739,7 +741,7 @@ void TestGotoRec::goesToTheEntry()
     t.trigger("mnugoto");
     QVERIFY(first->controls);
     QVERIFY(!first->stayedOpen);
-    QCOMPARE(t.text("Text5"), id);
+    QCOMPARE(t.text("ID"), id);
     QCOMPARE(t.number(), QStringLiteral("C-0009"));
     // The next Goto starts afresh, and an ID finds its entry whatever the order.
     QVERIFY(reorderBy(t, QStringLiteral("Country")));
@@ -884,11 +886,9 @@ void TestChangeOr::asLoaded()
 void TestChangeOr::reorder_data()
 {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QStringList>("expected"); // the control's text from the first entry to the last
+    QTest::addColumn<QStringList>("expected"); // the field's box from the first entry to the last
 
-    QTest::newRow("ID") << QStringLiteral("ID") << QStringLiteral("Text5")
-                        << QStringLiteral("1 2 3 4 5 6 7 8 9 10 11 12").split(u' ');
+    QTest::newRow("ID") << QStringLiteral("ID") << QStringLiteral("1 2 3 4 5 6 7 8 9 10 11 12").split(u' ');
     // Countries in the order the engine compares texts.
     AppDir sample;
     QStringList countries;
@@ -896,8 +896,8 @@ void TestChangeOr::reorder_data()
         countries << v.toString();
     std::sort(countries.begin(), countries.end(),
               [](const QString& a, const QString& b) { return store::Database::compareText(a, b) < 0; });
-    QTest::newRow("Country") << QStringLiteral("Country") << QStringLiteral("Text14") << countries;
-    QTest::newRow("Number, already in force") << QStringLiteral("Number") << QStringLiteral("Text12")
+    QTest::newRow("Country") << QStringLiteral("Country") << countries;
+    QTest::newRow("Number, already in force") << QStringLiteral("Number")
                                               << QStringLiteral("C-0001 C-0002 C-0003 C-0004 C-0005 C-0006 C-0007 "
                                                                 "C-0008 C-0009 C-0010 C-0011 C-0012")
                                                      .split(u' ');
@@ -906,7 +906,6 @@ void TestChangeOr::reorder_data()
 void TestChangeOr::reorder()
 {
     QFETCH(QString, field);
-    QFETCH(QString, control);
     QFETCH(QStringList, expected);
     Window t;
     QVERIFY(t.open());
@@ -916,15 +915,15 @@ void TestChangeOr::reorder()
     QCOMPARE(store::module1().OrderField, field);
     QCOMPARE(t.w.mainRecordSet().recordSource(), u"select * from ferlo order by " + field);
     QVERIFY(!ui::isHourglass());
-    QStringList walked{t.w.boxText(control)};
+    QStringList walked{t.text(field)};
     for (int i = 1; i < expected.size(); ++i) {
         t.trigger("mnunext");
-        walked << t.w.boxText(control);
+        walked << t.text(field);
     }
     QCOMPARE(walked, expected);
     QCOMPARE(testsupport::messages(), QStringList{});
     t.trigger("mnufirst");
-    QCOMPARE(t.w.boxText(control), expected.first());
+    QCOMPARE(t.text(field), expected.first());
     QCOMPARE(t.w.mainRecordSet().recordCount(), t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt());
 }
 
@@ -933,13 +932,13 @@ void TestChangeOr::reorderSavesTheEntryShownFirst()
     Window t;
     QVERIFY(t.open());
     t.trigger("mnulast");
-    const QString id = t.text("Text5");
-    QLineEdit* country = t.edit("Text14");
+    const QString id = t.text("ID");
+    QLineEdit* country = t.field("Country");
     QVERIFY(country);
     country->setText(QStringLiteral("Aaland"));
     QVERIFY(reorderBy(t, QStringLiteral("Country")));
     QCOMPARE(t.file(u"SELECT Country FROM ferlo WHERE ID = " + id).toString(), QStringLiteral("Aaland"));
-    QCOMPARE(t.text("Text5"), id); // first by country now
+    QCOMPARE(t.text("ID"), id); // first by country now
 }
 
 void TestChangeOr::opensPresetToTheOrderInForce()

@@ -4,11 +4,13 @@
 // Header only: the store tests link no window code.
 
 #include "mainwindow/collect.h"
+#include "mainwindow/formlayout.h"
 #include "support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QtTest>
 
 namespace testsupport {
@@ -29,9 +31,18 @@ struct CollectWindow {
         return true;
     }
 
-    QString text(const QString& control) const { return w.boxText(control); }
-    QString text(const char* control) const { return w.boxText(QString::fromLatin1(control)); }
-    QLineEdit* edit(const char* control) const { return qobject_cast<QLineEdit*>(w.box(QString::fromLatin1(control))); }
+    // The text of a field's box as the user sees it: text("Metal").
+    QString text(const QString& field) const { return w.fieldText(field); }
+    QString text(const char* field) const { return w.fieldText(QString::fromLatin1(field)); }
+    // The single-line box of a field: field("Metal"); null for a multi-line one.
+    QLineEdit* field(const char* name) const { return qobject_cast<QLineEdit*>(box(name)); }
+    QWidget* box(const char* field) const { return w.fieldBox(QString::fromLatin1(field)); }
+    // The pick-list or calendar button beside a field: button("Metal"), button("Date").
+    QToolButton* button(const char* field) const
+    {
+        const std::string_view name = mainwindow::buttonFor(field);
+        return w.findChild<QToolButton*>(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    }
 
     // Triggers a menu command as a click would. A command that is missing or
     // disabled fails the running test, and the call returns false.

@@ -63,7 +63,7 @@ QString describe(const ui::ShownMessage& m);
 
 // Presses the shortcut of every command in the window's menus with the focus
 // in each of the given boxes, one after the other, and returns what did not
-// reach its command (or reached another one) as "Ctrl+A in Text12: ..."
+// reach its command (or reached another one) as "Ctrl+A in <box's object name>: ..."
 // lines. The commands are cut off from what they do first, so nothing opens
 // or moves; the window is left to be closed. pressed counts the keys tried.
 QStringList menuKeysMissed(QWidget* window, const QList<QWidget*>& boxes, int* pressed = nullptr);

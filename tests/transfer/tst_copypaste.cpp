@@ -28,17 +28,17 @@ const QString kPasteQuestion = question(QStringLiteral("Paste into current entry
 
 QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-// The boxes a paste writes, by section.
-QStringList slotControls(transfer::CopySection section)
+// The fields a paste writes, by section.
+QStringList slotFields(transfer::CopySection section)
 {
     QStringList out;
     for (const transfer::CopySlot& s : transfer::kCopySlots)
         if (s.section == section)
-            out << qs(s.control);
+            out << qs(s.field);
     return out;
 }
-const QStringList kDetails = slotControls(transfer::CopySection::Details);
-const QStringList kInfoNotes = slotControls(transfer::CopySection::InfoNotes);
+const QStringList kDetails = slotFields(transfer::CopySection::Details);
+const QStringList kInfoNotes = slotFields(transfer::CopySection::InfoNotes);
 
 } // namespace
 
@@ -68,11 +68,11 @@ private:
         // The sample entries carry no marker; these carry the one every entry
         // made by Add carries, so that a copy of them can be pasted.
         Window() { sql(QStringLiteral("UPDATE ferlo SET ferlo = 'Ferlo'")); }
-        QStringList texts(const QStringList& controls)
+        QStringList texts(const QStringList& fields)
         {
             QStringList out;
-            for (const QString& c : controls)
-                out << w.boxText(c);
+            for (const QString& f : fields)
+                out << w.fieldText(f);
             return out;
         }
         // Moves forward to the entry of that Number.
@@ -80,7 +80,7 @@ private:
         {
             trigger("mnufirst");
             for (int i = 0; i < 50; ++i) {
-                if (text(QStringLiteral("Text12")) == QLatin1String(number))
+                if (text(QStringLiteral("Number")) == QLatin1String(number))
                     return true;
                 trigger("mnunext");
             }
@@ -225,18 +225,18 @@ void TestCopyPaste::pasteBothSectionsThenMoveSaves()
     const QStringList source = t.texts(kDetails + kInfoNotes);
     QVERIFY(t.trigger("mnucopyentry"));
     QVERIFY(t.gotoNumber("C-0001")); // Copy flag No, no loan
-    const QString id = t.text(QStringLiteral("Text5"));
-    const QString thickness = t.text(QStringLiteral("Text4"));
+    const QString id = t.text(QStringLiteral("ID"));
+    const QString thickness = t.text(QStringLiteral("Thickness"));
     QVERIFY(thickness != QLatin1String("2.50"));
 
     ui::MessageRecorder::queue(ui::Answer::Ok);
     QVERIFY(t.trigger("mnueditpaste"));
     QCOMPARE(testsupport::messages(), QStringList{kPasteQuestion});
     QCOMPARE(t.texts(kDetails + kInfoNotes), source);
-    QCOMPARE(t.text(QStringLiteral("Text4")), thickness);
-    QCOMPARE(t.text(QStringLiteral("Text1")), QStringLiteral("2010,07,19"));
-    QCOMPARE(t.text(QStringLiteral("Text24")), QStringLiteral("2021,10,03"));
-    QCOMPARE(t.text(QStringLiteral("Text5")), id);
+    QCOMPARE(t.text(QStringLiteral("Thickness")), thickness);
+    QCOMPARE(t.text(QStringLiteral("Date_")), QStringLiteral("2010,07,19"));
+    QCOMPARE(t.text(QStringLiteral("On_Loan_Date_")), QStringLiteral("2021,10,03"));
+    QCOMPARE(t.text(QStringLiteral("ID")), id);
 
     QVERIFY(t.trigger("mnunext"));
     QCOMPARE(t.fileField(id, "Number").toString(), QStringLiteral("C-0012"));
@@ -258,7 +258,7 @@ void TestCopyPaste::cancelledPasteChangesNothing()
     QVERIFY(t.gotoNumber("C-0012"));
     QVERIFY(t.trigger("mnucopyentry"));
     QVERIFY(t.gotoNumber("C-0001"));
-    const QString id = t.text(QStringLiteral("Text5"));
+    const QString id = t.text(QStringLiteral("ID"));
     const QVariantList row = t.fileRow(id);
     const QStringList entry = t.texts(kDetails + kInfoNotes);
     ui::MessageRecorder::queue(ui::Answer::Cancel);
@@ -279,14 +279,14 @@ void TestCopyPaste::detailsCopyThenPasteBothEmptiesInfoNotes()
     QVERIFY(t.trigger("mnucopyentry"));
     t.chooseSections(true, true);
     QVERIFY(t.gotoNumber("C-0009")); // on loan, with notes
-    const QString id = t.text(QStringLiteral("Text5"));
+    const QString id = t.text(QStringLiteral("ID"));
     ui::MessageRecorder::queue(ui::Answer::Ok);
     QVERIFY(t.trigger("mnueditpaste"));
     QCOMPARE(testsupport::messages(), QStringList{kPasteQuestion});
     QCOMPARE(t.texts(kDetails), details);
     // No copy of the run took the Info / Notes section, so its slots are empty.
     QCOMPARE(t.texts(kInfoNotes), QStringList(kInfoNotes.size(), QString()));
-    QCOMPARE(t.text(QStringLiteral("Text24")), QString());
+    QCOMPARE(t.text(QStringLiteral("On_Loan_Date_")), QString());
     QVERIFY(t.trigger("mnuprev"));
     QCOMPARE(t.fileField(id, "On_Loan_Date_").toString(), QString());
     QCOMPARE(t.fileField(id, "Notes").toString(), QString());
@@ -304,14 +304,14 @@ void TestCopyPaste::infoNotesOnlyLeavesDetails()
     QVERIFY(t.trigger("mnucopyentry"));
     QVERIFY(t.gotoNumber("C-0001"));
     const QStringList details = t.texts(kDetails);
-    const QString sortableDate = t.text(QStringLiteral("Text1"));
+    const QString sortableDate = t.text(QStringLiteral("Date_"));
     ui::MessageRecorder::queue(ui::Answer::Ok);
     QVERIFY(t.trigger("mnueditpaste"));
     QCOMPARE(testsupport::messages(), QStringList{kPasteQuestion});
     QCOMPARE(t.texts(kDetails), details); // Number and Topic included
-    QCOMPARE(t.text(QStringLiteral("Text1")), sortableDate);
+    QCOMPARE(t.text(QStringLiteral("Date_")), sortableDate);
     QCOMPARE(t.texts(kInfoNotes), infoNotes);
-    QCOMPARE(t.text(QStringLiteral("Text24")), QStringLiteral("2019,04,12"));
+    QCOMPARE(t.text(QStringLiteral("On_Loan_Date_")), QStringLiteral("2019,04,12"));
 }
 
 void TestCopyPaste::pasteIntoCopiedEntryChangesNothing()
@@ -319,7 +319,7 @@ void TestCopyPaste::pasteIntoCopiedEntryChangesNothing()
     Window t;
     QVERIFY(t.open());
     QVERIFY(t.gotoNumber("C-0009"));
-    const QString id = t.text(QStringLiteral("Text5"));
+    const QString id = t.text(QStringLiteral("ID"));
     const QVariantList row = t.fileRow(id);
     QVERIFY(t.trigger("mnucopyentry"));
     ui::MessageRecorder::queue(ui::Answer::Ok);
@@ -338,7 +338,7 @@ void TestCopyPaste::pastedDateWithoutSortableFormEmptiesItsTwin()
     QVERIFY(t.gotoNumber("C-0001"));
     QVERIFY(t.trigger("mnucopyentry"));
     QVERIFY(t.gotoNumber("C-0008"));
-    const QString id = t.text(QStringLiteral("Text5"));
+    const QString id = t.text(QStringLiteral("ID"));
     ui::MessageRecorder::queue(ui::Answer::Ok);
     QVERIFY(t.trigger("mnueditpaste"));
     QCOMPARE(testsupport::messages(), QStringList{kPasteQuestion});
@@ -423,9 +423,9 @@ void TestCopyPaste::storedValuesKeepEveryByte()
 
     // Shown whole, then moved past.
     QVERIFY(t.gotoNumber("C-0012"));
-    QCOMPARE(t.edit("Text3")->text(), topic);
-    QCOMPARE(t.edit("Text21")->text(), QStringLiteral("31.456"));
-    QCOMPARE(t.text(QStringLiteral("Text31")), notes);
+    QCOMPARE(t.field("Topic")->text(), topic);
+    QCOMPARE(t.field("Diameter")->text(), QStringLiteral("31.456"));
+    QCOMPARE(t.text(QStringLiteral("Notes")), notes);
     QVERIFY(t.trigger("mnuprev"));
     QVERIFY(t.trigger("mnunext"));
     QVERIFY(t.trigger("mnuprev"));
@@ -433,7 +433,7 @@ void TestCopyPaste::storedValuesKeepEveryByte()
 
     // Another field edited: only that one changes.
     QVERIFY(t.gotoNumber("C-0012"));
-    QLineEdit* metal = t.edit("Text16");
+    QLineEdit* metal = t.field("Metal");
     metal->setFocus();
     metal->selectAll();
     QTest::keyClicks(metal, QStringLiteral("Gold"));
@@ -444,7 +444,7 @@ void TestCopyPaste::storedValuesKeepEveryByte()
 
     // A long box still takes no more letters than it has.
     QVERIFY(t.gotoNumber("C-0012"));
-    QLineEdit* topicBox = t.edit("Text3");
+    QLineEdit* topicBox = t.field("Topic");
     topicBox->setFocus();
     topicBox->end(false);
     QTest::keyClicks(topicBox, QStringLiteral("xyz"));
@@ -452,13 +452,13 @@ void TestCopyPaste::storedValuesKeepEveryByte()
     QTest::keyClick(topicBox, Qt::Key_Backspace);
     QTest::keyClicks(topicBox, QStringLiteral("xyz"));
     QCOMPARE(topicBox->text(), topic.chopped(1));
-    t.w.setBoxText(QStringLiteral("Text3"), topic); // back as it was: nothing to save
+    t.w.setFieldText(QStringLiteral("Topic"), topic); // back as it was: nothing to save
 
     // Copied into another entry: the same bytes arrive there.
     t.chooseSections(true, true);
     QVERIFY(t.trigger("mnucopyentry"));
     QVERIFY(t.gotoNumber("C-0001"));
-    const QString target = t.text(QStringLiteral("Text5"));
+    const QString target = t.text(QStringLiteral("ID"));
     ui::MessageRecorder::queue(ui::Answer::Ok);
     QVERIFY(t.trigger("mnueditpaste"));
     QCOMPARE(testsupport::messages(), QStringList{kPasteQuestion});

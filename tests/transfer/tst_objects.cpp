@@ -146,7 +146,7 @@ private:
     struct Window : testsupport::CollectWindow {
         QTemporaryDir files;
         Fakes fakes;
-        QString id() { return text("Text5"); }
+        QString id() { return text("ID"); }
         QVariant stored(const QString& entry)
         {
             return testsupport::query(dir.entries(), QStringLiteral("SELECT OLE_Picture FROM ferlo WHERE ID = ?1"),
@@ -236,7 +236,7 @@ void TestObjects::windowLayoutAndCaption()
             got.menu = bar->actions().first()->text();
     });
     QVERIFY(seen.shown);
-    QCOMPARE(seen.title, u"[ Object for :- " + t.text("Text3") + u" ]");
+    QCOMPARE(seen.title, u"[ Object for :- " + t.text("Topic") + u" ]");
     QVERIFY(seen.empty); // the sample entries carry no object
     QCOMPARE(got.buttons, (QStringList{QStringLiteral("&Add Object"), QStringLiteral("&Delete Object"),
                                        QStringLiteral("&Update"), QStringLiteral("&Close")}));
@@ -249,7 +249,7 @@ void TestObjects::windowLayoutAndCaption()
     QVERIFY(!ui::isHourglass());
 
     // An empty Topic: the two pieces side by side.
-    t.w.setBoxText(QStringLiteral("Text3"), QString());
+    t.w.setFieldText(QStringLiteral("Topic"), QString());
     QCOMPARE(t.objectWindow().title, QStringLiteral("[ Object for :-  ]"));
 }
 
@@ -471,7 +471,7 @@ void TestObjects::entryNotFoundGivesNoWindow()
     w.show();
     if (!emptyCollection)
         testsupport::query(dir.entries(), QStringLiteral("DELETE FROM ferlo WHERE ID = ?1"),
-                           {w.boxText(QStringLiteral("Text5")).toLongLong()});
+                           {w.fieldText(QStringLiteral("ID")).toLongLong()});
     // Were the window shown, this closes it, so the test fails instead of
     // hanging.
     bool shown = false;
@@ -537,7 +537,7 @@ void TestObjects::mainWindowLeavesTheObjectAlone()
     const QByteArray object = encoded(embedded(QStringLiteral("a.png"), pngBytes(Qt::blue)));
     t.store(t.id(), object);
     const QString id = t.id();
-    t.w.setBoxText(QStringLiteral("Text3"), QStringLiteral("Changed topic"));
+    t.w.setFieldText(QStringLiteral("Topic"), QStringLiteral("Changed topic"));
     QVERIFY(t.trigger("mnunext"));
     QVERIFY(t.trigger("mnuprev"));
     QCOMPARE(t.stored(id).toByteArray(), object);
