@@ -570,59 +570,52 @@ void Collect::showInfoNotes()
 void Collect::firstEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.moveFirst();
-        ui::defaultPointer();
     });
 }
 
 void Collect::lastEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.moveLast();
-        ui::defaultPointer();
     });
 }
 
 void Collect::nextEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.moveNext();
         if (m_data1.eof()) {
             m_data1.movePrevious();
-            ui::defaultPointer();
             ui::notice(this, QStringLiteral("No Further Entries"));
         }
-        ui::defaultPointer();
     });
 }
 
 void Collect::previousEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.movePrevious();
         if (m_data1.bof()) {
             m_data1.moveNext();
-            ui::defaultPointer();
             ui::notice(this, QStringLiteral("No Previous Entries"));
         }
-        ui::defaultPointer();
     });
 }
 
 void Collect::AddEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.moveLast();
         m_data1.addNew();
         setBoxText(QStringLiteral("Text23"), QStringLiteral("Ferlo"));
         setBoxText(QStringLiteral("Text2"), QStringLiteral("No"));
         m_data1.moveLast();
-        ui::defaultPointer();
     });
 }
 
@@ -636,12 +629,11 @@ void Collect::DeleteEntry()
         }
         if (!ui::confirm(this, QStringLiteral("Delete current entry")))
             return;
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.commitBoundFields();
         m_data1.deleteCurrent();
         m_data1.moveFirst();
         m_data1.commitBoundFields();
-        ui::defaultPointer();
     });
 }
 
@@ -675,12 +667,11 @@ void Collect::countEntries()
 void Collect::updateEntryOrder()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.commitBoundFields();
         m_data1.moveFirst();
         m_data1.refresh();
         m_data1.moveFirst();
-        ui::defaultPointer();
     });
 }
 

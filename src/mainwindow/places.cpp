@@ -75,12 +75,10 @@ void backUpTo(QWidget* parent)
         return;
     const QString target = dialog.selectedFiles().first();
     QString made;
-    ui::hourglass();
     try {
+        ui::Hourglass busy;
         made = store::backUpCollection(store::appDir(), target, QDateTime::currentDateTime());
-        ui::defaultPointer();
     } catch (const store::StoreError& e) {
-        ui::defaultPointer();
         ui::message(parent,
                     QStringLiteral("The collection could not be backed up: %1\n\nThe collection is unchanged.")
                         .arg(e.message()),

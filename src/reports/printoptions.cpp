@@ -8,13 +8,10 @@ namespace reports {
 
 void openPrintOptions(ui::EntryHost& host)
 {
-    ui::hourglass();
-    {
-        // Made afresh at every opening, so each starts from the defaults.
-        Prints prints(host, host.hostWindow());
-        prints.exec();
-    }
-    ui::defaultPointer();
+    ui::Hourglass busy;
+    // Made afresh at every opening, so each starts from the defaults.
+    Prints prints(host, host.hostWindow());
+    prints.exec();
 }
 
 } // namespace reports

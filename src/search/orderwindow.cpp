@@ -79,11 +79,9 @@ void ChangeOr::reorder()
     const QString field = m_field->currentText();
     if (field.isEmpty())
         return;
-    ui::hourglass();
-    if (!m_host.commitEntry()) {
-        ui::defaultPointer();
+    ui::Hourglass busy;
+    if (!m_host.commitEntry())
         return;
-    }
     store::RecordSet& rs = m_host.mainRecordSet();
     const QString before = rs.recordSource();
     try {
@@ -99,12 +97,11 @@ void ChangeOr::reorder()
             rs.moveFirst();
         } catch (const store::StoreError&) {
         }
-        ui::defaultPointer();
         ui::message(this, e.message(), ui::Icon::Stop);
         return;
     }
     store::module1().OrderField = field;
-    ui::defaultPointer();
+    busy.done();
     accept();
 }
 

@@ -76,20 +76,17 @@ void SearchCommands::FindFirstEntry()
         ui::notice(&w, kEnterFirst);
         return;
     }
-    ui::hourglass();
-    if (!m_host.commitEntry()) {
-        ui::defaultPointer();
+    ui::Hourglass busy;
+    if (!m_host.commitEntry())
         return;
-    }
     store::RecordSet& rs = m_host.mainRecordSet();
     try {
         rs.findFirst(BuildSearchCriteria());
     } catch (const store::StoreError& e) {
-        ui::defaultPointer();
         ui::message(&w, e.message(), ui::Icon::Stop);
         return;
     }
-    ui::defaultPointer();
+    busy.done();
     if (rs.noMatch()) {
         ui::message(&w, QStringLiteral("Entry not found reselect query"), ui::Icon::Question);
         return;

@@ -23,7 +23,7 @@ bool wholeNumber(const QString& s)
 void openObjectWindow(ui::EntryHost& host)
 {
     const QString damaged = QStringLiteral("Error - Object File has been damaged or is corrupted");
-    ui::hourglass();
+    ui::Hourglass busy;
     // Made afresh at every opening, so the entry is read as it was last saved.
     OLEForm form(host.hostWindow());
     try {
@@ -38,16 +38,14 @@ void openObjectWindow(ui::EntryHost& host)
             throw store::StoreError(QStringLiteral("No entry ID."));
         form.data1().findFirst(QStringLiteral("ID = ") + id);
         if (form.data1().noMatch()) {
-            ui::defaultPointer();
             ui::notice(host.hostWindow(), damaged);
             return;
         }
     } catch (const store::StoreError&) {
-        ui::defaultPointer();
         ui::notice(host.hostWindow(), damaged);
         return;
     }
-    ui::defaultPointer();
+    busy.done();
     form.exec();
 }
 
