@@ -1,13 +1,13 @@
 #include "reports/output.h"
 
 #include "reports/reporterror.h"
+#include "ui/filedialog.h"
 #include "ui/messagebox.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -19,18 +19,10 @@ namespace reports {
 
 namespace {
 
-PdfFileChooser& pdfChooser()
-{
-    static PdfFileChooser chooser;
-    return chooser;
-}
-
 QString askPdfFile(QWidget* parent, const QString& suggested)
 {
-    if (const PdfFileChooser& c = pdfChooser())
-        return c(parent, suggested);
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save the Report as PDF"), suggested,
-                                                QStringLiteral("PDF files (*.pdf)"));
+    QString path = ui::chooseSaveFile(parent, QStringLiteral("Save the Report as PDF"), suggested,
+                                      QStringLiteral("PDF files (*.pdf)"));
     if (!path.isEmpty() && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
     return path;
@@ -100,8 +92,6 @@ QString suggestedPdfName(const ReportDocument& report)
 }
 
 } // namespace
-
-void setPdfFileChooser(PdfFileChooser chooser) { pdfChooser() = std::move(chooser); }
 
 void showPreview(ReportDocument& report, QWidget* parent)
 {

@@ -91,6 +91,7 @@ void begin()
 {
     g_missed.clear();
     ui::MessageRecorder::start();
+    ui::FileDialogRecorder::start();
 }
 
 QString describe(const ui::ShownMessage& m)
@@ -117,6 +118,11 @@ QString end()
         problems << QStringLiteral("%1 queued answer(s) left over").arg(ui::MessageRecorder::pendingAnswers());
     if (ui::MessageRecorder::unexpected() > 0)
         problems << QStringLiteral("%1 question(s) came with no answer queued").arg(ui::MessageRecorder::unexpected());
+    if (ui::FileDialogRecorder::pendingAnswers() > 0)
+        problems << QStringLiteral("%1 queued file answer(s) left over").arg(ui::FileDialogRecorder::pendingAnswers());
+    if (ui::FileDialogRecorder::unexpected() > 0)
+        problems
+            << QStringLiteral("%1 file dialog(s) came with no answer queued").arg(ui::FileDialogRecorder::unexpected());
     const QStringList left = messages();
     if (!left.isEmpty())
         problems << QStringLiteral("messages nobody checked: ") + left.join(QStringLiteral("; "));
@@ -129,6 +135,7 @@ QString end()
         }
     }
     ui::MessageRecorder::stop();
+    ui::FileDialogRecorder::stop();
     g_missed.clear();
     return problems.join(QStringLiteral("\n"));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // What every test shares: a fresh application folder, the helper that drives
-// a modal window, and the checks that run after each test.
+// a modal window, and the checks that run after each test. Message boxes and
+// file dialogs are answered through their doors: ui::MessageRecorder::queue
+// and ui::FileDialogRecorder::queue.
 
+#include "ui/filedialog.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -50,10 +53,11 @@ template <class W> void onModal(std::function<void(W*)> action, int timeoutMs = 
 // Names of modal windows the helper waited for in vain.
 QStringList missedModals();
 
-// Start of each test: recording message boxes.
+// Start of each test: recording message boxes and file dialogs.
 void begin();
-// End of each test: fails when an answer was left over, a question came that
-// nobody answered, a modal window was missed, or a window is still open.
+// End of each test: fails when an answer was left over, a question or a file
+// dialog came that nobody answered, a modal window was missed, or a window
+// is still open.
 // Returns a description of what is wrong, empty when all is well.
 QString end();
 
