@@ -23,6 +23,7 @@
 #include "store/module1.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "transfer/copys.h"
 #include "transfer/csvio.h"
 #include "transfer/csvwindow.h"
@@ -107,11 +108,11 @@ int main(int argc, char* argv[])
     // back afterwards, so nothing of this can reach the file.
     QHash<QString, QString> own;
     for (const mainwindow::WidestValue& v : mainwindow::kWidestValues) {
-        const QString control = QString::fromLatin1(v.control.data(), qsizetype(v.control.size()));
+        const QString control = store::latin1(v.control);
         if (own.contains(control))
             continue;
         own.insert(control, collect.boxText(control));
-        collect.setBoxText(control, QString::fromLatin1(v.text.data(), qsizetype(v.text.size())));
+        collect.setBoxText(control, store::latin1(v.text));
     }
     save(&collect, out, QStringLiteral("Collect-widest"));
     collect.showInfoNotes();

@@ -18,6 +18,7 @@
 #include "store/picklisttable.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "transfer/copypaste.h"
 #include "transfer/csvwindow.h"
 #include "transfer/objectwindow.h"
@@ -45,8 +46,6 @@
 namespace mainwindow {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0x00, 0x00, 0xFF);
@@ -149,7 +148,7 @@ void Collect::buildForm()
     const auto pageOf = [this](Page p) { return p == Page::Details ? m_details : m_info; };
 
     for (const Caption& c : kCaptions) {
-        auto* l = new QLabel(qs(c.text), pageOf(c.page));
+        auto* l = new QLabel(store::latin1(c.text), pageOf(c.page));
         l->setGeometry(ui::twipsRect(c.x, c.y, c.w, kBoxH));
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setTextColour(l, kBlue);
@@ -161,7 +160,7 @@ void Collect::buildForm()
     setBackground(rule, kBlue);
 
     for (const Box& b : kBoxes) {
-        const QString name = qs(b.control);
+        const QString name = store::latin1(b.control);
         QWidget* page = pageOf(b.page);
         QWidget* w = nullptr;
         if (name == u"Picture3") {
@@ -219,7 +218,7 @@ void Collect::buildForm()
 
     // The pick-list and calendar buttons.
     for (const store::PickList& pl : store::kPickLists) {
-        auto* button = qobject_cast<QToolButton*>(m_boxes.value(qs(pl.button)));
+        auto* button = qobject_cast<QToolButton*>(m_boxes.value(store::latin1(pl.button)));
         connect(button, &QToolButton::clicked, this, [this, &pl] {
             if (commitEntry())
                 picklists::openPickList(*this, pl);
@@ -256,7 +255,7 @@ void Collect::buildForm()
 
     const auto chain = [this](const auto& order) {
         for (size_t i = 0; i + 1 < order.size(); ++i)
-            QWidget::setTabOrder(m_boxes.value(qs(order[i])), m_boxes.value(qs(order[i + 1])));
+            QWidget::setTabOrder(m_boxes.value(store::latin1(order[i])), m_boxes.value(store::latin1(order[i + 1])));
     };
     chain(kDetailsTabOrder);
     chain(kInfoTabOrder);
@@ -376,7 +375,7 @@ void Collect::buildMenus()
 void Collect::bindFields()
 {
     for (const store::FieldDef& f : store::kFerloFields) {
-        QWidget* w = m_boxes.value(qs(f.control));
+        QWidget* w = m_boxes.value(store::latin1(f.control));
         if (!w)
             continue; // the object lives in the object window
         std::unique_ptr<ui::TextBinding> b;
@@ -392,8 +391,8 @@ void Collect::bindFields()
             continue;
         if (f.name == "ID")
             continue; // shown, never written
-        m_data1.bind(qs(f.name), b.get());
-        m_boxBindings.insert(qs(f.control), b.get());
+        m_data1.bind(store::latin1(f.name), b.get());
+        m_boxBindings.insert(store::latin1(f.control), b.get());
         m_bindings.push_back(std::move(b));
     }
     // The ID box shows the key but is not written back.

@@ -4,6 +4,7 @@
 #include "store/module1.h"
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
 #include "ui/twips.h"
@@ -15,10 +16,6 @@
 #include <QPushButton>
 
 namespace picklists {
-
-namespace {
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-} // namespace
 
 QString categorySource(const QString& category)
 {
@@ -112,8 +109,8 @@ void Datalist::FillTargetField()
 {
     const QString& target = store::module1().ListTargetField;
     for (const store::PickList& pl : store::kPickLists) {
-        if (target == latin1(pl.targetField)) {
-            m_host.setBoxText(latin1(pl.targetBox), selectedText());
+        if (target == store::latin1(pl.targetField)) {
+            m_host.setBoxText(store::latin1(pl.targetBox), selectedText());
             return;
         }
     }

@@ -4,6 +4,7 @@
 #include "store/module1.h"
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
 
@@ -11,14 +12,10 @@
 
 namespace picklists {
 
-namespace {
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-} // namespace
-
 void openPickList(ui::EntryHost& host, const store::PickList& list)
 {
-    const QString category = latin1(list.category);
-    store::module1().ListTargetField = latin1(list.targetField);
+    const QString category = store::latin1(list.category);
+    store::module1().ListTargetField = store::latin1(list.targetField);
     try {
         Datalist window(host, host.hostWindow());
         window.heading()->setText(category);

@@ -5,6 +5,7 @@
 #include "store/module1.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "ui/dropdown.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
@@ -50,7 +51,7 @@ ChangeOr::ChangeOr(ui::EntryHost& host, const QString& orderField, QWidget* pare
     m_field->setGeometry(ui::twipsRect(240, 480, 3240, 315));
     m_field->setMaxVisibleItems(17);
     for (std::string_view f : store::kOrderFields)
-        m_field->addItem(QString::fromLatin1(f.data(), qsizetype(f.size())));
+        m_field->addItem(store::latin1(f));
     int current = m_field->findText(orderField);
     if (current < 0 && !orderField.isEmpty()) {
         // Whatever order is in force, the box shows it, so that Reorder without

@@ -1,12 +1,13 @@
 #include "transfer/copybuffer.h"
 
+#include "store/texts.h"
+
 #include <QDate>
 #include <QStringList>
 
 namespace transfer {
 
 namespace {
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 bool allDigits(const QString& s)
 {
@@ -19,7 +20,7 @@ bool allDigits(const QString& s)
 }
 } // namespace
 
-QString controlName(const CopySlot& slot) { return latin1(slot.control); }
+QString controlName(const CopySlot& slot) { return store::latin1(slot.control); }
 
 bool bufferEmpty(const CopyBuffer& buffer) { return buffer[0].isEmpty(); }
 
@@ -40,7 +41,7 @@ void pasteSections(const CopyBuffer& buffer, Sections sections, const WriteBox& 
             continue;
         for (const CopySlot& s : kCopySlots)
             if (s.control == t.displayControl)
-                write(latin1(t.sortableControl), sortableDate(buffer[size_t(s.slot - 1)]));
+                write(store::latin1(t.sortableControl), sortableDate(buffer[size_t(s.slot - 1)]));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "picklists/editor.h"
 #include "store/module1.h"
 #include "store/picklisttable.h"
+#include "store/texts.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 
@@ -27,7 +28,6 @@ using testsupport::AppDir;
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 QString info(const QString& text) { return u"Tolvane Information Manager|"_s + text + u"|information|OK"_s; }
 
 QStringList rows(const QListWidget* list)
@@ -59,7 +59,7 @@ template <class W> void press(W* w, const char* name)
 // Everything a test needs: a fresh application folder and the main window on it.
 struct Window : testsupport::CollectWindow {
     using CollectWindow::text;
-    QString text(std::string_view control) const { return w.boxText(qs(control)); }
+    QString text(std::string_view control) const { return w.boxText(store::latin1(control)); }
     // Opens the pick list by its button on the main window.
     void pickList(const char* button, const std::function<void(Datalist*)>& action)
     {
@@ -175,10 +175,10 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
 {
     QFETCH(int, index);
     const store::PickList& pl = store::kPickLists[size_t(index)];
-    const QString category = qs(pl.category);
+    const QString category = store::latin1(pl.category);
     Window t;
     QVERIFY(t.open());
-    t.w.setBoxText(qs(pl.targetBox), u"Whatever was typed here"_s.left(pl.maxLength));
+    t.w.setBoxText(store::latin1(pl.targetBox), u"Whatever was typed here"_s.left(pl.maxLength));
     QStringList before;
     for (const store::PickList& other : store::kPickLists)
         before << t.text(other.targetBox);
@@ -191,7 +191,7 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
         if (d->list()->count() > 2)
             clickRow(d->list(), 2);
     });
-    QCOMPARE(store::module1().ListTargetField, qs(pl.targetField));
+    QCOMPARE(store::module1().ListTargetField, store::latin1(pl.targetField));
     QCOMPARE(int(store::module1().ListMaxLength), pl.maxLength);
     QCOMPARE(heading, category);
     QCOMPARE(source, u"select * from data_tbl WHERE list_update = '"_s + category + u"' order by data"_s);
@@ -204,7 +204,8 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
     // The value reaches the entry when the main window next stores it.
     const QString id = t.text("Text5");
     t.trigger("mnunext");
-    QCOMPARE(testsupport::query(t.dir.entries(), u"SELECT "_s + qs(pl.field) + u" FROM ferlo WHERE ID = ?1"_s,
+    QCOMPARE(testsupport::query(t.dir.entries(),
+                                u"SELECT "_s + store::latin1(pl.field) + u" FROM ferlo WHERE ID = ?1"_s,
                                 {id.toLongLong()})
                  .toString(),
              shown[2]);
@@ -503,13 +504,14 @@ void TestEditor::opensOnTheListsCategory()
         press(d, "Command3");
         d->reject();
     });
-    QCOMPARE(heading, qs(pl.category));
-    QCOMPARE(source, u"select * from data_tbl WHERE list_update = '"_s + qs(pl.category) + u"' order by data"_s);
+    QCOMPARE(heading, store::latin1(pl.category));
+    QCOMPARE(source,
+             u"select * from data_tbl WHERE list_update = '"_s + store::latin1(pl.category) + u"' order by data"_s);
     QCOMPARE(maxLength, pl.maxLength);
-    const QStringList values = t.category(qs(pl.category));
+    const QStringList values = t.category(store::latin1(pl.category));
     QCOMPARE(count, values.size());
     QCOMPARE(value, values.first());
-    QCOMPARE(t.category(qs(pl.category)), values); // closing untouched changes nothing
+    QCOMPARE(t.category(store::latin1(pl.category)), values); // closing untouched changes nothing
 }
 
 void TestEditor::buttonMovesStoreNoneMenuMovesDoNot()

@@ -4,6 +4,7 @@
 #include "mainwindow/collect.h"
 #include "store/module1.h"
 #include "store/schema.h"
+#include "store/texts.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 #include "transfer/copybuffer.h"
@@ -26,15 +27,13 @@ QString info(const QString& text) { return kTitle + u'|' + text + u"|information
 QString question(const QString& text) { return kTitle + u'|' + text + u"|question|OK+Cancel"; }
 const QString kPasteQuestion = question(QStringLiteral("Paste into current entry"));
 
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
 // The boxes a paste writes, by section.
 QStringList slotControls(transfer::CopySection section)
 {
     QStringList out;
     for (const transfer::CopySlot& s : transfer::kCopySlots)
         if (s.section == section)
-            out << qs(s.control);
+            out << store::latin1(s.control);
     return out;
 }
 const QStringList kDetails = slotControls(transfer::CopySection::Details);
