@@ -3,6 +3,7 @@
 #include "dates/frmcal.h"
 #include "store/module1.h"
 #include "ui/entryhost.h"
+#include "ui/modal.h"
 
 namespace dates {
 
@@ -10,7 +11,7 @@ void openCalendar(ui::EntryHost& host, const QString& target)
 {
     store::module1().CalendarTarget = target;
     frmcal window(host, host.hostWindow());
-    window.exec();
+    ui::runModal(window);
 }
 
 } // namespace dates

@@ -28,6 +28,7 @@
 #include "ui/hourglass.h"
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/textboxes.h"
 #include "ui/twips.h"
@@ -368,7 +369,7 @@ void Collect::buildMenus()
     on("mnuahelp", [this] { HelpViewer::showHowToUse(this); });
     on("mnuabout", [this] {
         AboutBox about(this);
-        about.exec();
+        ui::runModal(about);
     });
 }
 
@@ -433,7 +434,7 @@ bool Collect::load(bool showSplash)
 {
     if (showSplash) {
         Intro intro;
-        intro.exec();
+        ui::runModal(intro);
     }
     // One copy of the program per collection: a second one would write
     // beside the first. A lock left by a crashed copy is stale and taken over.

@@ -7,6 +7,7 @@
 #include "store/texts.h"
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 #include "ui/twips.h"
 
 #include <QKeyEvent>
@@ -131,7 +132,7 @@ void Datalist::editList()
     run([this] {
         EDITOR editor(this);
         editor.openCategory(m_heading->text(), store::module1().ListMaxLength, m_data1.recordSource());
-        editor.exec();
+        ui::runModal(editor);
     });
     run([this] { m_data1.refresh(); });
 }

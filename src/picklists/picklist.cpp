@@ -7,6 +7,7 @@
 #include "store/texts.h"
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 #include <QLabel>
 
@@ -22,7 +23,7 @@ void openPickList(ui::EntryHost& host, const store::PickList& list)
         store::module1().ListMaxLength = qint16(list.maxLength);
         window.data1().setRecordSource(categorySource(category));
         window.data1().refresh();
-        window.exec();
+        ui::runModal(window);
     } catch (const store::StoreError& e) {
         // The pick-list file went missing or bad while the program ran.
         ui::message(host.hostWindow(), e.message(), ui::Icon::Stop);

@@ -3,6 +3,7 @@
 #include "reports/reporterror.h"
 #include "ui/filedialog.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -137,7 +138,7 @@ void showPreview(ReportDocument& report, QWidget* parent)
     } else {
         preview.addAction(savePdf);
     }
-    preview.exec();
+    ui::runModal(preview);
 }
 
 void printWithDialog(ReportDocument& report, QWidget* parent)
@@ -147,7 +148,7 @@ void printWithDialog(ReportDocument& report, QWidget* parent)
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("reportPrintDialog"));
     dialog.setWindowTitle(QStringLiteral("Print %1").arg(report.title));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!ui::runModal(dialog))
         return;
     ProgressWindow progress(report, parent);
     if (!render(report, printer, progress.callback()))

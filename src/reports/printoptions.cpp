@@ -3,6 +3,7 @@
 #include "reports/prints.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
+#include "ui/modal.h"
 
 namespace reports {
 
@@ -11,7 +12,7 @@ void openPrintOptions(ui::EntryHost& host)
     ui::Hourglass busy;
     // Made afresh at every opening, so each starts from the defaults.
     Prints prints(host, host.hostWindow());
-    prints.exec();
+    ui::runModal(prints);
 }
 
 } // namespace reports

@@ -13,6 +13,7 @@
 #include "ui/hourglass.h"
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/twips.h"
 
@@ -175,7 +176,7 @@ void Prints::print()
 void Prints::chooseUserReport()
 {
     PrintUser window(m_combo6, this);
-    window.exec();
+    ui::runModal(window);
 }
 
 } // namespace reports

@@ -10,6 +10,7 @@
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 namespace search {
 
@@ -30,20 +31,20 @@ SearchWindow& SearchCommands::window()
     return *m_window;
 }
 
-void SearchCommands::showOptions() { window().exec(); }
+void SearchCommands::showOptions() { ui::runModal(window()); }
 void SearchCommands::findNext() { FindNextEntry(); }
 void SearchCommands::findPrevious() { FindPreviousEntry(); }
 
 void SearchCommands::gotoEntry()
 {
     GotoRec dialog(m_host, m_host.hostWindow());
-    dialog.exec();
+    ui::runModal(dialog);
 }
 
 void SearchCommands::changeOrder()
 {
     ChangeOr dialog(m_host, store::module1().OrderField, m_host.hostWindow());
-    dialog.exec();
+    ui::runModal(dialog);
 }
 
 void SearchCommands::setSearchGlobals()
@@ -103,7 +104,7 @@ void SearchCommands::findFrom(Direction d)
     QWidget* host = m_host.hostWindow();
     if (window().text1().isEmpty()) {
         ui::notice(host, kEnterFirst);
-        window().exec();
+        ui::runModal(window());
         return;
     }
     if (!m_host.commitEntry())

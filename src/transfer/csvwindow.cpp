@@ -6,6 +6,7 @@
 #include "transfer/csvio.h"
 #include "ui/filedialog.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -63,7 +64,7 @@ struct ProgressWindow {
 bool showPreview(QWidget* parent, const QString& file, const csv::Plan& plan)
 {
     std::unique_ptr<QDialog> d(makeImportPreview(parent, file, plan));
-    return d->exec() == QDialog::Accepted;
+    return ui::runModal(*d);
 }
 
 } // namespace

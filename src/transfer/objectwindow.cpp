@@ -5,6 +5,7 @@
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 namespace transfer {
 
@@ -46,7 +47,7 @@ void openObjectWindow(ui::EntryHost& host)
         return;
     }
     busy.done();
-    form.exec();
+    ui::runModal(form);
 }
 
 } // namespace transfer

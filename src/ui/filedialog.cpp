@@ -1,5 +1,7 @@
 #include "ui/filedialog.h"
 
+#include "ui/modal.h"
+
 #include <QFileDialog>
 
 namespace ui {
@@ -36,7 +38,7 @@ QString chooseFile(QWidget* parent, const FileRequest& request)
         dialog.selectFile(request.selected);
     if (!request.acceptLabel.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (!runModal(dialog) || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
 }
