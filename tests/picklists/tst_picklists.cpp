@@ -28,7 +28,7 @@ using testsupport::AppDir;
 
 namespace {
 
-QString info(const QString& text) { return u"Tolvane Information Manager|"_s + text + u"|information|OK"_s; }
+using testsupport::info;
 
 QStringList rows(const QListWidget* list)
 {

@@ -103,6 +103,13 @@ QString describe(const ui::ShownMessage& m)
            (m.buttons == ui::Buttons::Ok ? QStringLiteral("OK") : QStringLiteral("OK+Cancel"));
 }
 
+QString info(const QString& text) { return describe({ui::kTitle, text, ui::Icon::Information, ui::Buttons::Ok}); }
+
+QString question(const QString& text)
+{
+    return describe({ui::kTitle, text, ui::Icon::Question, ui::Buttons::OkCancel});
+}
+
 QStringList messages()
 {
     QStringList out;

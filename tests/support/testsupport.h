@@ -64,6 +64,10 @@ QString end();
 // Message boxes shown since the last call, as "title|text|icon|buttons" lines.
 QStringList messages();
 QString describe(const ui::ShownMessage& m);
+// A message as messages() lists it, with the program's title: a notice
+// (information icon, OK) and a confirmation (query icon, OK and Cancel).
+QString info(const QString& text);
+QString question(const QString& text);
 
 // Presses the shortcut of every command in the window's menus with the focus
 // in each of the given boxes, one after the other, and returns what did not

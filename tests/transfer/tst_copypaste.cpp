@@ -22,9 +22,8 @@ using transfer::copys;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tolvane Information Manager");
-QString info(const QString& text) { return kTitle + u'|' + text + u"|information|OK"; }
-QString question(const QString& text) { return kTitle + u'|' + text + u"|question|OK+Cancel"; }
+using testsupport::info;
+using testsupport::question;
 const QString kPasteQuestion = question(QStringLiteral("Paste into current entry"));
 
 // The boxes a paste writes, by section.
