@@ -25,6 +25,7 @@
 #include "store/picklisttable.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "transfer/copys.h"
 #include "transfer/csvio.h"
 #include "transfer/csvwindow.h"
@@ -109,11 +110,11 @@ int main(int argc, char* argv[])
     // back afterwards, so nothing of this can reach the file.
     QHash<QString, QString> own;
     for (const mainwindow::WidestValue& v : mainwindow::kWidestValues) {
-        const QString field = QString::fromLatin1(v.field.data(), qsizetype(v.field.size()));
+        const QString field = store::latin1(v.field);
         if (own.contains(field))
             continue;
         own.insert(field, collect.fieldText(field));
-        collect.setFieldText(field, QString::fromLatin1(v.text.data(), qsizetype(v.text.size())));
+        collect.setFieldText(field, store::latin1(v.text));
     }
     save(&collect, out, QStringLiteral("Collect-widest"));
     collect.showInfoNotes();

@@ -6,11 +6,11 @@
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "ui/entryhost.h"
+#include "ui/filedialog.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -258,8 +258,8 @@ void Browser::chooseColumns(const QPoint& at)
 bool Browser::exportShown()
 {
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export shown entries"), QStringLiteral("Collection.csv"),
-                                     QStringLiteral("CSV files (*.csv);;All files (*)"));
+        ui::chooseSaveFile(this, QStringLiteral("Export shown entries"), QStringLiteral("Collection.csv"),
+                           QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (path.isEmpty())
         return false;
     return exportTo(path);

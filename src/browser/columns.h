@@ -4,6 +4,7 @@
 // apart where one caption there serves two fields.
 
 #include "store/fields.h"
+#include "store/texts.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,14 +61,12 @@ inline constexpr std::array<std::string_view, 10> kDefaultColumns{"OLE_Picture",
                                                                   "Date",        "Metal",  "Condition", "Purchase",
                                                                   "Present_day", "Topic"};
 
-inline QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-
 // The caption of a field; the field's own name for one the table lacks.
 inline QString captionOf(const QString& field)
 {
     for (const ColumnCaption& c : kColumnCaptions)
-        if (qs(c.field) == field)
-            return qs(c.caption);
+        if (store::latin1(c.field) == field)
+            return store::latin1(c.caption);
     return field;
 }
 
@@ -75,7 +74,7 @@ inline QStringList defaultColumns()
 {
     QStringList out;
     for (std::string_view f : kDefaultColumns)
-        out << qs(f);
+        out << store::latin1(f);
     return out;
 }
 
@@ -84,7 +83,7 @@ inline QStringList allFields()
 {
     QStringList out;
     for (const store::FieldDef& f : store::kFerloFields)
-        out << qs(f.name);
+        out << store::latin1(f.name);
     return out;
 }
 

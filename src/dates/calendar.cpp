@@ -2,13 +2,14 @@
 
 #include "dates/frmcal.h"
 #include "ui/entryhost.h"
+#include "ui/modal.h"
 
 namespace dates {
 
 void openCalendar(ui::EntryHost& host, const store::DatePair& target)
 {
     frmcal window(host, target, host.hostWindow());
-    window.exec();
+    ui::runModal(window);
 }
 
 } // namespace dates

@@ -1,18 +1,16 @@
 #include "dates/datetexts.h"
 
-namespace dates {
+#include "store/texts.h"
 
-namespace {
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-} // namespace
+namespace dates {
 
 DateTexts dateTexts(int day, int month, int year)
 {
     QString sortablePiece;
     QString displayPiece;
     if (month >= 1 && month <= int(kMonths.size())) {
-        sortablePiece = latin1(kMonths[size_t(month - 1)].sortable);
-        displayPiece = latin1(kMonths[size_t(month - 1)].display);
+        sortablePiece = store::latin1(kMonths[size_t(month - 1)].sortable);
+        displayPiece = store::latin1(kMonths[size_t(month - 1)].display);
     }
     QString dayText = QString::number(day);
     if (dayText.size() == 1)

@@ -2,6 +2,7 @@
 
 #include "dates/datetexts.h"
 #include "store/fields.h"
+#include "store/texts.h"
 #include "ui/clock.h"
 #include "ui/entryhost.h"
 #include "ui/twips.h"
@@ -159,8 +160,8 @@ void frmcal::removeDate()
 void frmcal::writeDate(const QString& display, const QString& sortable)
 {
     const auto qs = [](std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); };
-    m_host.setFieldText(qs(m_target.display), display);
-    m_host.setFieldText(qs(m_target.sortable), sortable);
+    m_host.setFieldText(store::latin1(m_target.display), display);
+    m_host.setFieldText(store::latin1(m_target.sortable), sortable);
 }
 
 bool frmcal::eventFilter(QObject* watched, QEvent* e)

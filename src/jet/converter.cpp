@@ -8,6 +8,7 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/tablerows.h"
+#include "store/texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,8 +21,6 @@
 namespace jet {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 // Column types each kind of field of ours can take in without losing anything.
 bool accepts(store::FieldType target, int type)
@@ -162,7 +161,7 @@ private:
             break;
         }
         throw JetError(QStringLiteral("The field \"%1\" of %2 holds a value that is not a whole number.")
-                           .arg(qs(f.name), entry.text()));
+                           .arg(store::latin1(f.name), entry.text()));
     }
 
     QVariant decimal(const store::FieldDef& f, int type, const JetValue& v, const Entry& entry)
@@ -193,8 +192,8 @@ private:
         default:
             break;
         }
-        throw JetError(
-            QStringLiteral("The field \"%1\" of %2 holds a value that is not a number.").arg(qs(f.name), entry.text()));
+        throw JetError(QStringLiteral("The field \"%1\" of %2 holds a value that is not a number.")
+                           .arg(store::latin1(f.name), entry.text()));
     }
 
     QVariant object(const JetValue& v, const Entry& entry)
@@ -268,7 +267,7 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                                  const Progress& progress)
 {
     const bool entries = which == CollectionFile::Entries;
-    const QString table = entries ? qs(store::kEntriesTable) : qs(store::kDataTable);
+    const QString table = entries ? store::latin1(store::kEntriesTable) : store::latin1(store::kDataTable);
     const std::span<const store::FieldDef> fields = entries ? std::span<const store::FieldDef>(store::kFerloFields)
                                                             : std::span<const store::FieldDef>(store::kDataTblFields);
 
@@ -284,11 +283,11 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
     for (const store::FieldDef& f : fields) {
         int found = -1;
         for (int i = 0; i < columns.size(); ++i)
-            if (columns[i].name.compare(qs(f.name), Qt::CaseInsensitive) == 0)
+            if (columns[i].name.compare(store::latin1(f.name), Qt::CaseInsensitive) == 0)
                 found = i;
         if (found >= 0 && !accepts(f.type, columns[found].type))
             throw JetError(QStringLiteral("The field \"%1\" holds %2 values, which the program cannot keep in it.")
-                               .arg(qs(f.name), typeName(columns[found].type)));
+                               .arg(store::latin1(f.name), typeName(columns[found].type)));
         source_of << found;
     }
     ConversionSummary summary;
@@ -296,7 +295,7 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
     for (const JetColumn& c : columns) {
         bool ours = false;
         for (const store::FieldDef& f : fields)
-            ours = ours || c.name.compare(qs(f.name), Qt::CaseInsensitive) == 0;
+            ours = ours || c.name.compare(store::latin1(f.name), Qt::CaseInsensitive) == 0;
         if (!ours)
             leftBehind << u'"' + c.name + u'"';
     }
@@ -334,7 +333,7 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
                 store::createDataSchema(*out);
             QStringList names;
             for (const store::FieldDef& f : fields)
-                names << qs(f.name);
+                names << store::latin1(f.name);
             store::inTransaction(*out, [&] {
                 store::RowWriter insert(*out, table, names);
                 const auto insertRow = [&](const QVariantList& values, const Entry& entry) {

@@ -325,7 +325,7 @@ bool convertIfNeeded(QWidget* parent)
         }
     }
     progress.hide();
-    ui::hourglass();
+    ui::Hourglass busy;
     for (qsizetype i = 0; i < found.size(); ++i) {
         QString why;
         if (!swapIn(found[i], why)) {
@@ -335,7 +335,6 @@ bool convertIfNeeded(QWidget* parent)
                 return fail(parent, found[i], why);
             // The first file already has its new form; say so rather than
             // claim nothing changed. The next start converts the rest.
-            ui::defaultPointer();
             ui::message(parent,
                         QStringLiteral("%1 could not be converted: %2\n\n%3 was converted; the Jet file is kept as %4. "
                                        "Coin Tolvane will end.")
@@ -345,7 +344,7 @@ bool convertIfNeeded(QWidget* parent)
             return false;
         }
     }
-    ui::defaultPointer();
+    busy.done();
     ui::message(parent, report(found));
     return true;
 }

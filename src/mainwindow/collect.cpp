@@ -18,6 +18,7 @@
 #include "store/picklisttable.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "transfer/copypaste.h"
 #include "transfer/csvwindow.h"
 #include "transfer/objectwindow.h"
@@ -27,6 +28,7 @@
 #include "ui/hourglass.h"
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/textboxes.h"
 #include "ui/twips.h"
@@ -45,8 +47,6 @@
 namespace mainwindow {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0x00, 0x00, 0xFF);
@@ -149,7 +149,7 @@ void Collect::buildForm()
     const auto pageOf = [this](Page p) { return p == Page::Details ? m_details : m_info; };
 
     for (const Caption& c : kCaptions) {
-        auto* l = new QLabel(qs(c.text), pageOf(c.page));
+        auto* l = new QLabel(store::latin1(c.text), pageOf(c.page));
         l->setGeometry(ui::twipsRect(c.x, c.y, c.w, kBoxH));
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setTextColour(l, kBlue);
@@ -162,14 +162,14 @@ void Collect::buildForm()
 
     const auto sectionPage = [this](store::Section s) { return s == store::Section::InfoNotes ? m_info : m_details; };
     for (const Box& b : kBoxes) {
-        const QString name = qs(b.control);
+        const QString name = store::latin1(b.control);
         QWidget* page = pageOf(b.page);
         QWidget* w = nullptr;
         switch (b.role) {
         case Role::FieldBox: {
             const store::FieldDef* f = store::ferloFieldByControl(b.control);
             w = ui::makeFieldBox(f->kind, f->width, page);
-            m_fieldBoxes.insert(qs(f->name), w);
+            m_fieldBoxes.insert(store::latin1(f->name), w);
             break;
         }
         case Role::CopyFlag:
@@ -196,11 +196,11 @@ void Collect::buildForm()
     // The boxes that have no place on a page: the Copy flag's field, the
     // sortable date texts and the marker.
     for (const store::FieldDef& f : store::kFerloFields) {
-        if (m_fieldBoxes.contains(qs(f.name)) || f.kind == store::BoxKind::Object)
+        if (m_fieldBoxes.contains(store::latin1(f.name)) || f.kind == store::BoxKind::Object)
             continue;
         QWidget* w = ui::makeFieldBox(f.kind, f.width, sectionPage(f.section));
-        w->setObjectName(qs(f.control));
-        m_fieldBoxes.insert(qs(f.name), w);
+        w->setObjectName(store::latin1(f.control));
+        m_fieldBoxes.insert(store::latin1(f.name), w);
     }
     setTextColour(fieldBox(QStringLiteral("Number")), QColor(0xFF, 0x00, 0x00));
     auto* copyBox = static_cast<QLineEdit*>(fieldBox(QStringLiteral("Copy")));
@@ -228,7 +228,8 @@ void Collect::buildForm()
 
     const auto chain = [this](const auto& order) {
         for (size_t i = 0; i + 1 < order.size(); ++i)
-            QWidget::setTabOrder(m_controls.value(qs(order[i])), m_controls.value(qs(order[i + 1])));
+            QWidget::setTabOrder(m_controls.value(store::latin1(order[i])),
+                                 m_controls.value(store::latin1(order[i + 1])));
     };
     chain(kDetailsTabOrder);
     chain(kInfoTabOrder);
@@ -355,14 +356,14 @@ void Collect::buildMenus()
     on("mnuahelp", [this] { HelpViewer::showHowToUse(this); });
     on("mnuabout", [this] {
         AboutBox about(this);
-        about.exec();
+        ui::runModal(about);
     });
 }
 
 void Collect::bindFields()
 {
     for (const store::FieldDef& f : store::kFerloFields) {
-        QWidget* w = fieldBox(qs(f.name));
+        QWidget* w = fieldBox(store::latin1(f.name));
         if (!w)
             continue; // the object lives in the object window
         std::unique_ptr<ui::TextBinding> b;
@@ -378,8 +379,8 @@ void Collect::bindFields()
             continue;
         if (f.name == "ID")
             continue; // shown, never written
-        m_data1.bind(qs(f.name), b.get());
-        m_boxBindings.insert(qs(f.name), b.get());
+        m_data1.bind(store::latin1(f.name), b.get());
+        m_boxBindings.insert(store::latin1(f.name), b.get());
         m_bindings.push_back(std::move(b));
     }
     // The ID box shows the key but is not written back.
@@ -420,7 +421,7 @@ bool Collect::load(bool showSplash)
 {
     if (showSplash) {
         Intro intro;
-        intro.exec();
+        ui::runModal(intro);
     }
     // One copy of the program per collection: a second one would write
     // beside the first. A lock left by a crashed copy is stale and taken over.
@@ -556,59 +557,52 @@ void Collect::showInfoNotes()
 void Collect::firstEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.moveFirst();
-        ui::defaultPointer();
     });
 }
 
 void Collect::lastEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.moveLast();
-        ui::defaultPointer();
     });
 }
 
 void Collect::nextEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.moveNext();
         if (m_data1.eof()) {
             m_data1.movePrevious();
-            ui::defaultPointer();
             ui::notice(this, QStringLiteral("No Further Entries"));
         }
-        ui::defaultPointer();
     });
 }
 
 void Collect::previousEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.movePrevious();
         if (m_data1.bof()) {
             m_data1.moveNext();
-            ui::defaultPointer();
             ui::notice(this, QStringLiteral("No Previous Entries"));
         }
-        ui::defaultPointer();
     });
 }
 
 void Collect::AddEntry()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.moveLast();
         m_data1.addNew();
         setFieldText(QStringLiteral("ferlo"), QStringLiteral("Ferlo"));
         setFieldText(QStringLiteral("Copy"), QStringLiteral("No"));
         m_data1.moveLast();
-        ui::defaultPointer();
     });
 }
 
@@ -622,12 +616,11 @@ void Collect::DeleteEntry()
         }
         if (!ui::confirm(this, QStringLiteral("Delete current entry")))
             return;
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.commitBoundFields();
         m_data1.deleteCurrent();
         m_data1.moveFirst();
         m_data1.commitBoundFields();
-        ui::defaultPointer();
     });
 }
 
@@ -661,12 +654,11 @@ void Collect::countEntries()
 void Collect::updateEntryOrder()
 {
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_data1.commitBoundFields();
         m_data1.moveFirst();
         m_data1.refresh();
         m_data1.moveFirst();
-        ui::defaultPointer();
     });
 }
 

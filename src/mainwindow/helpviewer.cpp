@@ -2,6 +2,7 @@
 
 #include "store/module1.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -47,7 +48,7 @@ void HelpViewer::showContents(QWidget* parent)
     // The file is HTML whatever its name says.
     v.m_browser->setSearchPaths({store::appDir()});
     v.m_browser->setHtml(QString::fromUtf8(f.readAll()));
-    v.exec();
+    ui::runModal(v);
 }
 
 QString HelpViewer::howToUseText()
@@ -67,7 +68,7 @@ void HelpViewer::showHowToUse(QWidget* parent)
     HelpViewer v(parent);
     v.setWindowTitle(QStringLiteral("How to Use Help"));
     v.m_browser->setHtml(howToUseText());
-    v.exec();
+    ui::runModal(v);
 }
 
 } // namespace mainwindow

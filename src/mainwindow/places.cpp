@@ -4,11 +4,11 @@
 #include "store/module1.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "ui/filedialog.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 namespace mainwindow {
@@ -64,23 +64,18 @@ void backUpAtStart(QWidget* parent)
 
 void backUpTo(QWidget* parent)
 {
-    QFileDialog dialog(parent, QStringLiteral("Back Up Collection"), QDir::homePath());
-    dialog.setObjectName(QStringLiteral("backupfolder"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Back Up"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString target = ui::chooseFile(parent, {.kind = ui::FileRequest::Kind::Folder,
+                                                   .caption = QStringLiteral("Back Up Collection"),
+                                                   .dir = QDir::homePath(),
+                                                   .objectName = QStringLiteral("backupfolder"),
+                                                   .acceptLabel = QStringLiteral("Back Up")});
+    if (target.isEmpty())
         return;
-    const QString target = dialog.selectedFiles().first();
     QString made;
-    ui::hourglass();
     try {
+        ui::Hourglass busy;
         made = store::backUpCollection(store::appDir(), target, QDateTime::currentDateTime());
-        ui::defaultPointer();
     } catch (const store::StoreError& e) {
-        ui::defaultPointer();
         ui::message(parent,
                     QStringLiteral("The collection could not be backed up: %1\n\nThe collection is unchanged.")
                         .arg(e.message()),

@@ -4,8 +4,10 @@
 #include "store/module1.h"
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 #include "ui/twips.h"
 
 #include <QKeyEvent>
@@ -15,10 +17,6 @@
 #include <QPushButton>
 
 namespace picklists {
-
-namespace {
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-} // namespace
 
 QString categorySource(const QString& category)
 {
@@ -109,7 +107,7 @@ QString Datalist::selectedText() const
     return items.isEmpty() ? QString() : items.first()->text();
 }
 
-void Datalist::FillTargetField() { m_host.setFieldText(latin1(m_target.field), selectedText()); }
+void Datalist::FillTargetField() { m_host.setFieldText(store::latin1(m_target.field), selectedText()); }
 
 void Datalist::choose()
 {
@@ -126,7 +124,7 @@ void Datalist::editList()
     run([this] {
         EDITOR editor(this);
         editor.openCategory(m_heading->text(), m_target.maxLength, m_data1.recordSource());
-        editor.exec();
+        ui::runModal(editor);
     });
     run([this] { m_data1.refresh(); });
 }

@@ -3,26 +3,24 @@
 #include "picklists/datalist.h"
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 #include <QLabel>
 
 namespace picklists {
 
-namespace {
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-} // namespace
-
 void openPickList(ui::EntryHost& host, const store::PickList& list)
 {
-    const QString category = latin1(list.category);
+    const QString category = store::latin1(list.category);
     try {
         Datalist window(host, list, host.hostWindow());
         window.heading()->setText(category);
         window.data1().setRecordSource(categorySource(category));
         window.data1().refresh();
-        window.exec();
+        ui::runModal(window);
     } catch (const store::StoreError& e) {
         // The pick-list file went missing or bad while the program ran.
         ui::message(host.hostWindow(), e.message(), ui::Icon::Stop);

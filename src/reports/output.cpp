@@ -1,13 +1,14 @@
 #include "reports/output.h"
 
 #include "reports/reporterror.h"
+#include "ui/filedialog.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -19,18 +20,10 @@ namespace reports {
 
 namespace {
 
-PdfFileChooser& pdfChooser()
-{
-    static PdfFileChooser chooser;
-    return chooser;
-}
-
 QString askPdfFile(QWidget* parent, const QString& suggested)
 {
-    if (const PdfFileChooser& c = pdfChooser())
-        return c(parent, suggested);
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save the Report as PDF"), suggested,
-                                                QStringLiteral("PDF files (*.pdf)"));
+    QString path = ui::chooseSaveFile(parent, QStringLiteral("Save the Report as PDF"), suggested,
+                                      QStringLiteral("PDF files (*.pdf)"));
     if (!path.isEmpty() && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
     return path;
@@ -101,8 +94,6 @@ QString suggestedPdfName(const ReportDocument& report)
 
 } // namespace
 
-void setPdfFileChooser(PdfFileChooser chooser) { pdfChooser() = std::move(chooser); }
-
 void showPreview(ReportDocument& report, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -147,7 +138,7 @@ void showPreview(ReportDocument& report, QWidget* parent)
     } else {
         preview.addAction(savePdf);
     }
-    preview.exec();
+    ui::runModal(preview);
 }
 
 void printWithDialog(ReportDocument& report, QWidget* parent)
@@ -157,7 +148,7 @@ void printWithDialog(ReportDocument& report, QWidget* parent)
     QPrintDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("reportPrintDialog"));
     dialog.setWindowTitle(QStringLiteral("Print %1").arg(report.title));
-    if (dialog.exec() != QDialog::Accepted)
+    if (!ui::runModal(dialog))
         return;
     ProgressWindow progress(report, parent);
     if (!render(report, printer, progress.callback()))

@@ -5,8 +5,6 @@
 
 #include "reports/engine.h"
 
-#include <functional>
-
 class QWidget;
 
 namespace reports {
@@ -26,10 +24,5 @@ void useWindows(ReportEngine& engine, QWidget* parent);
 void showPreview(ReportDocument& report, QWidget* parent);
 // Throws ReportError when the printer refuses the job.
 void printWithDialog(ReportDocument& report, QWidget* parent);
-
-// Asks where "Save as PDF" writes; an empty answer saves nothing. Tests put a
-// function here that answers without a file dialog.
-using PdfFileChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
-void setPdfFileChooser(PdfFileChooser chooser); // an empty function restores the file dialog
 
 } // namespace reports

@@ -3,18 +3,16 @@
 #include "reports/prints.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
+#include "ui/modal.h"
 
 namespace reports {
 
 void openPrintOptions(ui::EntryHost& host)
 {
-    ui::hourglass();
-    {
-        // Made afresh at every opening, so each starts from the defaults.
-        Prints prints(host, host.hostWindow());
-        prints.exec();
-    }
-    ui::defaultPointer();
+    ui::Hourglass busy;
+    // Made afresh at every opening, so each starts from the defaults.
+    Prints prints(host, host.hostWindow());
+    ui::runModal(prints);
 }
 
 } // namespace reports

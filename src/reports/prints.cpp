@@ -13,6 +13,7 @@
 #include "ui/hourglass.h"
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 #include "ui/pictures.h"
 #include "ui/twips.h"
 
@@ -138,17 +139,14 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
 
 void Prints::print()
 {
-    ui::hourglass();
+    ui::Hourglass busy;
     try {
-        if (!m_host.commitEntry()) { // the main window has said why
-            ui::defaultPointer();
+        if (!m_host.commitEntry()) // the main window has said why
             return;
-        }
         const QString reportText = m_combo6->currentText();
         m_report.setReportFileName(reportFileFor(reportText));
         m_report.setReportTitle(reportText);
         if (m_find1->text().isEmpty() && !m_find2->text().isEmpty()) {
-            ui::defaultPointer();
             ui::message(this, QStringLiteral("Enter Search String in Top Box First"), ui::Icon::Question,
                         ui::Buttons::Ok, QStringLiteral("Information"));
             return;
@@ -158,7 +156,7 @@ void Prints::print()
         m_report.setSelectionFormula(selectionFormula(first, m_combo3->currentText(), second));
         m_report.setSortFields(0, sortFieldEntry(m_combo7->currentText()));
         m_report.setDestination(destinationFor(m_combo8->currentText()));
-        ui::defaultPointer();
+        busy.done();
         m_report.printedOn = ui::today();
         m_report.setStart(1);
         m_report.setReportTitle(QString());
@@ -166,13 +164,10 @@ void Prints::print()
         m_report.setSelectionFormula(QString());
         m_report.setSortFields(0, QString());
     } catch (const ReportError& e) {
-        ui::defaultPointer();
         ui::message(this, QStringLiteral("The report could not be produced.\n%1").arg(e.message()));
     } catch (const store::StoreError& e) {
-        ui::defaultPointer();
         ui::message(this, QStringLiteral("The report could not be produced.\n%1").arg(e.message()));
     } catch (const std::exception& e) {
-        ui::defaultPointer();
         ui::message(this,
                     QStringLiteral("The report could not be produced.\n%1").arg(QString::fromLocal8Bit(e.what())));
     }
@@ -181,7 +176,7 @@ void Prints::print()
 void Prints::chooseUserReport()
 {
     PrintUser window(m_combo6, this);
-    window.exec();
+    ui::runModal(window);
 }
 
 } // namespace reports

@@ -52,17 +52,16 @@ void GotoRec::gotoEntry()
         m_number->setFocus();
         return;
     }
-    ui::hourglass();
+    ui::Hourglass busy;
     store::RecordSet& rs = m_host.mainRecordSet();
     try {
         // The number goes in unquoted: ID is compared as a number.
         rs.findFirst(u"ID = " + number);
     } catch (const store::StoreError& e) {
-        ui::defaultPointer();
         ui::message(this, e.message(), ui::Icon::Stop);
         return;
     }
-    ui::defaultPointer();
+    busy.done();
     if (rs.noMatch()) {
         ui::message(this, u"Entry Number " + typed + u" not found", ui::Icon::Question);
         return;

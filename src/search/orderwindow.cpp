@@ -5,6 +5,7 @@
 #include "store/module1.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "ui/dropdown.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
@@ -50,7 +51,7 @@ ChangeOr::ChangeOr(ui::EntryHost& host, const QString& orderField, QWidget* pare
     m_field->setGeometry(ui::twipsRect(240, 480, 3240, 315));
     m_field->setMaxVisibleItems(17);
     for (std::string_view f : store::kOrderFields)
-        m_field->addItem(QString::fromLatin1(f.data(), qsizetype(f.size())));
+        m_field->addItem(store::latin1(f));
     int current = m_field->findText(orderField);
     if (current < 0 && !orderField.isEmpty()) {
         // Whatever order is in force, the box shows it, so that Reorder without
@@ -79,11 +80,9 @@ void ChangeOr::reorder()
     const QString field = m_field->currentText();
     if (field.isEmpty())
         return;
-    ui::hourglass();
-    if (!m_host.commitEntry()) {
-        ui::defaultPointer();
+    ui::Hourglass busy;
+    if (!m_host.commitEntry())
         return;
-    }
     store::RecordSet& rs = m_host.mainRecordSet();
     const QString before = rs.recordSource();
     try {
@@ -99,12 +98,11 @@ void ChangeOr::reorder()
             rs.moveFirst();
         } catch (const store::StoreError&) {
         }
-        ui::defaultPointer();
         ui::message(this, e.message(), ui::Icon::Stop);
         return;
     }
     store::module1().OrderField = field;
-    ui::defaultPointer();
+    busy.done();
     accept();
 }
 

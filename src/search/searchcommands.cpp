@@ -10,6 +10,7 @@
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 namespace search {
 
@@ -30,20 +31,20 @@ SearchWindow& SearchCommands::window()
     return *m_window;
 }
 
-void SearchCommands::showOptions() { window().exec(); }
+void SearchCommands::showOptions() { ui::runModal(window()); }
 void SearchCommands::findNext() { FindNextEntry(); }
 void SearchCommands::findPrevious() { FindPreviousEntry(); }
 
 void SearchCommands::gotoEntry()
 {
     GotoRec dialog(m_host, m_host.hostWindow());
-    dialog.exec();
+    ui::runModal(dialog);
 }
 
 void SearchCommands::changeOrder()
 {
     ChangeOr dialog(m_host, store::module1().OrderField, m_host.hostWindow());
-    dialog.exec();
+    ui::runModal(dialog);
 }
 
 void SearchCommands::takeChoices()
@@ -75,20 +76,17 @@ void SearchCommands::FindFirstEntry()
         ui::notice(&w, kEnterFirst);
         return;
     }
-    ui::hourglass();
-    if (!m_host.commitEntry()) {
-        ui::defaultPointer();
+    ui::Hourglass busy;
+    if (!m_host.commitEntry())
         return;
-    }
     store::RecordSet& rs = m_host.mainRecordSet();
     try {
         rs.findFirst(BuildSearchCriteria());
     } catch (const store::StoreError& e) {
-        ui::defaultPointer();
         ui::message(&w, e.message(), ui::Icon::Stop);
         return;
     }
-    ui::defaultPointer();
+    busy.done();
     if (rs.noMatch()) {
         ui::message(&w, QStringLiteral("Entry not found reselect query"), ui::Icon::Question);
         return;
@@ -105,7 +103,7 @@ void SearchCommands::findFrom(Direction d)
     QWidget* host = m_host.hostWindow();
     if (window().text1().isEmpty()) {
         ui::notice(host, kEnterFirst);
-        window().exec();
+        ui::runModal(window());
         return;
     }
     if (!m_host.commitEntry())

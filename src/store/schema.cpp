@@ -4,6 +4,7 @@
 #include "store/fields.h"
 #include "store/storeerror.h"
 #include "store/tablerows.h"
+#include "store/texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +28,6 @@ QString sqlType(FieldType t)
     }
     return QStringLiteral("TEXT");
 }
-
-QString name(std::string_view n) { return QString::fromLatin1(n.data(), qsizetype(n.size())); }
 
 QVariant typedValue(const FieldDef& f, const QString& text)
 {
@@ -66,7 +65,7 @@ QStringList ferloColumns()
 {
     QStringList out;
     for (const FieldDef& f : kFerloFields)
-        out << name(f.name);
+        out << store::latin1(f.name);
     return out;
 }
 
@@ -74,7 +73,7 @@ QStringList dataTblColumns()
 {
     QStringList out;
     for (const FieldDef& f : kDataTblFields)
-        out << name(f.name);
+        out << store::latin1(f.name);
     return out;
 }
 
@@ -85,7 +84,7 @@ void createEntriesSchema(Database& db)
         if (f.name == "ID")
             cols << QStringLiteral("\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT");
         else
-            cols << u'"' + name(f.name) + u"\" " + sqlType(f.type);
+            cols << u'"' + store::latin1(f.name) + u"\" " + sqlType(f.type);
     }
     db.exec(u"CREATE TABLE ferlo (" + cols.join(u", ") + u')');
 }

@@ -1,12 +1,13 @@
 #include "transfer/copybuffer.h"
 
+#include "store/texts.h"
+
 #include <QDate>
 #include <QStringList>
 
 namespace transfer {
 
 namespace {
-QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 bool allDigits(const QString& s)
 {
@@ -25,18 +26,18 @@ void copySections(CopyBuffer& buffer, Sections sections, const ReadBox& read)
 {
     for (const CopySlot& s : kCopySlots)
         if (sections.has(s.section))
-            buffer[size_t(s.slot - 1)] = read(latin1(s.field));
+            buffer[size_t(s.slot - 1)] = read(store::latin1(s.field));
 }
 
 void pasteSections(const CopyBuffer& buffer, Sections sections, const WriteBox& write)
 {
     for (const CopySlot& s : kCopySlots)
         if (sections.has(s.section))
-            write(latin1(s.field), buffer[size_t(s.slot - 1)]);
+            write(store::latin1(s.field), buffer[size_t(s.slot - 1)]);
     for (const store::DatePair& pair : store::kDatePairs)
         for (const CopySlot& s : kCopySlots)
             if (s.field == pair.display && sections.has(s.section))
-                write(latin1(pair.sortable), sortableDate(buffer[size_t(s.slot - 1)]));
+                write(store::latin1(pair.sortable), sortableDate(buffer[size_t(s.slot - 1)]));
 }
 
 QString sortableDate(const QString& display)

@@ -1,5 +1,6 @@
 #include "transfer/copys.h"
 
+#include "ui/modal.h"
 #include "ui/twips.h"
 
 #include <QCheckBox>
@@ -44,8 +45,7 @@ void copys::showModal()
 {
     if (isVisible())
         return;
-    setWindowModality(Qt::ApplicationModal);
-    exec();
+    ui::runModal(*this);
 }
 
 } // namespace transfer

@@ -5,6 +5,7 @@
 #include "store/fields.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 
 #include <QDate>
 #include <QFile>
@@ -20,8 +21,6 @@
 namespace transfer::csv {
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 // Captions of the main window that name one field and are not that field's
 // name already ("Legend" and "Designer(s)" stand beside two boxes each).
@@ -268,7 +267,7 @@ QStringList fieldNames()
     QStringList out;
     for (const store::FieldDef& f : store::kFerloFields)
         if (f.type != store::FieldType::Object)
-            out << qs(f.name);
+            out << store::latin1(f.name);
     return out;
 }
 

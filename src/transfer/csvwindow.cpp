@@ -4,13 +4,14 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "transfer/csvio.h"
+#include "ui/filedialog.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressDialog>
@@ -25,20 +26,18 @@ namespace {
 
 QString entriesFile() { return store::appFile(QString::fromLatin1(store::kEntriesFileName)); }
 
-QString pickFile(QWidget* parent, const char* name, const QString& caption, QFileDialog::AcceptMode mode)
+QString pickFile(QWidget* parent, const char* name, const QString& caption, ui::FileRequest::Kind kind)
 {
-    QFileDialog dialog(parent, caption, QDir::homePath(), QStringLiteral("CSV files (*.csv);;All files (*)"));
-    dialog.setObjectName(QString::fromLatin1(name));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (mode == QFileDialog::AcceptSave) {
-        dialog.setDefaultSuffix(QStringLiteral("csv"));
-        dialog.selectFile(QStringLiteral("Entries.csv"));
+    ui::FileRequest request{.kind = kind,
+                            .caption = caption,
+                            .dir = QDir::homePath(),
+                            .filter = QStringLiteral("CSV files (*.csv);;All files (*)"),
+                            .objectName = QString::fromLatin1(name)};
+    if (kind == ui::FileRequest::Kind::Save) {
+        request.defaultSuffix = QStringLiteral("csv");
+        request.selected = QStringLiteral("Entries.csv");
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().first();
+    return ui::chooseFile(parent, request);
 }
 
 // A progress window with Cancel, as a csv::Progress.
@@ -65,7 +64,7 @@ struct ProgressWindow {
 bool showPreview(QWidget* parent, const QString& file, const csv::Plan& plan)
 {
     std::unique_ptr<QDialog> d(makeImportPreview(parent, file, plan));
-    return d->exec() == QDialog::Accepted;
+    return ui::runModal(*d);
 }
 
 } // namespace
@@ -117,7 +116,8 @@ QDialog* makeImportPreview(QWidget* parent, const QString& file, const csv::Plan
 
 void exportCsv(QWidget* parent)
 {
-    const QString file = pickFile(parent, "csvexportfile", QStringLiteral("Export to CSV"), QFileDialog::AcceptSave);
+    const QString file =
+        pickFile(parent, "csvexportfile", QStringLiteral("Export to CSV"), ui::FileRequest::Kind::Save);
     if (file.isEmpty())
         return;
     qint64 rows = 0;
@@ -135,7 +135,8 @@ void exportCsv(QWidget* parent)
 
 bool importCsv(QWidget* parent)
 {
-    const QString file = pickFile(parent, "csvimportfile", QStringLiteral("Import from CSV"), QFileDialog::AcceptOpen);
+    const QString file =
+        pickFile(parent, "csvimportfile", QStringLiteral("Import from CSV"), ui::FileRequest::Kind::Open);
     if (file.isEmpty())
         return false;
     const csv::Plan plan = csv::readPlan(file);

@@ -1,9 +1,9 @@
 #include "transfer/insertobject.h"
 
+#include "ui/filedialog.h"
 #include "ui/twips.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,15 +14,6 @@
 namespace transfer {
 
 namespace {
-FileChooser& chooser()
-{
-    static FileChooser c = [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("Insert Object"), fileDialogFolder(),
-                                            fileDialogFilters());
-    };
-    return c;
-}
-
 QString& lastFolder()
 {
     static QString folder;
@@ -49,16 +40,10 @@ QString fileDialogFilters()
                           "All files (*)");
 }
 
-FileChooser setFileChooser(FileChooser c)
-{
-    FileChooser old = std::move(chooser());
-    chooser() = std::move(c);
-    return old;
-}
-
 QString chooseFile(QWidget* parent)
 {
-    const QString chosen = chooser()(parent);
+    const QString chosen =
+        ui::chooseOpenFile(parent, QStringLiteral("Insert Object"), fileDialogFolder(), fileDialogFilters());
     if (!chosen.isEmpty())
         lastFolder() = QFileInfo(chosen).absolutePath();
     return chosen;

@@ -5,7 +5,6 @@
 #include "store/objectformat.h"
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -14,10 +13,8 @@ class QRadioButton;
 
 namespace transfer {
 
-// Asks the user for a file; empty when the user gave none. Tests replace it
-// so that no file dialog opens. Returns the previous one.
-using FileChooser = std::function<QString(QWidget* parent)>;
-FileChooser setFileChooser(FileChooser chooser);
+// Asks the user for a file through the file-dialog door; empty when the
+// user gave none.
 QString chooseFile(QWidget* parent);
 
 // Where the file dialog starts: the folder of the last file chosen while it

@@ -5,6 +5,7 @@
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 
 namespace transfer {
 
@@ -23,7 +24,7 @@ bool wholeNumber(const QString& s)
 void openObjectWindow(ui::EntryHost& host)
 {
     const QString damaged = QStringLiteral("Error - Object File has been damaged or is corrupted");
-    ui::hourglass();
+    ui::Hourglass busy;
     // Made afresh at every opening, so the entry is read as it was last saved.
     OLEForm form(host.hostWindow());
     try {
@@ -38,17 +39,15 @@ void openObjectWindow(ui::EntryHost& host)
             throw store::StoreError(QStringLiteral("No entry ID."));
         form.data1().findFirst(QStringLiteral("ID = ") + id);
         if (form.data1().noMatch()) {
-            ui::defaultPointer();
             ui::notice(host.hostWindow(), damaged);
             return;
         }
     } catch (const store::StoreError&) {
-        ui::defaultPointer();
         ui::notice(host.hostWindow(), damaged);
         return;
     }
-    ui::defaultPointer();
-    form.exec();
+    busy.done();
+    ui::runModal(form);
 }
 
 } // namespace transfer

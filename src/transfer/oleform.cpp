@@ -8,6 +8,7 @@
 #include "ui/hourglass.h"
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
+#include "ui/modal.h"
 #include "ui/twips.h"
 
 #include <QAction>
@@ -113,7 +114,7 @@ void OLEForm::load()
 void OLEForm::addObject()
 {
     InsertObject dialog(this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (!ui::runModal(dialog))
         return;
     // A choice that cannot be taken leaves the object the entry had: the
     // user loses nothing by trying.

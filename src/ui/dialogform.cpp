@@ -1,6 +1,7 @@
 #include "ui/dialogform.h"
 
 #include "store/fields.h"
+#include "store/texts.h"
 #include "ui/twips.h"
 
 #include <QComboBox>
@@ -86,7 +87,7 @@ QStringList sortedNames(std::span<const std::string_view> names)
 {
     QStringList out;
     for (std::string_view n : names)
-        out << QString::fromLatin1(n.data(), qsizetype(n.size()));
+        out << store::latin1(n);
     out.sort(Qt::CaseInsensitive);
     return out;
 }

@@ -3,37 +3,19 @@
 #include "ui/hourglass.h"
 
 #include <QMessageBox>
-#include <QQueue>
 
 namespace ui {
-
-namespace {
-struct Recorder {
-    bool active = false;
-    QQueue<Answer> answers;
-    QList<ShownMessage> shown;
-    int unexpected = 0;
-};
-Recorder& rec()
-{
-    static Recorder r;
-    return r;
-}
-} // namespace
 
 Answer message(QWidget* parent, const QString& text, Icon icon, Buttons buttons, const QString& title)
 {
     // The pointer is never an hourglass while the user reads a message.
     defaultPointer();
-    if (rec().active) {
-        rec().shown.push_back({title, text, icon, buttons});
+    if (MessageRecorder::active()) {
+        MessageRecorder::record({title, text, icon, buttons});
         // A notice has only one answer; only questions take a queued one.
         if (buttons == Buttons::Ok)
             return Answer::Ok;
-        if (!rec().answers.isEmpty())
-            return rec().answers.dequeue();
-        ++rec().unexpected;
-        return Answer::Ok;
+        return MessageRecorder::next().value_or(Answer::Ok);
     }
     QMessageBox box(parent);
     box.setWindowTitle(title);
@@ -59,28 +41,5 @@ Answer message(QWidget* parent, const QString& text, Icon icon, Buttons buttons,
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
-
-void MessageRecorder::start()
-{
-    rec() = Recorder{};
-    rec().active = true;
-}
-
-void MessageRecorder::stop() { rec().active = false; }
-
-bool MessageRecorder::active() { return rec().active; }
-
-void MessageRecorder::queue(Answer a) { rec().answers.enqueue(a); }
-
-QList<ShownMessage> MessageRecorder::take()
-{
-    QList<ShownMessage> out;
-    out.swap(rec().shown);
-    return out;
-}
-
-int MessageRecorder::pendingAnswers() { return int(rec().answers.size()); }
-
-int MessageRecorder::unexpected() { return rec().unexpected; }
 
 } // namespace ui

@@ -3,6 +3,8 @@
 // through here, with the program's titles and icons; tests queue answers and
 // read back what would have been shown.
 
+#include "ui/recorder.h"
+
 #include <QList>
 #include <QString>
 
@@ -37,16 +39,7 @@ struct ShownMessage {
 
 // For tests: while recording, no box is shown. A notice (OK only) is answered
 // OK; a question takes the next queued answer, and one that comes with
-// nothing queued is counted as unexpected.
-class MessageRecorder {
-public:
-    static void start();
-    static void stop();
-    static bool active();
-    static void queue(Answer a);
-    static QList<ShownMessage> take();
-    static int pendingAnswers();
-    static int unexpected();
-};
+// nothing queued is answered OK and counted as unexpected.
+using MessageRecorder = Recorder<ShownMessage, Answer>;
 
 } // namespace ui

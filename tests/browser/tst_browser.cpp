@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -874,12 +873,9 @@ void TestBrowser::exportFromTheWindow()
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("x.csv"));
     // The button asks for the file.
-    testsupport::onModal<QFileDialog>([&](QFileDialog* d) {
-        d->selectFile(path);
-        QMetaObject::invokeMethod(d, "accept");
-    });
+    ui::FileDialogRecorder::queue(path);
     QTest::mouseClick(t.b->findChild<QPushButton*>(QStringLiteral("BrowserExport")), Qt::LeftButton);
-    QVERIFY(testsupport::missedModals().isEmpty());
+    QCOMPARE(ui::FileDialogRecorder::take().size(), 1);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QString error;

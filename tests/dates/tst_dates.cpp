@@ -4,6 +4,7 @@
 #include "dates/frmcal.h"
 #include "mainwindow/collect.h"
 #include "store/fields.h"
+#include "store/texts.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 #include "ui/clock.h"
@@ -22,8 +23,6 @@ using namespace Qt::StringLiterals;
 using dates::frmcal;
 using mainwindow::Collect;
 using testsupport::AppDir;
-
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 // The order in which Tab visits the window's controls, starting with the one
 // that has the focus; the calendar's inner parts count as the calendar.
@@ -392,7 +391,7 @@ void TestFrmcal::eachPairWritesOnlyItself()
     Window t;
     QVERIFY(t.open());
     const auto texts = [&t](const store::DatePair& p) {
-        return QStringList{t.text(qs(p.display)), t.text(qs(p.sortable))};
+        return QStringList{t.text(store::latin1(p.display)), t.text(store::latin1(p.sortable))};
     };
     for (const store::DatePair& pair : store::kDatePairs) {
         const store::DatePair& other = &pair == &store::kDatePairs[0] ? store::kDatePairs[1] : store::kDatePairs[0];

@@ -1,6 +1,7 @@
 #include "jet/collectionfixture.h"
 
 #include "store/fields.h"
+#include "store/texts.h"
 
 #include <limits>
 
@@ -13,8 +14,6 @@ using jetwriter::Type;
 using jetwriter::Value;
 using jetwriter::Version;
 using store::EntryObject;
-
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 void add16(QByteArray& b, quint32 v)
 {
@@ -380,7 +379,8 @@ Collection collection(Version version)
 
     QList<jetwriter::Column> ferlo;
     for (const store::FieldDef& f : store::kFerloFields)
-        ferlo << jetwriter::Column{qs(f.name), jetType(f, version), f.width > 0 && f.width < 240 ? f.width : 255};
+        ferlo << jetwriter::Column{store::latin1(f.name), jetType(f, version),
+                                   f.width > 0 && f.width < 240 ? f.width : 255};
     ferlo << jetwriter::Column{QStringLiteral("Insured"), Type::Boolean};
     c.entriesFile = writeTable(version, QStringLiteral("ferlo"), ferlo, c.entries, quint32(c.autoNumber));
     const QList<jetwriter::Column> dataTbl{{QStringLiteral("Data"), Type::Text, 40},

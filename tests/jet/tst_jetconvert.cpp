@@ -9,6 +9,7 @@
 #include "jet/oleobject.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/texts.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
@@ -26,8 +27,6 @@ using jetwriter::Version;
 Q_DECLARE_METATYPE(jetwriter::Version)
 
 namespace {
-
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 QString writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -344,7 +343,7 @@ void TestJetConvert::convertsEveryEntryFieldByField()
             continue;
         }
         for (const store::FieldDef& f : store::kFerloFields) {
-            const QString field = qs(f.name);
+            const QString field = store::latin1(f.name);
             const Stored got = storedValue(t.entries, QStringLiteral("ferlo"), field, QStringLiteral("ID = ?1"), id);
             const QString why = mismatch(e.expected.value(field), got);
             if (!why.isEmpty())

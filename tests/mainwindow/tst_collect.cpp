@@ -34,10 +34,8 @@ using testsupport::AppDir;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tolvane Information Manager");
-
-QString info(const QString& text) { return kTitle + u'|' + text + u"|information|OK"; }
-QString question(const QString& text) { return kTitle + u'|' + text + u"|question|OK+Cancel"; }
+using testsupport::info;
+using testsupport::question;
 
 } // namespace
 

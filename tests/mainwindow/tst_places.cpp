@@ -12,7 +12,6 @@
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QStandardPaths>
@@ -271,11 +270,12 @@ private slots:
 
         const QString picked = t.dir.file(u"Picked"_s);
         QDir().mkpath(picked);
-        testsupport::onModal<QFileDialog>([&](QFileDialog* d) {
-            d->selectFile(picked);
-            static_cast<QDialog*>(d)->accept();
-        });
+        ui::FileDialogRecorder::queue(picked);
         QVERIFY(t.trigger("mnubackup"));
+        const QList<ui::FileRequest> asked = ui::FileDialogRecorder::take();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].kind, ui::FileRequest::Kind::Folder);
+        QCOMPARE(asked[0].acceptLabel, u"Back Up"_s);
         const QStringList made = store::backupFolders(picked);
         QCOMPARE(made.size(), 1);
         QCOMPARE(rows(made[0] + u"/Entries.MDB"_s), rows(t.dir.entries()));

@@ -6,6 +6,7 @@
 #include "picklists/editor.h"
 #include "store/module1.h"
 #include "store/picklisttable.h"
+#include "store/texts.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 
@@ -27,8 +28,7 @@ using testsupport::AppDir;
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-QString info(const QString& text) { return u"Tolvane Information Manager|"_s + text + u"|information|OK"_s; }
+using testsupport::info;
 
 QStringList rows(const QListWidget* list)
 {
@@ -59,11 +59,11 @@ template <class W> void press(W* w, const char* name)
 // Everything a test needs: a fresh application folder and the main window on it.
 struct Window : testsupport::CollectWindow {
     using CollectWindow::text;
-    QString text(std::string_view field) const { return w.fieldText(qs(field)); }
+    QString text(std::string_view field) const { return w.fieldText(store::latin1(field)); }
     // Opens the pick list of a field by its button on the main window.
     void pickList(std::string_view field, const std::function<void(Datalist*)>& action)
     {
-        QToolButton* b = button(qs(field).toLatin1().constData());
+        QToolButton* b = button(store::latin1(field).toLatin1().constData());
         QVERIFY2(b, field.data());
         testsupport::onModal<Datalist>(action);
         b->click();
@@ -175,10 +175,10 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
 {
     QFETCH(int, index);
     const store::PickList& pl = store::kPickLists[size_t(index)];
-    const QString category = qs(pl.category);
+    const QString category = store::latin1(pl.category);
     Window t;
     QVERIFY(t.open());
-    t.w.setFieldText(qs(pl.field), u"Whatever was typed here"_s.left(pl.maxLength));
+    t.w.setFieldText(store::latin1(pl.field), u"Whatever was typed here"_s.left(pl.maxLength));
     QStringList before;
     for (const store::PickList& other : store::kPickLists)
         before << t.text(other.field);
@@ -202,7 +202,8 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
     // The value reaches the entry when the main window next stores it.
     const QString id = t.text("ID");
     t.trigger("mnunext");
-    QCOMPARE(testsupport::query(t.dir.entries(), u"SELECT "_s + qs(pl.field) + u" FROM ferlo WHERE ID = ?1"_s,
+    QCOMPARE(testsupport::query(t.dir.entries(),
+                                u"SELECT "_s + store::latin1(pl.field) + u" FROM ferlo WHERE ID = ?1"_s,
                                 {id.toLongLong()})
                  .toString(),
              shown[2]);
@@ -500,13 +501,14 @@ void TestEditor::opensOnTheListsCategory()
         press(d, "Command3");
         d->reject();
     });
-    QCOMPARE(heading, qs(pl.category));
-    QCOMPARE(source, u"select * from data_tbl WHERE list_update = '"_s + qs(pl.category) + u"' order by data"_s);
+    QCOMPARE(heading, store::latin1(pl.category));
+    QCOMPARE(source,
+             u"select * from data_tbl WHERE list_update = '"_s + store::latin1(pl.category) + u"' order by data"_s);
     QCOMPARE(maxLength, pl.maxLength);
-    const QStringList values = t.category(qs(pl.category));
+    const QStringList values = t.category(store::latin1(pl.category));
     QCOMPARE(count, values.size());
     QCOMPARE(value, values.first());
-    QCOMPARE(t.category(qs(pl.category)), values); // closing untouched changes nothing
+    QCOMPARE(t.category(store::latin1(pl.category)), values); // closing untouched changes nothing
 }
 
 void TestEditor::buttonMovesStoreNoneMenuMovesDoNot()

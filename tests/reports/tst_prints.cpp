@@ -73,7 +73,6 @@ private slots:
     void cleanup()
     {
         reports::engineHooks() = {};
-        reports::setPdfFileChooser({});
         CHECK_CLEAN();
     }
 
@@ -539,9 +538,7 @@ void TestPrints::previewShowsTheReportAndSavesPdf()
     Window t(AppDir::Sample, false);
     QVERIFY(t.open());
     const QString pdf = t.dir.file(u"saved.pdf"_s);
-    reports::setPdfFileChooser([&](QWidget*, const QString& suggested) {
-        return suggested.endsWith(u"Coin Tolvane Value Listing.pdf") ? pdf : QString();
-    });
+    ui::FileDialogRecorder::queue(pdf);
     QVERIFY(t.choose("Combo6", u"Coin Tolvane Value Listing"_s));
     QString title;
     bool hadSave = false;
@@ -560,6 +557,9 @@ void TestPrints::previewShowsTheReportAndSavesPdf()
     QCOMPARE(title, u"Coin Tolvane Value Listing"_s);
     QVERIFY(hadSave);
     QCOMPARE(pages, 1);
+    const QList<ui::FileRequest> asked = ui::FileDialogRecorder::take();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].dir.endsWith(u"Coin Tolvane Value Listing.pdf"), qPrintable(asked[0].dir));
     QVERIFY(QFileInfo::exists(pdf));
     if (reportfixture::havePdfToText()) {
         const QString text = reportfixture::pdfText(pdf);

@@ -33,7 +33,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("Tolvane Information Manager");
 
-QString info(const QString& text) { return kTitle + u'|' + text + u"|information|OK"; }
+using testsupport::info;
 QString questionOk(const QString& text) { return kTitle + u'|' + text + u"|question|OK"; }
 
 // The main window over a fresh copy of the sample collection.

@@ -91,6 +91,7 @@ void begin()
 {
     g_missed.clear();
     ui::MessageRecorder::start();
+    ui::FileDialogRecorder::start();
 }
 
 QString describe(const ui::ShownMessage& m)
@@ -100,6 +101,13 @@ QString describe(const ui::ShownMessage& m)
                                                        : "stop";
     return m.title + u'|' + m.text + u'|' + QLatin1String(icon) + u'|' +
            (m.buttons == ui::Buttons::Ok ? QStringLiteral("OK") : QStringLiteral("OK+Cancel"));
+}
+
+QString info(const QString& text) { return describe({ui::kTitle, text, ui::Icon::Information, ui::Buttons::Ok}); }
+
+QString question(const QString& text)
+{
+    return describe({ui::kTitle, text, ui::Icon::Question, ui::Buttons::OkCancel});
 }
 
 QStringList messages()
@@ -117,6 +125,11 @@ QString end()
         problems << QStringLiteral("%1 queued answer(s) left over").arg(ui::MessageRecorder::pendingAnswers());
     if (ui::MessageRecorder::unexpected() > 0)
         problems << QStringLiteral("%1 question(s) came with no answer queued").arg(ui::MessageRecorder::unexpected());
+    if (ui::FileDialogRecorder::pendingAnswers() > 0)
+        problems << QStringLiteral("%1 queued file answer(s) left over").arg(ui::FileDialogRecorder::pendingAnswers());
+    if (ui::FileDialogRecorder::unexpected() > 0)
+        problems
+            << QStringLiteral("%1 file dialog(s) came with no answer queued").arg(ui::FileDialogRecorder::unexpected());
     const QStringList left = messages();
     if (!left.isEmpty())
         problems << QStringLiteral("messages nobody checked: ") + left.join(QStringLiteral("; "));
@@ -129,6 +142,7 @@ QString end()
         }
     }
     ui::MessageRecorder::stop();
+    ui::FileDialogRecorder::stop();
     g_missed.clear();
     return problems.join(QStringLiteral("\n"));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // What every test shares: a fresh application folder, the helper that drives
-// a modal window, and the checks that run after each test.
+// a modal window, and the checks that run after each test. Message boxes and
+// file dialogs are answered through their doors: ui::MessageRecorder::queue
+// and ui::FileDialogRecorder::queue.
 
+#include "ui/filedialog.h"
 #include "ui/messagebox.h"
 
 #include <QApplication>
@@ -50,16 +53,21 @@ template <class W> void onModal(std::function<void(W*)> action, int timeoutMs = 
 // Names of modal windows the helper waited for in vain.
 QStringList missedModals();
 
-// Start of each test: recording message boxes.
+// Start of each test: recording message boxes and file dialogs.
 void begin();
-// End of each test: fails when an answer was left over, a question came that
-// nobody answered, a modal window was missed, or a window is still open.
+// End of each test: fails when an answer was left over, a question or a file
+// dialog came that nobody answered, a modal window was missed, or a window
+// is still open.
 // Returns a description of what is wrong, empty when all is well.
 QString end();
 
 // Message boxes shown since the last call, as "title|text|icon|buttons" lines.
 QStringList messages();
 QString describe(const ui::ShownMessage& m);
+// A message as messages() lists it, with the program's title: a notice
+// (information icon, OK) and a confirmation (query icon, OK and Cancel).
+QString info(const QString& text);
+QString question(const QString& text);
 
 // Presses the shortcut of every command in the window's menus with the focus
 // in each of the given boxes, one after the other, and returns what did not

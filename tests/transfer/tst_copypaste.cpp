@@ -4,6 +4,7 @@
 #include "mainwindow/collect.h"
 #include "store/module1.h"
 #include "store/schema.h"
+#include "store/texts.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 #include "transfer/copybuffer.h"
@@ -21,12 +22,9 @@ using transfer::copys;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tolvane Information Manager");
-QString info(const QString& text) { return kTitle + u'|' + text + u"|information|OK"; }
-QString question(const QString& text) { return kTitle + u'|' + text + u"|question|OK+Cancel"; }
+using testsupport::info;
+using testsupport::question;
 const QString kPasteQuestion = question(QStringLiteral("Paste into current entry"));
-
-QString qs(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 // The fields a paste writes, by section.
 QStringList slotFields(transfer::CopySection section)
@@ -34,7 +32,7 @@ QStringList slotFields(transfer::CopySection section)
     QStringList out;
     for (const transfer::CopySlot& s : transfer::kCopySlots)
         if (s.section == section)
-            out << qs(s.field);
+            out << store::latin1(s.field);
     return out;
 }
 const QStringList kDetails = slotFields(transfer::CopySection::Details);

@@ -9,7 +9,6 @@
 #include "transfer/csvio.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
@@ -329,28 +328,31 @@ private slots:
         CollectWindow t;
         QVERIFY(t.open());
         const QString csv = t.dir.file(u"menu.csv"_s);
-        testsupport::onModal<QFileDialog>([&](QFileDialog* d) {
-            d->selectFile(csv);
-            static_cast<QDialog*>(d)->accept();
-        });
+        ui::FileDialogRecorder::queue(csv);
         QVERIFY(t.trigger("mnuexportcsv"));
+        QList<ui::FileRequest> asked = ui::FileDialogRecorder::take();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].objectName, u"csvexportfile"_s);
+        QCOMPARE(asked[0].kind, ui::FileRequest::Kind::Save);
+        QCOMPARE(asked[0].defaultSuffix, u"csv"_s);
         QStringList shown = testsupport::messages();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].contains(u"entries were written"_s), qPrintable(shown[0]));
         const qint64 rows = count(t.dir);
 
-        testsupport::onModal<QFileDialog>([&](QFileDialog* d) {
-            d->selectFile(csv);
-            static_cast<QDialog*>(d)->accept();
-            testsupport::onModalWidget([](QWidget* w) { return w->objectName() == u"csvimport"_s; },
-                                       [](QWidget* w) {
-                                           auto* table = w->findChild<QTableWidget*>(u"csvpreview"_s);
-                                           QVERIFY(table && table->item(0, 0)->text() == u"to Number"_s);
-                                           w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-                                       });
-        });
+        ui::FileDialogRecorder::queue(csv);
+        testsupport::onModalWidget([](QWidget* w) { return w->objectName() == u"csvimport"_s; },
+                                   [](QWidget* w) {
+                                       auto* table = w->findChild<QTableWidget*>(u"csvpreview"_s);
+                                       QVERIFY(table && table->item(0, 0)->text() == u"to Number"_s);
+                                       w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                                   });
         ui::MessageRecorder::queue(ui::Answer::Ok);
         QVERIFY(t.trigger("mnuimportcsv"));
+        asked = ui::FileDialogRecorder::take();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].objectName, u"csvimportfile"_s);
+        QCOMPARE(asked[0].kind, ui::FileRequest::Kind::Open);
         shown = testsupport::messages();
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown[0].contains(u"Add the accepted rows?"_s) && shown[0].contains(u"got a new ID"_s),

@@ -75,25 +75,18 @@ EntryObject embedded(const QString& name, const QByteArray& data, const QString&
     return o;
 }
 
-// Replaces the file chooser and the opener for one test.
+// Replaces the opener for one test.
 struct Fakes {
-    QString chosen;
     QList<QUrl> opened;
-    transfer::FileChooser oldChooser;
     ObjectContainer::Opener oldOpener;
     Fakes()
     {
-        oldChooser = transfer::setFileChooser([this](QWidget*) { return chosen; });
         oldOpener = ObjectContainer::setOpener([this](const QUrl& u) {
             opened << u;
             return true;
         });
     }
-    ~Fakes()
-    {
-        transfer::setFileChooser(oldChooser);
-        ObjectContainer::setOpener(oldOpener);
-    }
+    ~Fakes() { ObjectContainer::setOpener(oldOpener); }
 };
 
 // What the test saw inside the object window before it closed.
@@ -259,7 +252,7 @@ void TestObjects::addedObjectIsStoredAndComesBack()
     QVERIFY(t.open());
     const QByteArray png = pngBytes(Qt::red);
     const QString path = t.file(QStringLiteral("obverse.png"), png);
-    t.fakes.chosen = path;
+    ui::FileDialogRecorder::queue(path);
     const Seen added = t.objectWindow([&](OLEForm* f) {
         addObject(f, [](InsertObject* d) {
             d->browse(); // through the file chooser
@@ -769,14 +762,20 @@ void TestObjects::fileDialogStartsInAFolderThatExists()
         QVERIFY2(transfer::fileDialogFilters().contains(QString::fromLatin1(kind)), kind);
 
     // Then the folder of the last file chosen, while it is there.
-    Fakes fakes;
     auto dir = std::make_unique<QTemporaryDir>();
-    fakes.chosen = dir->filePath(QStringLiteral("coin.png"));
-    QCOMPARE(transfer::chooseFile(nullptr), fakes.chosen);
+    const QString chosen = dir->filePath(QStringLiteral("coin.png"));
+    ui::FileDialogRecorder::queue(chosen);
+    QCOMPARE(transfer::chooseFile(nullptr), chosen);
     QCOMPARE(transfer::fileDialogFolder(), QFileInfo(dir->path()).absoluteFilePath());
-    fakes.chosen.clear(); // a dialog left without a choice changes nothing
+    ui::FileDialogRecorder::queue(QString()); // a dialog left without a choice changes nothing
     transfer::chooseFile(nullptr);
     QCOMPARE(transfer::fileDialogFolder(), QFileInfo(dir->path()).absoluteFilePath());
+    const QList<ui::FileRequest> asked = ui::FileDialogRecorder::take();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0].caption, QStringLiteral("Insert Object"));
+    QCOMPARE(asked[0].dir, first);
+    QCOMPARE(asked[1].dir, QFileInfo(dir->path()).absoluteFilePath());
+    QCOMPARE(asked[1].filter, transfer::fileDialogFilters());
     dir.reset();
     QCOMPARE(transfer::fileDialogFolder(), first);
 }
