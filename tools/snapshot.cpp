@@ -166,13 +166,13 @@ int main(int argc, char* argv[])
         picture.fileName = QStringLiteral("rupee-1940.png");
         picture.mediaType = QStringLiteral("image/png");
         picture.data = samplePicture();
-        objects.ole1()->setObject(picture);
+        objects.container()->setObject(picture);
         save(&objects, out, QStringLiteral("OLEForm"));
         store::EntryObject sound;
         sound.fileName = QStringLiteral("ring test.wav");
         sound.mediaType = QStringLiteral("audio/x-wav");
         sound.data = QByteArray(48000, '\0');
-        objects.ole1()->setObject(sound);
+        objects.container()->setObject(sound);
         save(&objects, out, QStringLiteral("OLEForm-sound"));
     } catch (const store::StoreError& e) {
         std::printf("OLEForm: %s\n", qPrintable(e.message()));

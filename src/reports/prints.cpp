@@ -74,14 +74,14 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     // destination, the buttons.
     label(form, "Label1", QStringLiteral("Field"), ui::twipsRect(120, 120, 1000, 240));
     const ui::ConditionRow first = ui::conditionRow(form, "Combo2", "Combo1", "find1", 360, kVisibleItems);
-    m_combo2 = first.field;
-    m_combo1 = first.op;
+    m_field1 = first.field;
+    m_operator1 = first.op;
     m_find1 = first.text;
-    m_combo3 = comboBox(form, "Combo3", ui::twipsRect(120, 780, 900, 315));
-    ui::setTextColour(m_combo3, QColor(0xFF, 0x00, 0x00));
+    m_joiner = comboBox(form, "Combo3", ui::twipsRect(120, 780, 900, 315));
+    ui::setTextColour(m_joiner, QColor(0xFF, 0x00, 0x00));
     const ui::ConditionRow second = ui::conditionRow(form, "Combo5", "Combo4", "find2", 1200, kVisibleItems);
-    m_combo5 = second.field;
-    m_combo4 = second.op;
+    m_field2 = second.field;
+    m_operator2 = second.op;
     m_find2 = second.text;
     label(form, "Label5", QStringLiteral("Note:- Enter Dates yyyy,mm,dd"), ui::twipsRect(3360, 1560, 3120, 240),
           QColor(0x80, 0x80, 0x80));
@@ -90,20 +90,20 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     // The Report box shows a user template's name too, which is not in its
     // list; it takes its text only from the list or the User Defined Reports
     // window, never from the keyboard.
-    m_combo6 = comboBox(form, "Combo6", ui::twipsRect(120, 2160, 5940, 315));
-    m_combo6->setEditable(true);
-    m_combo6->setInsertPolicy(QComboBox::NoInsert);
-    m_combo6->lineEdit()->setReadOnly(true);
-    auto* userReports = new QToolButton(form);
+    m_reportChoice = comboBox(form, "Combo6", ui::twipsRect(120, 2160, 5940, 315));
+    m_reportChoice->setEditable(true);
+    m_reportChoice->setInsertPolicy(QComboBox::NoInsert);
+    m_reportChoice->lineEdit()->setReadOnly(true);
+    auto* userReports = m_userReports = new QToolButton(form);
     userReports->setObjectName(QStringLiteral("SSCommand1"));
     userReports->setGeometry(ui::twipsRect(6120, 2160, 360, 315));
     userReports->setIcon(ui::pictures::folder());
     userReports->setToolTip(QStringLiteral("Choose one of your own reports"));
 
     label(form, "Label3", QStringLiteral("Order by"), ui::twipsRect(120, 2640, 2100, 240));
-    m_combo7 = comboBox(form, "Combo7", ui::twipsRect(120, 2880, 2100, 315));
+    m_sortField = comboBox(form, "Combo7", ui::twipsRect(120, 2880, 2100, 315));
     label(form, "Label4", QStringLiteral("Output to"), ui::twipsRect(2340, 2640, 1200, 240));
-    m_combo8 = comboBox(form, "Combo8", ui::twipsRect(2340, 2880, 1200, 315));
+    m_destination = comboBox(form, "Combo8", ui::twipsRect(2340, 2880, 1200, 315));
 
     QPushButton* command1 =
         ui::placedButton(form, "Command1", QStringLiteral("&Print"), ui::twipsRect(3780, 2850, 1290, 375));
@@ -111,16 +111,17 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     QPushButton* command2 =
         ui::placedButton(form, "Command2", QStringLiteral("&Cancel"), ui::twipsRect(5190, 2850, 1290, 375));
 
-    m_combo3->addItems({QStringLiteral("and"), QStringLiteral("or")});
+    m_joiner->addItems({QStringLiteral("and"), QStringLiteral("or")});
     for (const StandardReport& r : kStandardReports)
-        m_combo6->addItem(QLatin1String(r.title));
-    m_combo6->setCurrentIndex(m_combo6->findText(QLatin1String(kDefaultReport)));
-    m_combo7->addItems(ui::sortedNames(store::kSortFields));
-    m_combo8->addItems({QStringLiteral("Screen"), QStringLiteral("Printer")});
-    m_combo2->setCurrentText(QStringLiteral("Number"));
-    m_combo5->setCurrentText(QStringLiteral("Number"));
-    m_combo7->setCurrentText(QStringLiteral("Number"));
-    for (QComboBox* box : {m_combo1, m_combo2, m_combo3, m_combo4, m_combo5, m_combo6, m_combo7, m_combo8})
+        m_reportChoice->addItem(QLatin1String(r.title));
+    m_reportChoice->setCurrentIndex(m_reportChoice->findText(QLatin1String(kDefaultReport)));
+    m_sortField->addItems(ui::sortedNames(store::kSortFields));
+    m_destination->addItems({QStringLiteral("Screen"), QStringLiteral("Printer")});
+    m_field1->setCurrentText(QStringLiteral("Number"));
+    m_field2->setCurrentText(QStringLiteral("Number"));
+    m_sortField->setCurrentText(QStringLiteral("Number"));
+    for (QComboBox* box :
+         {m_operator1, m_field1, m_joiner, m_operator2, m_field2, m_reportChoice, m_sortField, m_destination})
         ui::makeDropDownOnly(box);
 
     if (engineHooks().output)
@@ -143,7 +144,7 @@ void Prints::print()
     try {
         if (!m_host.commitEntry()) // the main window has said why
             return;
-        const QString reportText = m_combo6->currentText();
+        const QString reportText = m_reportChoice->currentText();
         m_report.setReportFileName(reportFileFor(reportText));
         m_report.setReportTitle(reportText);
         if (m_find1->text().isEmpty() && !m_find2->text().isEmpty()) {
@@ -151,11 +152,11 @@ void Prints::print()
                         ui::Buttons::Ok, QStringLiteral("Information"));
             return;
         }
-        const PrintCondition first{m_combo2->currentText(), m_combo1->currentText(), m_find1->text()};
-        const PrintCondition second{m_combo5->currentText(), m_combo4->currentText(), m_find2->text()};
-        m_report.setSelectionFormula(selectionFormula(first, m_combo3->currentText(), second));
-        m_report.setSortFields(0, sortFieldEntry(m_combo7->currentText()));
-        m_report.setDestination(destinationFor(m_combo8->currentText()));
+        const PrintCondition first{m_field1->currentText(), m_operator1->currentText(), m_find1->text()};
+        const PrintCondition second{m_field2->currentText(), m_operator2->currentText(), m_find2->text()};
+        m_report.setSelectionFormula(selectionFormula(first, m_joiner->currentText(), second));
+        m_report.setSortFields(0, sortFieldEntry(m_sortField->currentText()));
+        m_report.setDestination(destinationFor(m_destination->currentText()));
         busy.done();
         m_report.printedOn = ui::today();
         m_report.setStart(1);
@@ -175,7 +176,7 @@ void Prints::print()
 
 void Prints::chooseUserReport()
 {
-    PrintUser window(m_combo6, this);
+    PrintUser window(m_reportChoice, this);
     ui::runModal(window);
 }
 

@@ -26,22 +26,24 @@ public:
     ReportEngine& report() { return m_report; }
     // Command1: produce the report chosen, as the boxes say.
     void print();
-    // SSCommand1: the user-defined reports window.
+    // The button beside the report list: the user-defined reports window.
     void chooseUserReport();
+    QToolButton* userReportsButton() const { return m_userReports; }
 
 private:
     ui::EntryHost& m_host;
     ReportEngine m_report;
-    QComboBox* m_combo1;
-    QComboBox* m_combo2;
-    QComboBox* m_combo3;
-    QComboBox* m_combo4;
-    QComboBox* m_combo5;
-    QComboBox* m_combo6;
-    QComboBox* m_combo7;
-    QComboBox* m_combo8;
+    QComboBox* m_operator1;
+    QComboBox* m_field1;
+    QComboBox* m_joiner;
+    QComboBox* m_operator2;
+    QComboBox* m_field2;
+    QComboBox* m_reportChoice;
+    QComboBox* m_sortField;
+    QComboBox* m_destination;
     QLineEdit* m_find1;
     QLineEdit* m_find2;
+    QToolButton* m_userReports;
 };
 
 } // namespace reports

@@ -21,16 +21,16 @@ copys::copys(QWidget* parent) : QDialog(parent)
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(ui::twipsRect(240, 180, 4320, 285));
 
-    m_check1 = new QCheckBox(QStringLiteral("Details Section"), this);
-    m_check1->setObjectName(QStringLiteral("Check3D1"));
-    m_check1->setGeometry(ui::twipsRect(480, 600, 3000, 315));
-    m_check2 = new QCheckBox(QStringLiteral("Info / Notes Section"), this);
-    m_check2->setObjectName(QStringLiteral("Check3D2"));
-    m_check2->setGeometry(ui::twipsRect(480, 1000, 3000, 315));
+    m_details = new QCheckBox(QStringLiteral("Details Section"), this);
+    m_details->setObjectName(QStringLiteral("Check3D1"));
+    m_details->setGeometry(ui::twipsRect(480, 600, 3000, 315));
+    m_infoNotes = new QCheckBox(QStringLiteral("Info / Notes Section"), this);
+    m_infoNotes->setObjectName(QStringLiteral("Check3D2"));
+    m_infoNotes->setGeometry(ui::twipsRect(480, 1000, 3000, 315));
     // Both sections start chosen, so a copy and a paste work before anyone
     // has visited this window.
-    m_check1->setChecked(true);
-    m_check2->setChecked(true);
+    m_details->setChecked(true);
+    m_infoNotes->setChecked(true);
 
     m_ok = new QPushButton(QStringLiteral("&Ok"), this);
     m_ok->setObjectName(QStringLiteral("Command1"));
@@ -39,7 +39,7 @@ copys::copys(QWidget* parent) : QDialog(parent)
     connect(m_ok, &QPushButton::clicked, this, &QDialog::hide);
 }
 
-Sections copys::sections() const { return {m_check1->isChecked(), m_check2->isChecked()}; }
+Sections copys::sections() const { return {m_details->isChecked(), m_infoNotes->isChecked()}; }
 
 void copys::showModal()
 {

@@ -17,16 +17,16 @@ public:
     explicit copys(QWidget* parent = nullptr);
 
     Sections sections() const;
-    QCheckBox* details() const { return m_check1; }
-    QCheckBox* infoNotes() const { return m_check2; }
+    QCheckBox* details() const { return m_details; }
+    QCheckBox* infoNotes() const { return m_infoNotes; }
 
     // Shown modally; returns when "&Ok" hides it.
     void showModal();
 
 private:
-    QCheckBox* m_check1; // Check3D1
-    QCheckBox* m_check2; // Check3D2
-    QPushButton* m_ok;   // Command1
+    QCheckBox* m_details;
+    QCheckBox* m_infoNotes;
+    QPushButton* m_ok; // Command1
 };
 
 } // namespace transfer

@@ -58,10 +58,10 @@ OLEForm::OLEForm(QWidget* parent) : QDialog(parent)
     m_image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(m_image1);
 
-    m_ole1 = new ObjectContainer(this);
+    m_container = new ObjectContainer(this);
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(ui::px(120), 0, ui::px(120), 0);
-    middle->addWidget(m_ole1);
+    middle->addWidget(m_container);
     layout->addLayout(middle, 1);
 
     const auto button = [this](const char* name, const QString& caption) {
@@ -103,7 +103,7 @@ void OLEForm::load()
         throw store::StoreError(QStringLiteral("The picture \"%1\" cannot be read.").arg(bannerFile));
     m_image1->setPixmap(banner);
 
-    m_binding = std::make_unique<ObjectBinding>(m_ole1);
+    m_binding = std::make_unique<ObjectBinding>(m_container);
     m_data1.unbindAll();
     m_data1.bind(QStringLiteral("OLE_Picture"), m_binding.get());
     m_data1.setDatabaseName(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
@@ -119,13 +119,13 @@ void OLEForm::addObject()
     // A choice that cannot be taken leaves the object the entry had: the
     // user loses nothing by trying.
     const store::Result<store::EntryObject> made = store::objectFromFile(dialog.path(), dialog.kind());
-    if (made.ok() && m_ole1->setObject(*made.value).ok())
+    if (made.ok() && m_container->setObject(*made.value).ok())
         return;
     ui::message(this, QStringLiteral("OLE Object/File is not Valid"), ui::Icon::Information, ui::Buttons::Ok,
                 kRejectedTitle);
 }
 
-void OLEForm::deleteObject() { m_ole1->clear(); }
+void OLEForm::deleteObject() { m_container->clear(); }
 
 bool OLEForm::saveAndMoveFirst()
 {
@@ -155,12 +155,12 @@ void OLEForm::done(int result)
 void OLEForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!m_ole1->damage().isEmpty() && !m_damageTold) {
+    if (!m_container->damage().isEmpty() && !m_damageTold) {
         m_damageTold = true;
         QTimer::singleShot(0, this, [this] {
             ui::notice(this, QStringLiteral("The object of this entry is damaged and cannot be shown. %1 It is kept "
                                             "as it is unless you add or delete an object.")
-                                 .arg(m_ole1->damage()));
+                                 .arg(m_container->damage()));
         });
     }
 }

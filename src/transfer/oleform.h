@@ -25,7 +25,7 @@ public:
     void load();
 
     store::RecordSet& data1() { return m_data1; }
-    ObjectContainer* ole1() const { return m_ole1; }
+    ObjectContainer* container() const { return m_container; }
 
     // The buttons' commands.
     void addObject();
@@ -43,7 +43,7 @@ private:
 
     store::RecordSet m_data1;
     QLabel* m_image1;
-    ObjectContainer* m_ole1;
+    ObjectContainer* m_container;
     QPushButton* m_add;    // Command1
     QPushButton* m_delete; // Command2
     QPushButton* m_update; // Command3

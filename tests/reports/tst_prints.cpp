@@ -217,7 +217,7 @@ void TestPrints::opensFromTheMainWindowWithItsDefaults()
             seen.exitKey = exit->shortcut();
         }
         auto* combo6 = p->findChild<QComboBox*>(u"Combo6"_s);
-        auto* button = p->findChild<QToolButton*>(u"SSCommand1"_s);
+        QToolButton* button = p->userReportsButton();
         seen.userButtonRightOfReport = combo6 && button && button->geometry().left() >= combo6->geometry().right() &&
                                        button->geometry().top() == combo6->geometry().top();
         if (auto* cancel = p->findChild<QPushButton*>(u"Command2"_s))
@@ -786,7 +786,7 @@ void TestPrints::userReportsButtonFillsTheReportBox()
         else
             w->reject();
     });
-    auto* button = t.child<QToolButton>("SSCommand1");
+    QToolButton* button = t.prints->userReportsButton();
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(t.combo("Combo6")->currentText(), u"UserExample.rpt"_s);

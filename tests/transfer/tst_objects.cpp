@@ -167,9 +167,9 @@ private:
                 if (action)
                     action(f);
                 if (f->isVisible()) {
-                    seen.empty = f->ole1()->isEmpty();
-                    seen.picture = f->ole1()->showsPicture();
-                    seen.stored = f->ole1()->stored();
+                    seen.empty = f->container()->isEmpty();
+                    seen.picture = f->container()->showsPicture();
+                    seen.stored = f->container()->stored();
                     if (auto* close = f->findChild<QPushButton*>(QStringLiteral("Command4")))
                         close->click();
                 }
@@ -493,7 +493,7 @@ void TestObjects::doubleClickOpensPrivateCopy()
     const QByteArray png = pngBytes(Qt::darkYellow);
     // A hostile stored name must not place the copy outside the private folder.
     t.store(t.id(), encoded(embedded(QStringLiteral("../../escape.png"), png)));
-    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->ole1(), Qt::LeftButton); });
+    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
     QCOMPARE(t.fakes.opened.size(), 1);
     const QString copy = t.fakes.opened.first().toLocalFile();
     QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("escape.png"));
@@ -514,10 +514,10 @@ void TestObjects::doubleClickOpensPrivateCopy()
     link.mediaType = QStringLiteral("text/plain");
     link.linkPath = linked;
     t.store(t.id(), encoded(link));
-    t.objectWindow([](OLEForm* f) { f->ole1()->openObject(); });
+    t.objectWindow([](OLEForm* f) { f->container()->openObject(); });
     QCOMPARE(t.fakes.opened.last().toLocalFile(), linked);
     QFile::remove(linked);
-    t.objectWindow([](OLEForm* f) { f->ole1()->openObject(); });
+    t.objectWindow([](OLEForm* f) { f->container()->openObject(); });
     QCOMPARE(t.fakes.opened.size(), 2);
     QCOMPARE(testsupport::messages(), QStringList{u"Tolvane Information Manager|The linked file \"" + linked +
                                                   u"\" cannot be found.|information|OK"});
@@ -829,14 +829,14 @@ void TestObjects::runnableObjectAsksFirst()
     }
     t.store(t.id(), encoded(o));
     if (!asks) {
-        t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->ole1(), Qt::LeftButton); });
+        t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
         QCOMPARE(t.fakes.opened.size(), 1);
         QVERIFY(testsupport::messages().isEmpty());
         return;
     }
     // Cancel opens nothing; OK opens it as any other object.
     ui::MessageRecorder::queue(ui::Answer::Cancel);
-    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->ole1(), Qt::LeftButton); });
+    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
     QVERIFY(t.fakes.opened.isEmpty());
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
@@ -844,7 +844,7 @@ void TestObjects::runnableObjectAsksFirst()
                  shown[0].endsWith(u"|question|OK+Cancel"),
              qPrintable(shown[0]));
     ui::MessageRecorder::queue(ui::Answer::Ok);
-    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->ole1(), Qt::LeftButton); });
+    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
     QCOMPARE(t.fakes.opened.size(), 1);
     QCOMPARE(testsupport::messages().size(), 1);
 }
