@@ -4,17 +4,12 @@
 #include "store/fields.h"
 #include "store/storeerror.h"
 
-#include <QApplication>
-#include <QStyle>
-
 namespace browser {
 
 BrowserModel::BrowserModel(std::shared_ptr<store::Database> db, QObject* parent)
     : QAbstractTableModel(parent), m_listing(std::move(db)),
       m_thumbnails([this](qint64 key) { return m_listing.readObject(key); })
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        m_objectIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     connect(&m_thumbnails, &Thumbnails::ready, this, [this](qint64 key) {
         // The row may have moved since it was asked for.
         const int col = int(m_fields.indexOf(QStringLiteral("OLE_Picture")));

@@ -34,6 +34,8 @@ public:
     Listing& listing() { return m_listing; }
     const Listing& listing() const { return m_listing; }
     Thumbnails& thumbnails() { return m_thumbnails; }
+    // What a row shows for an object that is not a picture, or not yet.
+    void setObjectIcon(const QIcon& icon) { m_objectIcon = icon; }
 
     const QStringList& fields() const { return m_fields; }
     void setFields(const QStringList& fields);
@@ -86,7 +88,6 @@ private:
     QStringList m_fields;
     Thumbnails m_thumbnails;
     QIcon m_objectIcon;
-    QIcon m_noObject;
     struct Page {
         std::vector<QVariantList> rows;
         std::list<int>::iterator age;

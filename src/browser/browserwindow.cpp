@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,6 +40,7 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     if (!db)
         throw store::StoreError(QStringLiteral("The collection is not open."));
     m_model = std::make_unique<BrowserModel>(db);
+    m_model->setObjectIcon(style()->standardIcon(QStyle::SP_FileIcon));
 
     auto* top = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("&Show entries containing:"), this);

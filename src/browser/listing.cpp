@@ -3,7 +3,7 @@
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/storeerror.h"
-#include "ui/bindings.h"
+#include "store/valuetext.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -185,9 +185,9 @@ QString valueText(const QString& field, const QVariant& value)
 {
     switch (typeOf(field)) {
     case store::FieldType::Integer:
-        return ui::TextBinding::textOf(value, ui::ValueKind::WholeNumber);
+        return store::shownText(value, store::ValueKind::WholeNumber);
     case store::FieldType::Decimal:
-        return ui::TextBinding::textOf(value, ui::ValueKind::Decimal);
+        return store::shownText(value, store::ValueKind::Decimal);
     case store::FieldType::Object:
         return {};
     case store::FieldType::Text:

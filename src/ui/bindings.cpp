@@ -22,38 +22,6 @@ std::unique_ptr<TextBinding> TextBinding::forLineEdit(QLineEdit* box, ValueKind 
                                          kind);
 }
 
-QString TextBinding::textOf(const QVariant& value, ValueKind kind)
-{
-    if (value.isNull())
-        return {};
-    // A number is shown as the box writes it; a value the box could not have
-    // written (more decimals, a fraction in a whole-number field, a text that
-    // another program put into a number field) is shown as it is, so that
-    // nothing is lost by showing it or copying it.
-    const int type = value.typeId();
-    const bool whole = type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::ULongLong ||
-                       type == QMetaType::UInt;
-    const bool real = type == QMetaType::Double || type == QMetaType::Float;
-    switch (kind) {
-    case ValueKind::WholeNumber:
-        if (whole)
-            return QString::number(value.toLongLong());
-        if (real)
-            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        break;
-    case ValueKind::Decimal:
-        if (whole || real) {
-            const double v = value.toDouble();
-            const QString t = decimalText(v);
-            return t.toDouble() == v ? t : QString::number(v, 'g', QLocale::FloatingPointShortest);
-        }
-        break;
-    case ValueKind::Text:
-        break;
-    }
-    return value.toString();
-}
-
 void TextBinding::load(const QVariant& value)
 {
     m_loaded = textOf(value, m_kind);

@@ -9,6 +9,7 @@
 // byte as it came.
 
 #include "store/recordset.h"
+#include "store/valuetext.h"
 
 #include <QPointer>
 #include <functional>
@@ -17,7 +18,7 @@ class QLineEdit;
 
 namespace ui {
 
-enum class ValueKind { Text, WholeNumber, Decimal };
+using store::ValueKind;
 
 class TextBinding : public store::FieldBinding {
 public:
@@ -48,7 +49,7 @@ public:
     QVariant value() const override;
     void markClean() override;
 
-    static QString textOf(const QVariant& value, ValueKind kind);
+    static QString textOf(const QVariant& value, ValueKind kind) { return store::shownText(value, kind); }
 
 private:
     Getter m_get;

@@ -1,5 +1,7 @@
 #include "ui/textboxes.h"
 
+#include "store/valuetext.h"
+
 #include "ui/fonts.h"
 
 #include <QKeyEvent>
@@ -135,8 +137,6 @@ QLineEdit* makeWholeNumberBox(QLineEdit* box, qint64 min, qint64 max)
     return box;
 }
 
-QString decimalText(double v) { return QString::number(v, 'f', 2); }
-
 QLineEdit* makeDecimalBox(QLineEdit* box, double min, double max)
 {
     box->setValidator(
@@ -151,8 +151,8 @@ QLineEdit* makeDecimalBox(QLineEdit* box, double min, double max)
     QObject::connect(box, &QLineEdit::editingFinished, box, [box] {
         bool ok = false;
         const double v = box->text().toDouble(&ok);
-        if (ok && box->text() != decimalText(v))
-            box->setText(decimalText(v));
+        if (ok && box->text() != store::decimalText(v))
+            box->setText(store::decimalText(v));
     });
     return box;
 }

@@ -53,7 +53,6 @@ void showWhole(QLineEdit* box, const QString& text);
 QLineEdit* makeWholeNumberBox(QLineEdit* box, qint64 min, qint64 max);
 // Decimal box with two decimals between min and max; shows "0.00" style text.
 QLineEdit* makeDecimalBox(QLineEdit* box, double min, double max);
-QString decimalText(double v);
 
 // The box of one field, made from its kind: a line, a multi-line box, a
 // whole-number or money box, a date display, a box shown only, or a hidden
