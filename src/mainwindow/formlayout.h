@@ -151,6 +151,15 @@ constexpr bool isFerloControl(std::string_view control)
             return true;
     return false;
 }
+// By name rather than through pickListFor: a sanitizer build cannot compare
+// the address it returns at compile time.
+constexpr bool hasPickList(std::string_view field)
+{
+    for (const store::PickList& pl : store::kPickLists)
+        if (pl.field == field)
+            return true;
+    return false;
+}
 constexpr bool isDateDisplay(std::string_view field)
 {
     for (const store::DatePair& p : store::kDatePairs)
@@ -162,7 +171,7 @@ constexpr bool boxesAgreeWithTables()
 {
     for (const Box& b : kBoxes) {
         const bool ok = b.role == Role::FieldBox         ? isFerloControl(b.control)
-                        : b.role == Role::ListButton     ? store::pickListFor(b.field) != nullptr
+                        : b.role == Role::ListButton     ? hasPickList(b.field)
                         : b.role == Role::CalendarButton ? isDateDisplay(b.field)
                                                          : b.field == "Copy";
         if (!ok)
