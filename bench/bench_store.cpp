@@ -10,9 +10,11 @@
 #include "reports/engine.h"
 #include "reports/reportdocument.h"
 #include "store/database.h"
+#include "store/fields.h"
 #include "store/module1.h"
 #include "store/recordset.h"
 #include "store/schema.h"
+#include "store/texts.h"
 #include "tools/collectiongen.h"
 #include "transfer/csvio.h"
 
@@ -78,43 +80,11 @@ struct MainSet {
     explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"))
     {
         rs.setDatabaseName(file);
-        for (const char* f : {"Number",
-                              "Copy",
-                              "ID",
-                              "Topic",
-                              "Obverse_Design",
-                              "Obverse_Legend",
-                              "Obverse_Designer",
-                              "Reverse_Design",
-                              "Reverse_Legend",
-                              "Reverse_Designer",
-                              "Edge",
-                              "Country",
-                              "Denomination",
-                              "Metal",
-                              "Shape",
-                              "Condition",
-                              "Mint",
-                              "Mintage",
-                              "Diameter",
-                              "Thickness",
-                              "Weight",
-                              "Date",
-                              "Date_",
-                              "Quantity",
-                              "Varieties",
-                              "Remarks",
-                              "Period",
-                              "History",
-                              "Notes",
-                              "On_Loan_to",
-                              "On_Loan_Date",
-                              "On_Loan_Date_",
-                              "Purchase",
-                              "Present_day",
-                              "ferlo"}) {
+        for (const store::FieldDef& f : store::kFerloFields) {
+            if (f.type == store::FieldType::Object)
+                continue;
             boxes.push_back(std::make_unique<Box>());
-            rs.bind(QString::fromLatin1(f), boxes.back().get());
+            rs.bind(store::latin1(f.name), boxes.back().get());
         }
         rs.setRecordSource(QStringLiteral("select * from ferlo order by ") + order);
         rs.refresh();

@@ -186,33 +186,12 @@ Collection collection(Version version)
     {
         Builder b;
         b.whole("ID", 1).text("Number", QStringLiteral("1999-1")).text("Copy", QStringLiteral("No"));
-        const char* plain[] = {"Topic",
-                               "Obverse_Design",
-                               "Obverse_Legend",
-                               "Obverse_Designer",
-                               "Reverse_Design",
-                               "Reverse_Legend",
-                               "Reverse_Designer",
-                               "Edge",
-                               "Country",
-                               "Denomination",
-                               "Metal",
-                               "Shape",
-                               "Condition",
-                               "Mint",
-                               "Mintage",
-                               "Diameter",
-                               "Thickness",
-                               "Weight",
-                               "Date",
-                               "Date_",
-                               "On_Loan_to",
-                               "On_Loan_Date",
-                               "On_Loan_Date_",
-                               "ferlo"};
-        for (const char* f : plain) {
-            const store::FieldDef* def = store::ferloField(f);
-            b.text(f, QString(QLatin1String(f) + QStringLiteral(" one")).left(def->width));
+        // Every short text field holds its own name; the long ones follow.
+        for (const store::FieldDef& f : store::kFerloFields) {
+            if (f.type != store::FieldType::Text || f.width >= 240 || f.name == "Number" || f.name == "Copy")
+                continue;
+            const std::string name(f.name);
+            b.text(name.c_str(), QString(store::latin1(f.name) + QStringLiteral(" one")).left(f.width));
         }
         b.whole("Quantity", 3).money("Purchase", 125000, "12.5");
         if (jet4)
