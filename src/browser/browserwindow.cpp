@@ -98,9 +98,8 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
         // A second click on the same heading turns the order round.
         const bool descending = field == m_model->listing().sortField() && !m_model->listing().descending();
         run([&] {
-            ui::hourglass();
+            ui::Hourglass busy;
             m_model->sortByField(field, descending);
-            ui::defaultPointer();
         });
         showSortIndicator();
         saveSettings();
@@ -133,9 +132,10 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
 
     resize(900, 520);
     restoreSettings();
-    ui::hourglass();
-    m_model->setFilter(QString()); // builds the list
-    ui::defaultPointer();
+    {
+        ui::Hourglass busy;
+        m_model->setFilter(QString()); // builds the list
+    }
     restoreWidths();
     showSortIndicator();
     updateCountLine();
@@ -150,7 +150,6 @@ template <class F> bool Browser::run(F&& f)
         f();
         return true;
     } catch (const store::StoreError& e) {
-        ui::defaultPointer();
         ui::message(this, e.message(), ui::Icon::Stop);
         return false;
     }
@@ -162,9 +161,8 @@ void Browser::applyFilter()
     if (m_filter->text() == m_model->listing().filterText())
         return;
     run([this] {
-        ui::hourglass();
+        ui::Hourglass busy;
         m_model->setFilter(m_filter->text());
-        ui::defaultPointer();
     });
 }
 
@@ -269,11 +267,11 @@ bool Browser::exportShown()
 
 bool Browser::exportTo(const QString& path)
 {
-    ui::hourglass();
+    ui::Hourglass busy;
     if (!run([this] { m_model->completeNow(); }))
         return false;
     const QString error = writeCsv(path, m_model->listing(), allFields());
-    ui::defaultPointer();
+    busy.done();
     if (!error.isEmpty()) {
         ui::message(this, error, ui::Icon::Stop);
         return false;
