@@ -471,8 +471,9 @@ void plainScreen(const QString& file, const char* sql)
     sqlite3_close(db);
 }
 
-// The window's first screen: one scan that keeps the first rows, counts
-// and adds up, as the window does on a large collection.
+// The window's first screen, as the window makes it on a large collection:
+// a scan that keeps the first rows and counts, in two halves of the file at
+// once on two connections. Its plain twin is one such scan.
 void BrowseOpen_engine(benchmark::State& s)
 {
     const QString f = collection(s.range(0));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <thread>
 
 namespace browser {
 
@@ -289,27 +290,20 @@ void Listing::markBuilt()
     m_built = true;
 }
 
-void Listing::refreshFirst(int rows)
+Listing::FirstPart Listing::scanFirst(sqlite3* db, const TextFilter& filter, int rows, qint64 from, qint64 to) const
 {
-    // Narrowing reads only the rows left; without a field to look in a
-    // filter matches nothing. Neither needs a scan of its own.
-    if (canNarrow() || (!m_filter.isEmpty() && m_searched.isEmpty())) {
-        refresh();
-        return;
-    }
-    sqlite3* db = m_db->handle();
-    FirstContext ctx{{&m_filter, {}, m_searched, false, 0}, !m_filter.isEmpty(), 0};
+    FirstContext ctx{{&filter, {}, m_searched, false, 0}, !filter.isEmpty(), 0};
     for (const QString& f : m_searched)
         ctx.scan.types.push_back(typeOf(f));
-    ctx.scan.numbersMayMatch = std::any_of(m_filter.words().begin(), m_filter.words().end(), wordFitsNumber);
+    ctx.scan.numbersMayMatch = std::any_of(filter.words().begin(), filter.words().end(), wordFitsNumber);
     QStringList args;
     if (ctx.filtered)
         for (const QString& f : m_searched)
             args << quoted(f);
     // SQLite keeps only the first rows while it scans: no sorter's records,
     // no files, one pass.
-    const QString sql = u"SELECT rowid FROM " + quoted(kTable) + u" WHERE tolvane_first(" + args.join(u',') + u')' +
-                        orderClause() + u" LIMIT ?1";
+    const QString sql = u"SELECT rowid FROM " + quoted(kTable) + u" WHERE rowid BETWEEN ?2 AND ?3 AND tolvane_first(" +
+                        args.join(u',') + u')' + orderClause() + u" LIMIT ?1";
     struct Unregister {
         sqlite3* db;
         ~Unregister()
@@ -322,14 +316,87 @@ void Listing::refreshFirst(int rows)
                                nullptr, nullptr);
     store::Statement st(db, sql);
     st.bind(1, qint64(std::max(rows, 1)));
-    std::vector<qint64> keys;
+    st.bind(2, from);
+    st.bind(3, to);
+    FirstPart part;
     while (st.step())
-        keys.push_back(st.columnInt64(0));
+        part.keys.push_back(st.columnInt64(0));
     st.reset();
-    m_keys = std::move(keys);
-    m_total = int(ctx.scan.rows);
+    part.rows = ctx.scan.rows;
+    part.matched = ctx.matched;
+    return part;
+}
+
+void Listing::refreshFirst(int rows)
+{
+    // Narrowing reads only the rows left; without a field to look in a
+    // filter matches nothing. Neither needs a scan of its own.
+    if (canNarrow() || (!m_filter.isEmpty() && m_searched.isEmpty())) {
+        refresh();
+        return;
+    }
+    sqlite3* db = m_db->handle();
+    qint64 lo = 0, hi = 0;
+    {
+        // Each in a query of its own, where SQLite reads one end of the table
+        // instead of scanning it.
+        store::Statement range(db, u"SELECT (SELECT min(rowid) FROM " + quoted(kTable) +
+                                       u"), (SELECT max(rowid) FROM " + quoted(kTable) + u')');
+        if (range.step()) {
+            lo = range.columnInt64(0);
+            hi = range.columnInt64(1);
+        }
+    }
+    FirstPart first;
+    if (hi - lo >= m_splitAbove && std::thread::hardware_concurrency() > 1) {
+        // Two halves of the file scanned at once, the upper one on a
+        // connection of its own; their first rows are put in order after.
+        const qint64 mid = lo + (hi - lo) / 2;
+        const TextFilter filter = m_filter; // a scan keeps its state in the filter
+        const QString path = m_db->path();
+        FirstPart upper;
+        std::exception_ptr failed;
+        std::thread other([&] {
+            try {
+                const auto own = store::Database::open(path);
+                upper = scanFirst(own->handle(), filter, rows, mid + 1, hi);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        try {
+            first = scanFirst(db, m_filter, rows, lo, mid);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (failed)
+            std::rethrow_exception(failed);
+        first.rows += upper.rows;
+        first.matched += upper.matched;
+        first.keys.insert(first.keys.end(), upper.keys.begin(), upper.keys.end());
+        if (!upper.keys.empty()) {
+            QByteArray list = "[";
+            for (size_t i = 0; i < first.keys.size(); ++i)
+                list += (i ? "," : "") + QByteArray::number(first.keys[i]);
+            list += ']';
+            store::Statement ordered(db, u"SELECT rowid FROM " + quoted(kTable) +
+                                             u" WHERE rowid IN (SELECT value FROM json_each(?1))" + orderClause() +
+                                             u" LIMIT ?2");
+            ordered.bind(1, QString::fromLatin1(list));
+            ordered.bind(2, qint64(std::max(rows, 1)));
+            first.keys.clear();
+            while (ordered.step())
+                first.keys.push_back(ordered.columnInt64(0));
+        }
+    } else {
+        first = scanFirst(db, m_filter, rows, lo, hi);
+    }
+    m_keys = std::move(first.keys);
+    m_total = int(first.rows);
     m_totals = {};
-    m_firstSize = int(ctx.matched);
+    m_firstSize = int(first.matched);
     m_narrowed = false;
     if (size_t(m_firstSize) <= m_keys.size()) {
         // Every row is on the first screen: its money is all there is to add.
@@ -346,7 +413,10 @@ void Listing::refreshFirst(int rows)
     m_pending.clear();
 }
 
-Listing::Recipe Listing::recipe() const { return {m_db->path(), m_searched, m_sortField, m_descending, m_filterText}; }
+Listing::Recipe Listing::recipe() const
+{
+    return {m_db->path(), m_searched, m_sortField, m_descending, m_filterText, m_firstSize};
+}
 
 std::optional<Listing::Built> Listing::build(const Recipe& recipe, const std::atomic<bool>& cancel)
 {

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct sqlite3;
+
 namespace store {
 class Database;
 class Statement;
@@ -64,6 +66,9 @@ public:
     // the keys of those first rows only, and not the totals.
     void refreshFirst(int rows);
     bool complete() const { return m_complete; }
+    // Files whose row keys span this many or more are scanned for the first
+    // screen in two halves at once, on two connections.
+    void setSplitAbove(qint64 rowids) { m_splitAbove = rowids; }
 
     // What a listing on another connection needs to build the same list.
     struct Recipe {
@@ -133,6 +138,12 @@ private:
     void sortByText(std::vector<qint64>& keys, std::vector<TextRef>&& refs, const std::string& arena) const;
     void narrowScan();
     bool canNarrow() const;
+    struct FirstPart {
+        std::vector<qint64> keys;
+        qint64 rows = 0;
+        qint64 matched = 0;
+    };
+    FirstPart scanFirst(sqlite3* db, const TextFilter& filter, int rows, qint64 from, qint64 to) const;
     void markBuilt();
 
     std::shared_ptr<store::Database> m_db;
@@ -155,6 +166,7 @@ private:
     const std::atomic<bool>* m_cancel = nullptr;
     // Rows a scan makes room for at once, when known beforehand.
     size_t m_expectedRows = 0;
+    qint64 m_splitAbove = 100000;
 
     std::vector<qint64> m_keys;
     int m_total = 0;

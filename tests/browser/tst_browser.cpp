@@ -449,26 +449,32 @@ void TestBrowser::firstScreenThenTheWholeList()
         bool descending;
         const char* filter;
     } cases[] = {{"Number", false, ""}, {"Country", true, ""}, {"Country", false, "silver"}, {"Purchase", true, ""}};
-    for (const auto& c : cases) {
-        const QString when = QStringLiteral("%1 %2 \"%3\"")
-                                 .arg(QString::fromLatin1(c.sort))
-                                 .arg(c.descending)
-                                 .arg(QString::fromUtf8(c.filter));
-        model->setFilter(QString::fromUtf8(c.filter));
-        model->sortByField(QString::fromLatin1(c.sort), c.descending);
-        const auto whole = fresh(QString::fromLatin1(c.sort), c.descending, QString::fromUtf8(c.filter));
-        const Listing& shown = model->listing();
-        QVERIFY2(!shown.complete(), qPrintable(when));
-        QCOMPARE(model->rowCount(), whole->size());
-        QCOMPARE(shown.total(), whole->total());
-        QVERIFY2(keys(shown, 3) == keys(*whole, 3), qPrintable(when));
-        QCOMPARE(model->index(0, 1).data().toString(), whole->readRows(0, 1, model->fields()).front().value(1));
-        QCOMPARE(model->index(3, 1).data().toString(), QString()); // not known yet
-        QCOMPARE(model->keyAt(3), -1);
-        QTRY_VERIFY2(shown.complete(), qPrintable(when));
-        QVERIFY2(keys(shown, shown.size()) == keys(*whole, whole->size()), qPrintable(when));
-        QVERIFY2(shown.totals() == whole->totals(), qPrintable(when));
-        QVERIFY(!model->index(3, 1).data().toString().isEmpty());
+    // Scanned whole, and in two halves at once (on a collection this small
+    // only when told to).
+    for (const qint64 splitAbove : {qint64(1) << 62, qint64(0)}) {
+        model->listing().setSplitAbove(splitAbove);
+        for (const auto& c : cases) {
+            const QString when = QStringLiteral("%1 %2 \"%3\" in halves %4")
+                                     .arg(QString::fromLatin1(c.sort))
+                                     .arg(c.descending)
+                                     .arg(QString::fromUtf8(c.filter))
+                                     .arg(splitAbove == 0);
+            model->setFilter(QString::fromUtf8(c.filter));
+            model->sortByField(QString::fromLatin1(c.sort), c.descending);
+            const auto whole = fresh(QString::fromLatin1(c.sort), c.descending, QString::fromUtf8(c.filter));
+            const Listing& shown = model->listing();
+            QVERIFY2(!shown.complete(), qPrintable(when));
+            QCOMPARE(model->rowCount(), whole->size());
+            QCOMPARE(shown.total(), whole->total());
+            QVERIFY2(keys(shown, 3) == keys(*whole, 3), qPrintable(when));
+            QCOMPARE(model->index(0, 1).data().toString(), whole->readRows(0, 1, model->fields()).front().value(1));
+            QCOMPARE(model->index(3, 1).data().toString(), QString()); // not known yet
+            QCOMPARE(model->keyAt(3), -1);
+            QTRY_VERIFY2(shown.complete(), qPrintable(when));
+            QVERIFY2(keys(shown, shown.size()) == keys(*whole, whole->size()), qPrintable(when));
+            QVERIFY2(shown.totals() == whole->totals(), qPrintable(when));
+            QVERIFY(!model->index(3, 1).data().toString().isEmpty());
+        }
     }
     // A write while the list is built: the list is built again with it.
     model->setFilter(QString());
