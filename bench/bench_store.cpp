@@ -471,45 +471,44 @@ void plainScreen(const QString& file, const char* sql)
     sqlite3_close(db);
 }
 
-// The window's first screen, as the window makes it on a large collection:
-// a scan that keeps the first rows and counts, in two halves of the file at
-// once on two connections. Its plain twin is one such scan.
-void BrowseOpen_engine(benchmark::State& s)
+// The list by Number and its first screen of rows, from a new listing:
+// only the first rows (firstOnly) or the whole list.
+void listByNumber(benchmark::State& s, bool firstOnly)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s) {
         auto l = browserListing(f);
         l->setSort(QStringLiteral("Number"), false);
-        l->refreshFirst(256);
+        if (firstOnly)
+            l->refreshFirst(256);
+        else
+            l->refresh();
         benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
     }
 }
 
-void BrowseOpen_sqlite(benchmark::State& s)
+void plainScreens(benchmark::State& s, const char* sql)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s)
-        plainScreen(f, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE LIMIT 256");
+        plainScreen(f, sql);
+}
+
+// The window's first screen, as the window makes it on a large collection:
+// a scan that keeps the first rows and counts, in two halves of the file at
+// once on two connections. Its plain twin is one such scan.
+void BrowseOpen_engine(benchmark::State& s) { listByNumber(s, true); }
+void BrowseOpen_sqlite(benchmark::State& s)
+{
+    plainScreens(s, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE LIMIT 256");
 }
 
 // The whole list in order, which the window builds on a worker thread
 // after the first screen.
-void BrowseWhole_engine(benchmark::State& s)
-{
-    const QString f = collection(s.range(0));
-    for (auto _ : s) {
-        auto l = browserListing(f);
-        l->setSort(QStringLiteral("Number"), false);
-        l->refresh();
-        benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
-    }
-}
-
+void BrowseWhole_engine(benchmark::State& s) { listByNumber(s, false); }
 void BrowseWhole_sqlite(benchmark::State& s)
 {
-    const QString f = collection(s.range(0));
-    for (auto _ : s)
-        plainScreen(f, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE");
+    plainScreens(s, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE");
 }
 
 // A jump to any row (a drag of the scroll bar): the screen of rows there.
@@ -537,9 +536,7 @@ void BrowseResort_engine(benchmark::State& s)
 
 void BrowseResort_sqlite(benchmark::State& s)
 {
-    const QString f = collection(s.range(0));
-    for (auto _ : s)
-        plainScreen(f, "SELECT rowid FROM ferlo ORDER BY Country COLLATE NOCASE");
+    plainScreens(s, "SELECT rowid FROM ferlo ORDER BY Country COLLATE NOCASE");
 }
 
 // The filter's first answer: two words, each in one of the nine fields shown.
@@ -560,7 +557,6 @@ void BrowseFilter_engine(benchmark::State& s)
 
 void BrowseFilter_sqlite(benchmark::State& s)
 {
-    const QString f = collection(s.range(0));
     const auto any = [](const char* w) {
         std::string out = "(";
         const char* fields[] = {"Number",    "Country",  "Denomination", "Date", "Metal",
@@ -571,8 +567,7 @@ void BrowseFilter_sqlite(benchmark::State& s)
     };
     const std::string sql =
         "SELECT rowid FROM ferlo WHERE " + any("silver") + " AND " + any("1921") + " ORDER BY Number COLLATE NOCASE";
-    for (auto _ : s)
-        plainScreen(f, sql.c_str());
+    plainScreens(s, sql.c_str());
 }
 
 // One more letter typed: only the entries still shown are tested again.

@@ -250,14 +250,13 @@ void BrowserModel::beforeWrite(qint64 key)
 
 void BrowserModel::afterWrite(qint64 key, Listing::Write what)
 {
+    m_thumbnails.forget(key);
     if (!m_listing.complete()) {
         // The list being built may or may not hold the write: build again.
-        m_thumbnails.forget(key);
         rebuild();
         return;
     }
     const Listing::Effect e = m_listing.afterWrite(key, what);
-    m_thumbnails.forget(key);
     switch (e.kind) {
     case Listing::Effect::Removed:
         beginRemoveRows({}, e.row, e.row);

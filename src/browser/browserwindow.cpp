@@ -9,6 +9,7 @@
 #include "ui/filedialog.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
+#include "ui/reported.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -97,7 +98,7 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
         const QString& field = fields[section];
         // A second click on the same heading turns the order round.
         const bool descending = field == m_model->listing().sortField() && !m_model->listing().descending();
-        run([&] {
+        ui::runReported(this, [&] {
             ui::Hourglass busy;
             m_model->sortByField(field, descending);
         });
@@ -118,7 +119,7 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     connect(&writes, &store::WriteNotifier::aboutToWrite, this,
             [this, file](const QString& f, const QString& table, qint64 key) {
                 if (f == file && table == u"ferlo")
-                    run([&] { m_model->beforeWrite(key); });
+                    ui::runReported(this, [&] { m_model->beforeWrite(key); });
             });
     connect(&writes, &store::WriteNotifier::written, this,
             [this, file](const QString& f, const QString& table, qint64 key, store::WriteNotifier::Write what) {
@@ -127,7 +128,7 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
                 const Listing::Write w = what == store::WriteNotifier::Write::Added     ? Listing::Write::Added
                                          : what == store::WriteNotifier::Write::Deleted ? Listing::Write::Deleted
                                                                                         : Listing::Write::Changed;
-                run([&] { m_model->afterWrite(key, w); });
+                ui::runReported(this, [&] { m_model->afterWrite(key, w); });
             });
 
     resize(900, 520);
@@ -144,23 +145,12 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
 
 Browser::~Browser() = default;
 
-template <class F> bool Browser::run(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const store::StoreError& e) {
-        ui::message(this, e.message(), ui::Icon::Stop);
-        return false;
-    }
-}
-
 void Browser::applyFilter()
 {
     m_filterPause->stop();
     if (m_filter->text() == m_model->listing().filterText())
         return;
-    run([this] {
+    ui::runReported(this, [this] {
         ui::Hourglass busy;
         m_model->setFilter(m_filter->text());
     });
@@ -191,7 +181,7 @@ bool Browser::showInMainWindow(int row)
     // saved first, and a save that fails keeps it there.
     if (!m_host.commitEntry())
         return false;
-    return run([&] {
+    return ui::runReported(this, [&] {
         if (m_model->keyAt(row) < 0)
             m_model->completeNow(); // a row below the first screen, before the list is whole
         const qint64 key = m_model->keyAt(row);
@@ -215,7 +205,7 @@ QStringList Browser::shownFields() const { return m_model->fields(); }
 
 void Browser::setShownFields(const QStringList& fields)
 {
-    run([&] { m_model->setFields(fields); });
+    ui::runReported(this, [&] { m_model->setFields(fields); });
     showSortIndicator();
     updateCountLine();
     saveSettings();
@@ -268,7 +258,7 @@ bool Browser::exportShown()
 bool Browser::exportTo(const QString& path)
 {
     ui::Hourglass busy;
-    if (!run([this] { m_model->completeNow(); }))
+    if (!ui::runReported(this, [this] { m_model->completeNow(); }))
         return false;
     const QString error = writeCsv(path, m_model->listing(), allFields());
     busy.done();

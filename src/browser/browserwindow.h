@@ -58,7 +58,6 @@ private:
     void restoreWidths();
     void chooseColumns(const QPoint& at);
     void showSortIndicator();
-    template <class F> bool run(F&& f);
 
     ui::EntryHost& m_host;
     std::unique_ptr<BrowserModel> m_model;

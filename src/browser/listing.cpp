@@ -376,20 +376,8 @@ void Listing::refreshFirst(int rows)
         first.rows += upper.rows;
         first.matched += upper.matched;
         first.keys.insert(first.keys.end(), upper.keys.begin(), upper.keys.end());
-        if (!upper.keys.empty()) {
-            QByteArray list = "[";
-            for (size_t i = 0; i < first.keys.size(); ++i)
-                list += (i ? "," : "") + QByteArray::number(first.keys[i]);
-            list += ']';
-            store::Statement ordered(db, u"SELECT rowid FROM " + quoted(kTable) +
-                                             u" WHERE rowid IN (SELECT value FROM json_each(?1))" + orderClause() +
-                                             u" LIMIT ?2");
-            ordered.bind(1, QString::fromLatin1(list));
-            ordered.bind(2, qint64(std::max(rows, 1)));
-            first.keys.clear();
-            while (ordered.step())
-                first.keys.push_back(ordered.columnInt64(0));
-        }
+        if (!upper.keys.empty())
+            first.keys = sortedKeys(&first.keys, std::max(rows, 1));
     } else {
         first = scanFirst(db, m_filter, rows, lo, hi);
     }
@@ -411,6 +399,27 @@ void Listing::refreshFirst(int rows)
     m_complete = false;
     m_built = false;
     m_pending.clear();
+}
+
+std::vector<qint64> Listing::sortedKeys(const std::vector<qint64>* only, qint64 limit) const
+{
+    store::Statement st(m_db->handle(),
+                        u"SELECT rowid FROM " + quoted(kTable) +
+                            (only ? QStringLiteral(" WHERE rowid IN (SELECT value FROM json_each(?1))") : QString()) +
+                            orderClause() + u" LIMIT ?2");
+    if (only) {
+        QByteArray list = "[";
+        for (size_t i = 0; i < only->size(); ++i)
+            list += (i ? "," : "") + QByteArray::number((*only)[i]);
+        list += ']';
+        st.bind(1, QString::fromLatin1(list));
+    }
+    st.bind(2, limit);
+    std::vector<qint64> out;
+    out.reserve(only ? only->size() : m_expectedRows);
+    while (st.step())
+        out.push_back(st.columnInt64(0));
+    return out;
 }
 
 Listing::Recipe Listing::recipe() const
@@ -538,25 +547,7 @@ void Listing::fullScan(bool withTotals)
             // Sorted by SQLite after all, keys alone.
             std::vector<TextRef>().swap(refs);
             std::string().swap(arena);
-            store::Statement sorted(
-                db, u"SELECT rowid FROM " + quoted(kTable) +
-                        (filtered ? QStringLiteral(" WHERE rowid IN (SELECT value FROM json_each(?1))") : QString()) +
-                        orderClause());
-            if (filtered) {
-                QByteArray list = "[";
-                for (size_t i = 0; i < keys.size(); ++i) {
-                    if (i)
-                        list += ',';
-                    list += QByteArray::number(keys[i]);
-                }
-                list += ']';
-                sorted.bind(1, QString::fromLatin1(list));
-            }
-            std::vector<qint64> ordered;
-            ordered.reserve(keys.size());
-            while (sorted.step())
-                ordered.push_back(sorted.columnInt64(0));
-            keys = std::move(ordered);
+            keys = sortedKeys(filtered ? &keys : nullptr, -1);
         }
     }
     keys.shrink_to_fit();

@@ -143,6 +143,9 @@ private:
         qint64 rows = 0;
         qint64 matched = 0;
     };
+    // The given rows (every row when none are given) in the listing's
+    // order, `limit` of them at most (-1: all).
+    std::vector<qint64> sortedKeys(const std::vector<qint64>* only, qint64 limit) const;
     FirstPart scanFirst(sqlite3* db, const TextFilter& filter, int rows, qint64 from, qint64 to) const;
     void markBuilt();
 

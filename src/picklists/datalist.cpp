@@ -8,6 +8,7 @@
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
+#include "ui/reported.h"
 #include "ui/twips.h"
 
 #include <QKeyEvent>
@@ -79,17 +80,6 @@ Datalist::Datalist(ui::EntryHost& host, const store::PickList& target, QWidget* 
     m_data1.refresh();
 }
 
-template <class F> bool Datalist::run(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const store::StoreError& e) {
-        ui::message(this, e.message(), ui::Icon::Stop);
-        return false;
-    }
-}
-
 void Datalist::fillList()
 {
     m_list->clear();
@@ -121,12 +111,12 @@ void Datalist::choose()
 
 void Datalist::editList()
 {
-    run([this] {
+    ui::runReported(this, [this] {
         EDITOR editor(this);
         editor.openCategory(m_heading->text(), m_target.maxLength, m_data1.recordSource());
         ui::runModal(editor);
     });
-    run([this] { m_data1.refresh(); });
+    ui::runReported(this, [this] { m_data1.refresh(); });
 }
 
 bool Datalist::eventFilter(QObject* watched, QEvent* e)

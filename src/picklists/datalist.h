@@ -44,7 +44,6 @@ protected:
 
 private:
     void fillList();
-    template <class F> bool run(F&& f);
 
     ui::EntryHost& m_host;
     const store::PickList m_target;
