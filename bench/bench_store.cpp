@@ -539,14 +539,14 @@ void BrowseResort_sqlite(benchmark::State& s)
     plainScreens(s, "SELECT rowid FROM ferlo ORDER BY Country COLLATE NOCASE");
 }
 
-// The filter's first answer: two words, each in one of the nine fields shown.
-void BrowseFilter_engine(benchmark::State& s)
+// "silver 1921" typed after `before` (not timed), and the first screen.
+void filterAfter(benchmark::State& s, const QString& before)
 {
     auto l = browserListing(collection(s.range(0)));
     l->refresh();
     for (auto _ : s) {
         s.PauseTiming();
-        l->setFilter(QStringLiteral("gold")); // a filter the next one does not narrow
+        l->setFilter(before);
         l->refresh();
         s.ResumeTiming();
         l->setFilter(QStringLiteral("silver 1921"));
@@ -554,6 +554,10 @@ void BrowseFilter_engine(benchmark::State& s)
         benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
     }
 }
+
+// The filter's first answer: two words, each in one of the nine fields
+// shown, after a filter they do not narrow.
+void BrowseFilter_engine(benchmark::State& s) { filterAfter(s, QStringLiteral("gold")); }
 
 void BrowseFilter_sqlite(benchmark::State& s)
 {
@@ -571,20 +575,7 @@ void BrowseFilter_sqlite(benchmark::State& s)
 }
 
 // One more letter typed: only the entries still shown are tested again.
-void BrowseFilterNarrow_engine(benchmark::State& s)
-{
-    auto l = browserListing(collection(s.range(0)));
-    l->refresh();
-    for (auto _ : s) {
-        s.PauseTiming();
-        l->setFilter(QStringLiteral("silver 192"));
-        l->refresh();
-        s.ResumeTiming();
-        l->setFilter(QStringLiteral("silver 1921"));
-        l->refresh();
-        benchmark::DoNotOptimize(l->readRows(0, kScreenRows, browser::defaultColumns()));
-    }
-}
+void BrowseFilterNarrow_engine(benchmark::State& s) { filterAfter(s, QStringLiteral("silver 192")); }
 
 void BrowseMemory_engine(benchmark::State& s)
 {
