@@ -348,10 +348,12 @@ void Listing::refreshFirst(int rows)
         }
     }
     FirstPart first;
-    if (hi - lo >= m_splitAbove && std::thread::hardware_concurrency() > 1) {
+    // Keys may lie anywhere in 64 bits, below zero too: the span is unsigned.
+    const quint64 span = quint64(hi) - quint64(lo);
+    if (span >= quint64(std::max<qint64>(m_splitAbove, 0)) && std::thread::hardware_concurrency() > 1) {
         // Two halves of the file scanned at once, the upper one on a
         // connection of its own; their first rows are put in order after.
-        const qint64 mid = lo + (hi - lo) / 2;
+        const qint64 mid = qint64(quint64(lo) + span / 2);
         const TextFilter filter = m_filter; // a scan keeps its state in the filter
         const QString path = m_db->path();
         FirstPart upper;

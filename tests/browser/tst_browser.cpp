@@ -428,6 +428,10 @@ void TestBrowser::firstScreenThenTheWholeList()
     testsupport::query(dir.entries(), QStringLiteral("INSERT INTO ferlo (Number, Country, Metal, Purchase) VALUES "
                                                      "('Z-1', NULL, 'silver', 1), ('z-2', 'oslo', 'Silver', 2), "
                                                      "('Z-3', 'OSLO', 'SILVER', 3), ('Z-4', 'Åland', 'Ağ silver', 4)"));
+    // Keys at both ends of 64 bits: the halves of their range still split.
+    testsupport::query(dir.entries(), QStringLiteral("INSERT INTO ferlo (ID, Number, Metal) VALUES "
+                                                     "(-4611686018427387904, 'Y-1', 'silver'), "
+                                                     "(9223372036854775807, 'Y-2', 'Silver')"));
     const auto fresh = [&](const QString& sort, bool descending, const QString& filter) {
         auto l = std::make_unique<Listing>(store::Database::open(dir.entries()));
         l->setSearchedFields(searchedFields());
