@@ -601,9 +601,15 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                                          "AND NOT EXISTS (SELECT 1 FROM ferlo AS b WHERE b.\"ID\" = a.\"ID\" + 1) "
                                          "ORDER BY a.\"ID\" LIMIT 1"));
         qint64 gapFrom = 1; // no free ID below it
+        // A new ID, or kNumbered when the collection's own numbering gives
+        // the one after the largest (it finds that without a search), or 0
+        // when none is left.
+        constexpr qint64 kNumbered = -1;
         const auto newId = [&]() -> qint64 {
-            if (top < kMaxId)
-                return ++top;
+            if (top < kMaxId) {
+                ++top;
+                return kNumbered;
+            }
             if (gapFrom > kMaxId)
                 return 0;
             if (!isTaken(gapFrom))
@@ -748,7 +754,7 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                                                      QStringLiteral("no ID from 1 to %1 is free").arg(kMaxId)};
                     return true;
                 }
-                values[idAt] = id;
+                values[idAt] = id == kNumbered ? QVariant() : QVariant(id);
                 if (takenAlready)
                     ++outcome.newIds;
             }
