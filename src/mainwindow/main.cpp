@@ -80,6 +80,13 @@ int csvCommand(int argc, char* argv[], bool import)
             std::printf("%lld entries written to %s\n", static_cast<long long>(rows), qPrintable(file));
             return 0;
         }
+        // The file is read before the collection is locked: a pipe or a FIFO
+        // is read whole here, once, however slowly its writer goes.
+        const transfer::csv::Source source(file);
+        if (!source.refusal().isEmpty()) {
+            say(source.refusal() + QStringLiteral("\nNothing was added."));
+            return 1;
+        }
         // The window's own lock: no import into a collection a copy has open.
         QLockFile lock(store::appFile(QString::fromLatin1(store::kLockFileName)));
         lock.setStaleLockTime(0);
@@ -96,7 +103,7 @@ int csvCommand(int argc, char* argv[], bool import)
                 return 1;
             }
         }
-        const transfer::csv::Outcome o = transfer::csv::importFile(entries, file);
+        const transfer::csv::Outcome o = transfer::csv::importFile(entries, source);
         const QString report = transfer::csv::describe(o, 1000);
         if (!o.refusal.isEmpty()) {
             say(report);

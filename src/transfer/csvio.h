@@ -3,6 +3,7 @@
 // quoting as RFC 4180 has it. No widget here: the command line uses it
 // without a display, the windows around it show what it reports.
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -26,6 +27,36 @@ QStringList fieldNames();
 // False from progress: nothing is written, and -1 is returned.
 qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Progress& progress = {});
 
+// The file an import reads, read once. A regular file is read where it lies;
+// anything else (standard input, a pipe, a FIFO, a device) can be read only
+// once, so the whole of it is read into memory here, at most maxPipedBytes:
+// before the collection is locked, so that a slow or endless writer never
+// holds it. A row is named everywhere by the number a spreadsheet shows
+// beside it: the first line of the file is row 1, a value over several lines
+// stays in one row, and a blank line is a row of its own.
+class Source {
+public:
+    static constexpr qint64 kMaxPipedBytes = qint64(512) << 20;
+    explicit Source(const QString& path, qint64 maxPipedBytes = kMaxPipedBytes);
+    const QString& path() const { return m_path; }
+    // Why the file cannot be imported ("\"FILE\" cannot be imported: ..."),
+    // empty when it can be read.
+    const QString& refusal() const { return m_refusal; }
+    bool inMemory() const { return m_inMemory; }
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QString m_path;
+    QString m_refusal;
+    QByteArray m_bytes;
+    bool m_inMemory = false;
+};
+
+// The most a money field holds, either way: every amount is exact in
+// hundredths, and the total of a million entries, at most 10^18 hundredths,
+// is exact in 64 bits.
+inline constexpr double kMostMoney = 9999999999.99;
+
 // Where a column of the file goes.
 struct Column {
     QString header;
@@ -34,7 +65,7 @@ struct Column {
 };
 
 struct Rejected {
-    qint64 row; // line of the file's rows, the header being row 0
+    qint64 row; // the row a spreadsheet shows it in, the first line being row 1
     QString field;
     QString reason;
 };
@@ -42,11 +73,13 @@ struct Rejected {
 struct Plan {
     QList<Column> columns;
     QList<QStringList> preview; // the first rows as the file has them
+    QList<qint64> previewRows;  // the row each of them is
     QString refusal;            // the file cannot be imported at all
 };
 
 // Reads the header and the first rows. A header names a field by its name
 // or by the caption the main window shows beside its box, case ignored.
+Plan readPlan(const Source& source, int previewRows = 5);
 Plan readPlan(const QString& csvFile, int previewRows = 5);
 
 struct Outcome {
@@ -61,11 +94,17 @@ struct Outcome {
     bool cancelled = false;
 };
 
-// Checks every row of csvFile against the field table and adds the accepted
-// ones to the collection in one transaction. confirm is asked, with the
+// Reads the source once, checks every row against the field table and adds
+// the accepted ones to the collection in one transaction. A text is as long
+// as the characters the user sees in it; an amount is a finite number of at
+// most kMostMoney either way. A row without an ID, or whose ID is taken,
+// gets a new one that an import takes again: after the largest, or the
+// lowest free one once 2147483647 is used. confirm is asked, with the
 // outcome so far, before the transaction is committed; false (or a refusal,
 // or progress saying stop) writes nothing. Never throws for the file's
 // content; throws store::StoreError when the collection cannot be written.
+Outcome importFile(const QString& entriesFile, const Source& source, const Progress& progress = {},
+                   const std::function<bool(const Outcome&)>& confirm = {});
 Outcome importFile(const QString& entriesFile, const QString& csvFile, const Progress& progress = {},
                    const std::function<bool(const Outcome&)>& confirm = {});
 

@@ -100,8 +100,9 @@ QDialog* makeImportPreview(QWidget* parent, const QString& file, const csv::Plan
     }
     table->setHorizontalHeaderLabels(headers);
     QStringList rowLabels{QStringLiteral("goes to")};
-    for (int r = 1; r <= plan.preview.size(); ++r)
-        rowLabels << QStringLiteral("row %1").arg(r);
+    // The rows as a spreadsheet numbers them, as the report names them.
+    for (int r = 0; r < plan.preview.size(); ++r)
+        rowLabels << QStringLiteral("row %1").arg(plan.previewRows.value(r, r + 2));
     table->setVerticalHeaderLabels(rowLabels);
     table->resizeColumnsToContents();
     layout->addWidget(table);
@@ -139,7 +140,9 @@ bool importCsv(QWidget* parent)
         pickFile(parent, "csvimportfile", QStringLiteral("Import from CSV"), ui::FileRequest::Kind::Open);
     if (file.isEmpty())
         return false;
-    const csv::Plan plan = csv::readPlan(file);
+    // Read once: a pipe gives its rows to the preview and the import alike.
+    const csv::Source source(file);
+    const csv::Plan plan = csv::readPlan(source);
     if (!plan.refusal.isEmpty()) {
         ui::message(parent, plan.refusal + QStringLiteral("\nNothing was added."), ui::Icon::Stop);
         return false;
@@ -151,7 +154,7 @@ bool importCsv(QWidget* parent)
     QString noneAccepted;
     try {
         ProgressWindow progress(parent, QStringLiteral("Checking and adding the rows..."));
-        outcome = csv::importFile(entriesFile(), file, progress.progress(), [&](const csv::Outcome& o) {
+        outcome = csv::importFile(entriesFile(), source, progress.progress(), [&](const csv::Outcome& o) {
             progress.dialog.reset();
             if (o.added == 0) {
                 noneAccepted = csv::describe(o, 30);

@@ -1,6 +1,7 @@
 // CSV in and out: the round trip, the checks of every row, refusals that
 // write nothing, the command line without a display and its lock, and the
-// menu commands.
+// menu commands. Rows are named as a spreadsheet numbers them: the header is
+// row 1.
 
 #include "store/database.h"
 #include "store/schema.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using testsupport::AppDir;
@@ -77,7 +80,15 @@ void addAwkward(const QString& entries)
 
 QString tolvane() { return QCoreApplication::applicationDirPath() + u"/tolvane"_s; }
 
-int runTolvane(const QStringList& args, QString* out = nullptr)
+// How the command line is run: its standard input, and the most memory it
+// may take for its data (0: no limit).
+struct Run {
+    QByteArray input;
+    qint64 dataLimit = 0;
+    QString program; // another program that starts tolvane (a shell)
+};
+
+int runTolvane(const QStringList& args, QString* out = nullptr, const Run& run = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -85,11 +96,31 @@ int runTolvane(const QStringList& args, QString* out = nullptr)
     env.remove(u"WAYLAND_DISPLAY"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
     p.setProcessEnvironment(env);
-    p.start(tolvane(), args);
-    p.waitForFinished(60000);
+#if !defined(__SANITIZE_ADDRESS__) // its shadow memory counts as data
+    if (run.dataLimit > 0)
+        p.setChildProcessModifier([limit = rlim_t(run.dataLimit)] {
+            const rlimit l{limit, limit};
+            ::setrlimit(RLIMIT_DATA, &l);
+        });
+#endif
+    p.start(run.program.isEmpty() ? tolvane() : run.program, args);
+    p.write(run.input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000))
+        return -2;
     if (out)
         *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Stored values of one field, in ID order.
+QStringList column(const AppDir& dir, const QString& field)
+{
+    QStringList out;
+    for (const QVariant& v :
+         testsupport::queryColumn(dir.entries(), u"select \""_s + field + u"\" from ferlo order by ID"_s))
+        out << v.toString();
+    return out;
 }
 
 const QByteArray kHeader = "Number,Copy,Date,Date_,Quantity,Purchase,Notes,Country\r\n";
@@ -145,19 +176,38 @@ private slots:
         QTest::addColumn<QString>("rejected"); // "" when the row is added
         QTest::newRow("plain") << QByteArray("N1,Yes,,,3,2.5,note,Peru") << QString();
         QTest::newRow("Copy in any case") << QByteArray("N1,yes,,,,,,") << QString();
-        QTest::newRow("Copy neither") << QByteArray("N1,Maybe,,,,,,") << u"row 1, Copy: \"Maybe\" is neither"_s;
+        QTest::newRow("Copy neither") << QByteArray("N1,Maybe,,,,,,") << u"row 2, Copy: \"Maybe\" is neither"_s;
         QTest::newRow("too long") << QByteArray("N123456789X,,,,,,,")
-                                  << u"row 1, Number: 11 characters, where the field takes 10"_s;
+                                  << u"row 2, Number: 11 characters, where the field takes 10"_s;
         QTest::newRow("quantity a fraction")
-            << QByteArray("N1,,,,2.5,,,") << u"row 1, Quantity: \"2.5\" is not a whole number"_s;
+            << QByteArray("N1,,,,2.5,,,") << u"row 2, Quantity: \"2.5\" is not a whole number"_s;
         QTest::newRow("quantity past the range") << QByteArray("N1,,,,99999999999,,,") << u"not a whole number"_s;
         QTest::newRow("purchase not a number")
-            << QByteArray("N1,,,,,ten,,") << u"row 1, Purchase: \"ten\" is not a number"_s;
-        QTest::newRow("ragged") << QByteArray("N1,,,") << u"row 1: it has 4 cells where the header has 8"_s;
+            << QByteArray("N1,,,,,ten,,") << u"row 2, Purchase: \"ten\" is not a number"_s;
+        QTest::newRow("ragged") << QByteArray("N1,,,") << u"row 2: it has 4 cells where the header has 8"_s;
         QTest::newRow("a date text alone") << QByteArray("N1,,someday,,,,,") << QString();
         QTest::newRow("two dates") << QByteArray("N1,,\"05,Mar,1997\",\"1997,03,06\",,,,") << u"are two dates"_s;
         QTest::newRow("10 MB note") << QByteArray("N1,,,,,,") + QByteArray(10 << 20, 'x') + QByteArray(",")
-                                    << u"row 1, Notes: 10485760 characters, where the field takes 240"_s;
+                                    << u"row 2, Notes: 10485760 characters, where the field takes 240"_s;
+        // Money: exact in hundredths, and a million entries still add up
+        // exactly in 64 bits.
+        QTest::newRow("money NaN") << QByteArray("N1,,,,,NaN,,") << u"row 2, Purchase: \"NaN\" is not a number"_s;
+        QTest::newRow("money inf") << QByteArray("N1,,,,,inf,,") << u"row 2, Purchase: \"inf\" is outside"_s;
+        QTest::newRow("money -inf") << QByteArray("N1,,,,,-inf,,") << u"row 2, Purchase: \"-inf\" is outside"_s;
+        QTest::newRow("money 1e300") << QByteArray("N1,,,,,1e300,,") << u"row 2, Purchase: \"1e300\" is outside"_s;
+        QTest::newRow("money whose totals overflow")
+            << QByteArray("N1,,,,,5e16,,") << u"row 2, Purchase: \"5e16\" is outside"_s;
+        QTest::newRow("money a cent past the largest")
+            << QByteArray("N1,,,,,10000000000.00,,") << u"\"10000000000.00\" is outside"_s;
+        QTest::newRow("money the largest") << QByteArray("N1,,,,,9999999999.99,,") << QString();
+        QTest::newRow("money the smallest") << QByteArray("N1,,,,,-9999999999.99,,") << QString();
+        // Characters as the user counts them.
+        QTest::newRow("ten emoji") << QByteArray("😀😀😀😀😀😀😀😀😀😀,,,,,,,") << QString();
+        QTest::newRow("eleven emoji") << QByteArray("😀😀😀😀😀😀😀😀😀😀😀,,,,,,,")
+                                      << u"row 2, Number: 11 characters, where the field takes 10"_s;
+        QTest::newRow("ten flags") << QByteArray("🇯🇵🇯🇵🇯🇵🇯🇵🇯🇵🇯🇵🇯🇵🇯🇵🇯🇵🇯🇵,,,,,,,") << QString();
+        QTest::newRow("ten accents as combining marks")
+            << QByteArray("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301,,,,,,,") << QString();
     }
     void rowChecks()
     {
@@ -214,8 +264,104 @@ private slots:
         write(csv, "Number,On_Loan_Date\nL1,someday\nL2,\"7,Jan,2001\"\n");
         const auto o = transfer::csv::importFile(dir.entries(), csv);
         QCOMPARE(o.added, 1);
-        QVERIFY(transfer::csv::describe(o).contains(u"row 1, On_Loan_Date: \"someday\" is not a date"_s));
+        QVERIFY(transfer::csv::describe(o).contains(u"row 2, On_Loan_Date: \"someday\" is not a date"_s));
         QCOMPARE(testsupport::query(dir.entries(), u"select On_Loan_Date_ from ferlo"_s), QVariant(u"2001,01,07"_s));
+    }
+
+    // Rows are named by the number a spreadsheet shows beside them: the
+    // header is row 1, a cell over several lines stays one row, a blank line
+    // is a row of its own.
+    void rowNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("the first data row") << QByteArray("Number,Copy\nA,Maybe\n") << u"row 2, Copy"_s;
+        QTest::newRow("after a cell of three lines")
+            << QByteArray("Number,Notes,Copy\nA,\"one\ntwo\r\nthree\",No\nB,,Maybe\n") << u"row 3, Copy"_s;
+        QTest::newRow("CR LF line ends") << QByteArray("Number,Copy\r\nA,No\r\nB,Maybe\r\n") << u"row 3, Copy"_s;
+        QTest::newRow("after a blank line") << QByteArray("Number,Copy\r\n\r\nA,Maybe\r\n") << u"row 3, Copy"_s;
+        QTest::newRow("too few cells") << QByteArray("Number,Copy\nA,No\nB\n") << u"row 3: it has 1 cells"_s;
+        QTest::newRow("not UTF-8") << QByteArray("Number,Copy\nA,No\n\xD6,No\n") << u"(row 3, Number)"_s;
+        QTest::newRow("a quote inside a bare value")
+            << QByteArray("Number,Copy\n\"A\r\n\",No\nB\"x,No\n") << u"row 3 is not CSV"_s;
+        QTest::newRow("a quoted value that does not end")
+            << QByteArray("Number,Copy\nA,No\n\nB,\"open\nC,No\n") << u"row 4 is not CSV"_s;
+    }
+    void rowNumbers()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, named);
+        AppDir dir(AppDir::EmptyCollection);
+        const QString csv = dir.file(u"in.csv"_s);
+        write(csv, bytes);
+        const auto o = transfer::csv::importFile(dir.entries(), csv);
+        const QString report = transfer::csv::describe(o);
+        QVERIFY2(report.contains(named), qPrintable(report));
+        if (o.refusal.isEmpty())
+            QVERIFY2(report.contains(u"as a spreadsheet numbers them"_s), qPrintable(report));
+    }
+
+    // What a cell holds is stored as it is: a byte-order mark is the file's
+    // marker only at the very start of the file, anywhere else it is data.
+    // Texts are compared as their stored bytes.
+    void cellsStoredAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariantList>("stored");
+        const QByteArray bom = "\xEF\xBB\xBF";
+        const auto marked = [&bom](const char* text) { return QVariant(QByteArray(bom + text)); };
+        QTest::newRow("the file's marker")
+            << QByteArray(bom + "Number,Notes\r\nA,x\r\n") << u"Number"_s << QVariantList{QByteArray("A")};
+        QTest::newRow("a mark opening a later row") << QByteArray(bom + "Number,Notes\r\nA,x\r\n" + bom + "B,y\r\n")
+                                                    << u"Number"_s << QVariantList{QByteArray("A"), marked("B")};
+        QTest::newRow("a mark opening the first data row")
+            << QByteArray("Number,Notes\r\n" + bom + "A,x\r\n") << u"Number"_s << QVariantList{marked("A")};
+        QTest::newRow("a mark opening a quoted cell")
+            << QByteArray("Number,Notes\r\n\"" + bom + "A\",x\r\n") << u"Number"_s << QVariantList{marked("A")};
+        QTest::newRow("a mark opening a later cell")
+            << QByteArray("Number,Notes\r\nA," + bom + "x\r\n") << u"Notes"_s << QVariantList{marked("x")};
+        QTest::newRow("a cell of a mark alone")
+            << QByteArray("Number,Notes\r\nA," + bom + "\r\n") << u"Notes"_s << QVariantList{marked("")};
+        QTest::newRow("a marker written twice, before the header")
+            << QByteArray(bom + bom + "Number\r\nA\r\n") << u"Number"_s << QVariantList{QByteArray("A")};
+        QTest::newRow("the largest amount")
+            << QByteArray("Number,Purchase\r\nA,9999999999.99\r\n") << u"Purchase"_s << QVariantList{9999999999.99};
+        QTest::newRow("ten emoji") << QByteArray("Number\r\n😀😀😀😀😀😀😀😀😀😀\r\n") << u"Number"_s
+                                   << QVariantList{QByteArray("😀😀😀😀😀😀😀😀😀😀")};
+    }
+    void cellsStoredAsWritten()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, field);
+        QFETCH(QVariantList, stored);
+        AppDir dir(AppDir::EmptyCollection);
+        const QString csv = dir.file(u"in.csv"_s);
+        write(csv, bytes);
+        const auto o = transfer::csv::importFile(dir.entries(), csv);
+        QVERIFY2(o.added == stored.size(), qPrintable(transfer::csv::describe(o)));
+        QCOMPARE(testsupport::queryColumn(dir.entries(), u"select case typeof(\"%1\") when 'text' then cast(\"%1\" as "
+                                                         u"blob) else \"%1\" end from ferlo order by ID"_s.arg(field)),
+                 stored);
+    }
+
+    // A new ID stays within what an import takes, so that the collection
+    // exported after it imports again: past the largest, a free one below.
+    void newIdsStayInRange()
+    {
+        AppDir dir(AppDir::EmptyCollection);
+        const QString csv = dir.file(u"in.csv"_s);
+        write(csv, "ID,Number\n2147483647,A\n,B\n5,C\n5,D\n,E\n");
+        const auto o = transfer::csv::importFile(dir.entries(), csv);
+        QVERIFY2(o.added == 5 && o.newIds == 1, qPrintable(transfer::csv::describe(o)));
+        QCOMPARE(testsupport::queryColumn(dir.entries(), u"select ID from ferlo order by Number"_s),
+                 (QVariantList{2147483647, 1, 5, 2, 3}));
+        const QString out = dir.file(u"out.csv"_s);
+        transfer::csv::exportFile(dir.entries(), out);
+        AppDir again(AppDir::EmptyCollection);
+        const auto back = transfer::csv::importFile(again.entries(), out);
+        QVERIFY2(back.added == 5 && back.rejectedRows == 0, qPrintable(transfer::csv::describe(back)));
+        QCOMPARE(dump(again.entries()), dump(dir.entries()));
     }
 
     // Headers by field name or caption, case ignored; an ID that is taken
@@ -277,6 +423,17 @@ private slots:
         Q_UNUSED(before);
     }
 
+    // What is not a file on a disk is read into memory once, up to a limit.
+    void devicesReadIntoMemory()
+    {
+        const transfer::csv::Source zeros(u"/dev/zero"_s, qint64(1) << 20);
+        QVERIFY2(zeros.refusal().contains(u"holds more than 1 MB"_s), qPrintable(zeros.refusal()));
+        const transfer::csv::Source nothing(u"/dev/null"_s);
+        QVERIFY2(nothing.refusal().isEmpty(), qPrintable(nothing.refusal()));
+        const QString empty = transfer::csv::readPlan(nothing).refusal;
+        QVERIFY2(empty.contains(u"it is empty"_s), qPrintable(empty));
+    }
+
     // Told to stop, or told No at the end: nothing is written.
     void cancelWritesNothing()
     {
@@ -317,9 +474,93 @@ private slots:
         QCOMPARE(count(to), count(from));
         write(to.file(u"bad.csv"_s), "Number,Quantity\nA,1\nB,x\n");
         QCOMPARE(runTolvane({u"--import-csv"_s, to.file(u"bad.csv"_s), to.path()}, &out), 3);
-        QVERIFY2(out.contains(u"row 2, Quantity"_s), qPrintable(out));
+        QVERIFY2(out.contains(u"row 3, Quantity"_s), qPrintable(out));
         QCOMPARE(runTolvane({u"--import-csv"_s, to.file(u"none.csv"_s), to.path()}, &out), 1);
         QCOMPARE(runTolvane({u"--export-csv"_s}, &out), 2);
+    }
+
+    // The command line reads its file once, whatever it is: every row of a
+    // pipe, a FIFO or a process substitution is stored, and the count said
+    // is the count stored.
+    void sourceReadOnce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a file") << u"file"_s;
+        QTest::newRow("standard input from a pipe") << u"stdin"_s;
+        QTest::newRow("a FIFO") << u"fifo"_s;
+        QTest::newRow("a process substitution") << u"substitution"_s;
+    }
+    void sourceReadOnce()
+    {
+        QFETCH(QString, how);
+        AppDir dir(AppDir::EmptyCollection);
+        const QString csv = dir.file(u"in.csv"_s);
+        QByteArray bytes = "Number,Notes\r\n";
+        QStringList numbers;
+        for (int i = 0; i < 5000; ++i) { // more than one read of the file
+            numbers << u"N"_s + QString::number(i);
+            bytes += "N" + QByteArray::number(i) + ",\"row\r\n" + QByteArray::number(i) + "\"\r\n";
+        }
+        write(csv, bytes);
+        QString out;
+        int status = -1;
+        if (how == u"file") {
+            status = runTolvane({u"--import-csv"_s, csv, dir.path()}, &out);
+        } else if (how == u"stdin") {
+            Run piped;
+            piped.input = bytes;
+            status = runTolvane({u"--import-csv"_s, u"/dev/stdin"_s, dir.path()}, &out, piped);
+        } else if (how == u"substitution") {
+            const QString bash = QStandardPaths::findExecutable(u"bash"_s);
+            QVERIFY(!bash.isEmpty());
+            Run shell;
+            shell.program = bash;
+            status = runTolvane(
+                {u"-c"_s, u"exec \"$0\" --import-csv <(cat \"$1\") \"$2\""_s, tolvane(), csv, dir.path()}, &out, shell);
+        } else {
+            const QString fifo = dir.file(u"fifo"_s);
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            QProcess writer;
+            writer.start(u"sh"_s, {u"-c"_s, u"cat \"$1\" > \"$2\""_s, u"sh"_s, csv, fifo});
+            status = runTolvane({u"--import-csv"_s, fifo, dir.path()}, &out);
+            if (!writer.waitForFinished(status == -2 ? 0 : 60000))
+                writer.kill();
+            writer.waitForFinished();
+        }
+        QVERIFY2(status == 0, qPrintable(QString::number(status) + u' ' + out));
+        QVERIFY2(out.contains(u"5000 of 5000 rows were added"_s), qPrintable(out));
+        QCOMPARE(column(dir, u"Number"_s), numbers);
+        QCOMPARE(count(dir), 5000);
+    }
+
+    // A row, or a header, of 40 MB of commas: the row is named and put
+    // aside, the header refused, in little memory (the import is run with
+    // its data held to 512 MB).
+    void wideRows_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("report");
+        const QByteArray commas(40 << 20, ',');
+        QTest::newRow("a row of commas") << QByteArray("Number,Notes\nA,x\nB" + commas + "\nC,y\n") << 3
+                                         << u"row 3: it has 41943041 cells where the header has 2"_s;
+        QTest::newRow("a header of commas")
+            << QByteArray("Number" + commas + "\nA\n") << 1 << u"its first line has 41943041 columns"_s;
+    }
+    void wideRows()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
+        QFETCH(QString, report);
+        AppDir dir(AppDir::EmptyCollection);
+        const QString csv = dir.file(u"wide.csv"_s);
+        write(csv, bytes);
+        QString out;
+        Run held;
+        held.dataLimit = qint64(512) << 20;
+        QCOMPARE(runTolvane({u"--import-csv"_s, csv, dir.path()}, &out, held), status);
+        QVERIFY2(out.contains(report), qPrintable(out));
+        QCOMPARE(column(dir, u"Number"_s), status == 3 ? (QStringList{u"A"_s, u"C"_s}) : QStringList());
     }
 
     // The menu commands: export, then import with its preview and question.
@@ -359,6 +600,38 @@ private slots:
                  qPrintable(shown[0]));
         QVERIFY2(shown[1].contains(u"rows were added"_s), qPrintable(shown[1]));
         QCOMPARE(count(t.dir), 2 * rows);
+        t.w.close();
+    }
+
+    // The window names rows as the report does: its preview labels the rows
+    // by their spreadsheet numbers, and the question lists a refused amount.
+    void windowNamesRows()
+    {
+        CollectWindow t;
+        QVERIFY(t.open());
+        const QString csv = t.dir.file(u"rows.csv"_s);
+        write(csv, "Number,Purchase\r\nA,1\r\nB,NaN\r\n");
+        const qint64 rows = count(t.dir);
+        ui::FileDialogRecorder::queue(csv);
+        QStringList labels;
+        testsupport::onModalWidget([](QWidget* w) { return w->objectName() == u"csvimport"_s; },
+                                   [&labels](QWidget* w) {
+                                       auto* table = w->findChild<QTableWidget*>(u"csvpreview"_s);
+                                       for (int r = 1; table && r < table->rowCount(); ++r)
+                                           labels << table->verticalHeaderItem(r)->text();
+                                       w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                                   });
+        ui::MessageRecorder::queue(ui::Answer::Ok);
+        QVERIFY(t.trigger("mnuimportcsv"));
+        ui::FileDialogRecorder::take();
+        QCOMPARE(labels, (QStringList{u"row 2"_s, u"row 3"_s}));
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].contains(u"row 3, Purchase: \"NaN\" is not a number"_s) &&
+                     shown[0].contains(u"Add the accepted rows?"_s),
+                 qPrintable(shown[0]));
+        QVERIFY2(shown[1].contains(u"1 rows were added"_s), qPrintable(shown[1]));
+        QCOMPARE(count(t.dir), rows + 1);
         t.w.close();
     }
 };
