@@ -1,10 +1,12 @@
 #include "browser/csvwriter.h"
 
 #include "browser/listing.h"
+#include "store/exporttarget.h"
 #include "store/objectformat.h"
 #include "store/storeerror.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace browser {
@@ -46,11 +48,15 @@ QString objectText(const QByteArray& stored)
 
 QString writeCsv(const QString& path, const Listing& listing, const QStringList& fields)
 {
-    QSaveFile file(path);
     const auto failed = [&](const QString& why) {
         return QStringLiteral("The entries could not be written to \"%1\": %2")
             .arg(QDir::toNativeSeparators(path), why);
     };
+    const QString refused =
+        store::exportTargetProblem(path, store::collectionFiles(QFileInfo(listing.recipe().path).absolutePath()));
+    if (!refused.isEmpty())
+        return failed(refused + u'.');
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
     // The byte order mark tells spreadsheets that the text is UTF-8.
