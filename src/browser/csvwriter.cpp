@@ -52,10 +52,12 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
         return QStringLiteral("The entries could not be written to \"%1\": %2")
             .arg(QDir::toNativeSeparators(path), why);
     };
-    const QString refused =
-        store::exportTargetProblem(path, store::collectionFiles(QFileInfo(listing.recipe().path).absolutePath()));
-    if (!refused.isEmpty())
-        return failed(refused + u'.');
+    const auto refused = [&] {
+        return store::exportTargetProblem(path,
+                                          store::collectionFiles(QFileInfo(listing.recipe().path).absolutePath()));
+    };
+    if (const QString why = refused(); !why.isEmpty())
+        return failed(why + u'.');
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
@@ -87,6 +89,11 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
     } catch (const store::StoreError& e) {
         file.cancelWriting();
         return failed(e.message());
+    }
+    // Again: the name may have been given to something else meanwhile.
+    if (const QString why = refused(); !why.isEmpty()) {
+        file.cancelWriting();
+        return failed(why + u'.');
     }
     if (!file.commit())
         return failed(file.errorString());

@@ -278,10 +278,13 @@ QStringList fieldNames()
 
 qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Progress& progress)
 {
-    const QString refused =
-        store::exportTargetProblem(csvFile, store::collectionFiles(QFileInfo(entriesFile).absolutePath()));
-    if (!refused.isEmpty())
-        throw store::StoreError(QStringLiteral("\"%1\" cannot be written: %2.").arg(csvFile, refused));
+    const auto checkTarget = [&] {
+        const QString refused =
+            store::exportTargetProblem(csvFile, store::collectionFiles(QFileInfo(entriesFile).absolutePath()));
+        if (!refused.isEmpty())
+            throw store::StoreError(QStringLiteral("\"%1\" cannot be written: %2.").arg(csvFile, refused));
+    };
+    checkTarget();
     // Only read: a read-only collection or a backup copy is left as it was.
     auto db = store::Database::openToRead(entriesFile, QStringLiteral("ferlo"), store::ferloColumns());
     const QStringList fields = fieldNames();
@@ -325,6 +328,7 @@ qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Prog
     out.write(buffer);
     try {
         db->checkUnchanged();
+        checkTarget(); // again: the name may have been given to something else meanwhile
     } catch (...) {
         out.cancelWriting();
         throw;
