@@ -375,17 +375,21 @@ std::shared_ptr<Database> Database::openToRead(const QString& path, const QStrin
     // open and write it meanwhile, how the file looked is kept, and
     // checkUnchanged() refuses what was read once the file was written.
     // (A program writes into the file itself only when it folds its log in;
-    // saves before that go to the log and leave the file's pages alone.)
+    // saves before that go to the log and leave the file's pages alone. The
+    // file's times tell such a write unless it comes within the same tick
+    // of the file system's clock, a few milliseconds, as the last write
+    // before the reading began.)
     // With a log there, the file is in use or was left by a program that
     // ended abruptly: a read-only connection joins the log that is there.
+    // SQLite keeps the log beside the file a link leads to.
+    const QString real = QFileInfo(path).canonicalFilePath();
     QString name = path;
     int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     std::optional<Stamp> stamp;
-    if (keepsLog(path) && !QFileInfo::exists(path + QStringLiteral("-wal")) &&
-        !QFileInfo::exists(path + QStringLiteral("-shm"))) {
-        stamp = stampOf(path);
-        name = QStringLiteral("file:") +
-               QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/")) +
+    if (keepsLog(real) && !QFileInfo::exists(real + QStringLiteral("-wal")) &&
+        !QFileInfo::exists(real + QStringLiteral("-shm"))) {
+        stamp = stampOf(real);
+        name = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(real, "/")) +
                QStringLiteral("?immutable=1");
         flags |= SQLITE_OPEN_URI;
     }

@@ -72,9 +72,16 @@ QString sqliteProblem(const QString& path, const struct stat& seen)
 QStringList collectionFiles(const QString& folder)
 {
     QStringList out;
-    for (const char* name : {kEntriesFileName, kDataFileName})
-        for (const char* companion : {"", "-wal", "-shm", "-journal"})
-            out << folder + u'/' + QLatin1String(name) + QLatin1String(companion);
+    for (const char* name : {kEntriesFileName, kDataFileName}) {
+        const QString file = folder + u'/' + QLatin1String(name);
+        // SQLite keeps its companions beside the file a link leads to.
+        const QString real = QFileInfo(file).canonicalFilePath();
+        for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+            out << file + QLatin1String(companion);
+            if (!real.isEmpty() && real != file)
+                out << real + QLatin1String(companion);
+        }
+    }
     out << folder + u'/' + QLatin1String(kLockFileName);
     return out;
 }
