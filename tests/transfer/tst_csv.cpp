@@ -87,9 +87,7 @@ void addAwkward(const QString& entries)
 
 QString tolvane() { return QCoreApplication::applicationDirPath() + u"/tolvane"_s; }
 
-// asAnother: run by an unprivileged user when the test runs as root, for
-// whom a read-only file is read-only indeed.
-int runTolvane(const QStringList& args, QString* out = nullptr, bool asAnother = false)
+int runTolvane(const QStringList& args, QString* out = nullptr)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -97,11 +95,6 @@ int runTolvane(const QStringList& args, QString* out = nullptr, bool asAnother =
     env.remove(u"WAYLAND_DISPLAY"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
     p.setProcessEnvironment(env);
-    if (asAnother && ::geteuid() == 0)
-        p.setChildProcessModifier([] {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                ::_exit(126);
-        });
     p.start(tolvane(), args);
     p.waitForFinished(60000);
     if (out)
@@ -110,6 +103,28 @@ int runTolvane(const QStringList& args, QString* out = nullptr, bool asAnother =
 }
 
 const QByteArray kHeader = "Number,Copy,Date,Date_,Quantity,Purchase,Notes,Country\r\n";
+
+// The command line as runTolvane runs it, by an unprivileged user when the
+// test runs as root, for whom a read-only file is read-only indeed.
+int runTolvaneAsAnother(const QStringList& args, QString* out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    p.setProcessEnvironment(env);
+    if (::geteuid() == 0)
+        p.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(126);
+        });
+    p.start(tolvane(), args);
+    if (!p.waitForFinished(60000))
+        return -2;
+    *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
 
 // Every name in a folder, with a digest of the bytes of the plain files
 // among them (a pipe there is never read).
@@ -285,81 +300,6 @@ private slots:
         QVERIFY(transfer::csv::describe(o).contains(u"Legend"_s));
     }
 
-    // Files that cannot be imported at all: nothing is written.
-    void refusals_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("Latin-1 bytes") << QByteArray("Number,Country\nN1,\xD6sterreich\n") << u"not UTF-8"_s;
-        QTest::newRow("a quote that does not end") << QByteArray("Number,Notes\nN1,\"open\nN2,x\n") << u"RFC 4180"_s;
-        QTest::newRow("a quote inside a bare value") << QByteArray("Number,Notes\nN1,a\"b\n") << u"RFC 4180"_s;
-        QTest::newRow("two columns, one field")
-            << QByteArray("Number,number\nN1,N2\n") << u"both name the field Number"_s;
-        QTest::newRow("no field named") << QByteArray("a,b\n1,2\n") << u"names no field"_s;
-        QTest::newRow("empty") << QByteArray() << u"it is empty"_s;
-    }
-    void refusals()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
-        AppDir dir;
-        const QByteArray before = readAll(dir.entries());
-        const qint64 rows = count(dir);
-        const QString csv = dir.file(u"in.csv"_s);
-        write(csv, bytes);
-        const auto o = transfer::csv::importFile(dir.entries(), csv);
-        QVERIFY2(o.refusal.contains(reason), qPrintable(o.refusal));
-        QCOMPARE(o.added, 0);
-        QCOMPARE(count(dir), rows);
-        QCOMPARE(readAll(csv), bytes);
-        Q_UNUSED(before);
-    }
-
-    // Told to stop, or told No at the end: nothing is written.
-    void cancelWritesNothing()
-    {
-        AppDir dir;
-        const qint64 rows = count(dir);
-        const QString csv = dir.file(u"in.csv"_s);
-        QByteArray bytes = "Number\n";
-        for (int i = 0; i < 200000; ++i)
-            bytes += "N" + QByteArray::number(i) + "\n";
-        write(csv, bytes);
-        auto o = transfer::csv::importFile(dir.entries(), csv, [](qint64 done, qint64) { return done < 100000; });
-        QVERIFY(o.cancelled);
-        QCOMPARE(count(dir), rows);
-        o = transfer::csv::importFile(dir.entries(), csv, {}, [](const transfer::csv::Outcome&) { return false; });
-        QVERIFY(o.cancelled);
-        QCOMPARE(count(dir), rows);
-        QCOMPARE(transfer::csv::exportFile(dir.entries(), dir.file(u"out.csv"_s), [](qint64, qint64) { return false; }),
-                 -1);
-    }
-
-    // Without a display: export, import, and the lock of a running copy.
-    void commandLine()
-    {
-        AppDir from;
-        AppDir to(AppDir::EmptyCollection);
-        const QString csv = from.file(u"out.csv"_s);
-        QString out;
-        QCOMPARE(runTolvane({u"--export-csv"_s, csv, from.path()}, &out), 0);
-        QVERIFY2(out.contains(u"entries written"_s), qPrintable(out));
-        {
-            QLockFile held(to.file(u"Tolvane.lock"_s));
-            QVERIFY(held.tryLock(0));
-            QCOMPARE(runTolvane({u"--import-csv"_s, csv, to.path()}, &out), 1);
-            QVERIFY2(out.contains(u"open in another copy"_s), qPrintable(out));
-            QCOMPARE(count(to), 0);
-        }
-        QCOMPARE(runTolvane({u"--import-csv"_s, csv, to.path()}, &out), 0);
-        QCOMPARE(count(to), count(from));
-        write(to.file(u"bad.csv"_s), "Number,Quantity\nA,1\nB,x\n");
-        QCOMPARE(runTolvane({u"--import-csv"_s, to.file(u"bad.csv"_s), to.path()}, &out), 3);
-        QVERIFY2(out.contains(u"row 2, Quantity"_s), qPrintable(out));
-        QCOMPARE(runTolvane({u"--import-csv"_s, to.file(u"none.csv"_s), to.path()}, &out), 1);
-        QCOMPARE(runTolvane({u"--export-csv"_s}, &out), 2);
-    }
-
     // An export never takes the place of the collection, another database or
     // anything that is not a plain file; an older export is replaced.
     void exportRefusesWhatItMustNotReplace_data()
@@ -474,7 +414,8 @@ private slots:
         const auto before = snapshot(folder);
         QString said;
         const QString csv = out.filePath(u"out.csv"_s);
-        QCOMPARE(runTolvane({u"--export-csv"_s, csv, folder}, &said, readOnly), 0);
+        const QStringList args{u"--export-csv"_s, csv, folder};
+        QCOMPARE(readOnly ? runTolvaneAsAnother(args, &said) : runTolvane(args, &said), 0);
         QVERIFY2(said.contains(u"%1 entries written"_s.arg(rows)), qPrintable(said));
         QCOMPARE(snapshot(folder), before);
     }
@@ -552,6 +493,81 @@ private slots:
             }
         }
         t.w.close();
+    }
+
+    // Files that cannot be imported at all: nothing is written.
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Latin-1 bytes") << QByteArray("Number,Country\nN1,\xD6sterreich\n") << u"not UTF-8"_s;
+        QTest::newRow("a quote that does not end") << QByteArray("Number,Notes\nN1,\"open\nN2,x\n") << u"RFC 4180"_s;
+        QTest::newRow("a quote inside a bare value") << QByteArray("Number,Notes\nN1,a\"b\n") << u"RFC 4180"_s;
+        QTest::newRow("two columns, one field")
+            << QByteArray("Number,number\nN1,N2\n") << u"both name the field Number"_s;
+        QTest::newRow("no field named") << QByteArray("a,b\n1,2\n") << u"names no field"_s;
+        QTest::newRow("empty") << QByteArray() << u"it is empty"_s;
+    }
+    void refusals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        AppDir dir;
+        const QByteArray before = readAll(dir.entries());
+        const qint64 rows = count(dir);
+        const QString csv = dir.file(u"in.csv"_s);
+        write(csv, bytes);
+        const auto o = transfer::csv::importFile(dir.entries(), csv);
+        QVERIFY2(o.refusal.contains(reason), qPrintable(o.refusal));
+        QCOMPARE(o.added, 0);
+        QCOMPARE(count(dir), rows);
+        QCOMPARE(readAll(csv), bytes);
+        Q_UNUSED(before);
+    }
+
+    // Told to stop, or told No at the end: nothing is written.
+    void cancelWritesNothing()
+    {
+        AppDir dir;
+        const qint64 rows = count(dir);
+        const QString csv = dir.file(u"in.csv"_s);
+        QByteArray bytes = "Number\n";
+        for (int i = 0; i < 200000; ++i)
+            bytes += "N" + QByteArray::number(i) + "\n";
+        write(csv, bytes);
+        auto o = transfer::csv::importFile(dir.entries(), csv, [](qint64 done, qint64) { return done < 100000; });
+        QVERIFY(o.cancelled);
+        QCOMPARE(count(dir), rows);
+        o = transfer::csv::importFile(dir.entries(), csv, {}, [](const transfer::csv::Outcome&) { return false; });
+        QVERIFY(o.cancelled);
+        QCOMPARE(count(dir), rows);
+        QCOMPARE(transfer::csv::exportFile(dir.entries(), dir.file(u"out.csv"_s), [](qint64, qint64) { return false; }),
+                 -1);
+    }
+
+    // Without a display: export, import, and the lock of a running copy.
+    void commandLine()
+    {
+        AppDir from;
+        AppDir to(AppDir::EmptyCollection);
+        const QString csv = from.file(u"out.csv"_s);
+        QString out;
+        QCOMPARE(runTolvane({u"--export-csv"_s, csv, from.path()}, &out), 0);
+        QVERIFY2(out.contains(u"entries written"_s), qPrintable(out));
+        {
+            QLockFile held(to.file(u"Tolvane.lock"_s));
+            QVERIFY(held.tryLock(0));
+            QCOMPARE(runTolvane({u"--import-csv"_s, csv, to.path()}, &out), 1);
+            QVERIFY2(out.contains(u"open in another copy"_s), qPrintable(out));
+            QCOMPARE(count(to), 0);
+        }
+        QCOMPARE(runTolvane({u"--import-csv"_s, csv, to.path()}, &out), 0);
+        QCOMPARE(count(to), count(from));
+        write(to.file(u"bad.csv"_s), "Number,Quantity\nA,1\nB,x\n");
+        QCOMPARE(runTolvane({u"--import-csv"_s, to.file(u"bad.csv"_s), to.path()}, &out), 3);
+        QVERIFY2(out.contains(u"row 2, Quantity"_s), qPrintable(out));
+        QCOMPARE(runTolvane({u"--import-csv"_s, to.file(u"none.csv"_s), to.path()}, &out), 1);
+        QCOMPARE(runTolvane({u"--export-csv"_s}, &out), 2);
     }
 
     // The menu commands: export, then import with its preview and question.
