@@ -36,11 +36,11 @@ QString typeProblem(mode_t mode)
 {
     if (S_ISDIR(mode))
         return QStringLiteral("it is a folder");
-    const QString what = S_ISFIFO(mode)                   ? QStringLiteral("a pipe (FIFO)")
-                         : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
-                         : S_ISSOCK(mode)                 ? QStringLiteral("a socket")
-                                                          : QStringLiteral("no plain file");
-    return QStringLiteral("it is %1, not a plain file; an export writes only plain files").arg(what);
+    const QString what = S_ISFIFO(mode)                   ? QStringLiteral("it is a pipe (FIFO), not a plain file")
+                         : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("it is a device, not a plain file")
+                         : S_ISSOCK(mode)                 ? QStringLiteral("it is a socket, not a plain file")
+                                                          : QStringLiteral("it is not a plain file");
+    return what + QStringLiteral("; an export writes only plain files");
 }
 
 // What the first bytes of a plain file say it is, if it is SQLite's.
