@@ -104,6 +104,18 @@ int runTolvane(const QStringList& args, QString* out = nullptr)
 
 const QByteArray kHeader = "Number,Copy,Date,Date_,Quantity,Purchase,Notes,Country\r\n";
 
+// Whether a user without rights of their own can reach a file: every folder
+// on its way open to others.
+bool othersReach(const QString& path)
+{
+    for (QDir d = QFileInfo(path).absoluteDir();; d.cdUp()) {
+        if (!QFileInfo(d.absolutePath()).permission(QFileDevice::ExeOther))
+            return false;
+        if (d.isRoot())
+            return true;
+    }
+}
+
 // The command line as runTolvane runs it, by an unprivileged user when the
 // test runs as root, for whom a read-only file is read-only indeed.
 int runTolvaneAsAnother(const QStringList& args, QString* out)
@@ -392,6 +404,10 @@ private slots:
     {
         QFETCH(bool, backup);
         QFETCH(bool, readOnly);
+        if (readOnly && ::geteuid() == 0 &&
+            !(othersReach(tolvane()) && QFileInfo(tolvane()).permission(QFileDevice::ExeOther) &&
+              othersReach(QDir::tempPath() + u"/x"_s)))
+            QSKIP("another user cannot reach the program where it was built, or the temporary folder");
         AppDir dir;
         const qint64 rows = count(dir);
         const QString folder =
