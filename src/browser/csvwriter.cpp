@@ -1,10 +1,12 @@
 #include "browser/csvwriter.h"
 
 #include "browser/listing.h"
+#include "store/exporttarget.h"
 #include "store/objectformat.h"
 #include "store/storeerror.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace browser {
@@ -46,11 +48,17 @@ QString objectText(const QByteArray& stored)
 
 QString writeCsv(const QString& path, const Listing& listing, const QStringList& fields)
 {
-    QSaveFile file(path);
     const auto failed = [&](const QString& why) {
         return QStringLiteral("The entries could not be written to \"%1\": %2")
             .arg(QDir::toNativeSeparators(path), why);
     };
+    const auto refused = [&] {
+        return store::exportTargetProblem(path,
+                                          store::collectionFiles(QFileInfo(listing.recipe().path).absolutePath()));
+    };
+    if (const QString why = refused(); !why.isEmpty())
+        return failed(why + u'.');
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
     // The byte order mark tells spreadsheets that the text is UTF-8.
@@ -81,6 +89,11 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
     } catch (const store::StoreError& e) {
         file.cancelWriting();
         return failed(e.message());
+    }
+    // Again: the name may have been given to something else meanwhile.
+    if (const QString why = refused(); !why.isEmpty()) {
+        file.cancelWriting();
+        return failed(why + u'.');
     }
     if (!file.commit())
         return failed(file.errorString());

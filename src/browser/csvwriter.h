@@ -13,7 +13,8 @@ class Listing;
 QByteArray csvRecord(const QStringList& fields);
 
 // Writes every row of the listing, with the given fields, to path. The file
-// appears whole or not at all. Empty on success; otherwise what went wrong,
+// appears whole or not at all; a path an export must not replace
+// (store::exportTargetProblem) is refused. Empty on success; otherwise what went wrong,
 // for the user.
 QString writeCsv(const QString& path, const Listing& listing, const QStringList& fields);
 

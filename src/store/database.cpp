@@ -3,11 +3,15 @@
 #include "store/storeerror.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QUrl>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace store {
 
@@ -52,6 +56,29 @@ int nextLetter(const unsigned char* s, int n, int& i)
         return c;
     }
     return -1; // three and four byte letters are beyond the table anyway
+}
+
+// A stored text as it is. QString::fromUtf8 takes a byte order mark at the
+// start for a marker and drops it; in a stored value it is one of the
+// value's letters.
+QString storedText(const char* p, int n)
+{
+    if (n < 3 || std::memcmp(p, "\xEF\xBB\xBF", 3) != 0)
+        return QString::fromUtf8(p, n);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(p, n));
+}
+
+// Whether a database file keeps a write-ahead log, by its header.
+bool keepsLog(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(20);
+    return head.size() == 20 && head.startsWith(QByteArrayView("SQLite format 3", 16)) &&
+           (head[18] == 2 || head[19] == 2);
 }
 
 int collateText(void*, int n1, const void* v1, int n2, const void* v2)
@@ -210,7 +237,7 @@ QVariant Statement::column(int index) const
     }
     default: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
-        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, index)));
+        return QVariant(storedText(p, sqlite3_column_bytes(m_stmt, index)));
     }
     }
 }
@@ -276,8 +303,7 @@ void Database::configure(Journal journal)
     exec(QStringLiteral("PRAGMA synchronous=FULL"));
 }
 
-std::shared_ptr<Database> Database::open(const QString& path, const QString& requiredTable,
-                                         const QStringList& requiredColumns)
+void Database::checkPlainFile(const QString& path, bool writable)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -289,42 +315,110 @@ std::shared_ptr<Database> Database::open(const QString& path, const QString& req
             fileProblem(path, QStringLiteral("is not a plain file (it is a folder, a device or a pipe).")));
     if (!info.isReadable())
         throw StoreError(fileProblem(path, QStringLiteral("cannot be read.")));
-    if (!info.isWritable())
+    if (writable && !info.isWritable())
         throw StoreError(fileProblem(path, QStringLiteral("is read-only; the collection must be writable.")));
+}
 
+void Database::checkContents(const QString& requiredTable, const QStringList& requiredColumns)
+{
+    try {
+        // Reading the schema is the first thing that notices a file that is
+        // not a database or is damaged.
+        exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const StoreError& e) {
+        throw StoreError(
+            fileProblem(m_path, QStringLiteral("is damaged or is not a collection file (%1).").arg(e.message())));
+    }
+    if (requiredTable.isEmpty())
+        return;
+    const QStringList cols = columns(requiredTable);
+    if (cols.isEmpty())
+        throw StoreError(fileProblem(m_path, QStringLiteral("has no table \"%1\".").arg(requiredTable)));
+    for (const QString& c : requiredColumns) {
+        if (!cols.contains(c, Qt::CaseInsensitive))
+            throw StoreError(
+                fileProblem(m_path, QStringLiteral("has no field \"%1\" in table \"%2\".").arg(c, requiredTable)));
+    }
+}
+
+std::shared_ptr<Database> Database::open(const QString& path, const QString& requiredTable,
+                                         const QStringList& requiredColumns)
+{
+    checkPlainFile(path, true);
     QString why;
     std::shared_ptr<Database> db = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, why);
     if (!db)
         throw StoreError(fileProblem(path, QStringLiteral("cannot be opened: %1").arg(why)));
     // What the file holds is checked before any setting of it changes, so
     // that a file we refuse is left byte for byte as it was.
-    const auto damaged = [&](const StoreError& e) {
-        return StoreError(
-            fileProblem(path, QStringLiteral("is damaged or is not a collection file (%1).").arg(e.message())));
-    };
-    try {
-        // Reading the schema is the first thing that notices a file that is
-        // not a database or is damaged.
-        db->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    } catch (const StoreError& e) {
-        throw damaged(e);
-    }
-    if (!requiredTable.isEmpty()) {
-        const QStringList cols = db->columns(requiredTable);
-        if (cols.isEmpty())
-            throw StoreError(fileProblem(path, QStringLiteral("has no table \"%1\".").arg(requiredTable)));
-        for (const QString& c : requiredColumns) {
-            if (!cols.contains(c, Qt::CaseInsensitive))
-                throw StoreError(
-                    fileProblem(path, QStringLiteral("has no field \"%1\" in table \"%2\".").arg(c, requiredTable)));
-        }
-    }
+    db->checkContents(requiredTable, requiredColumns);
     try {
         db->configure();
     } catch (const StoreError& e) {
-        throw damaged(e);
+        throw StoreError(
+            fileProblem(path, QStringLiteral("is damaged or is not a collection file (%1).").arg(e.message())));
     }
     return db;
+}
+
+std::shared_ptr<Database> Database::openToRead(const QString& path, const QString& requiredTable,
+                                               const QStringList& requiredColumns)
+{
+    checkPlainFile(path, false);
+    // A file that keeps a write-ahead log cannot be read without the log and
+    // its index beside it. A read-only connection makes both when they are
+    // not there, and cannot remove them when it ends (that takes the file
+    // for writing), nor make them in a read-only folder, where it fails.
+    // With neither there, the file holds every save by itself and no
+    // connection has it open: it is read as it is, without locks (SQLite's
+    // immutable mode), which makes nothing beside it. Since a program could
+    // open and write it meanwhile, how the file looked is kept, and
+    // checkUnchanged() refuses what was read once the file was written.
+    // (A program writes into the file itself only when it folds its log in;
+    // saves before that go to the log and leave the file's pages alone. The
+    // file's times tell such a write unless it comes within the same tick
+    // of the file system's clock, a few milliseconds, as the last write
+    // before the reading began.)
+    // With a log there, the file is in use or was left by a program that
+    // ended abruptly: a read-only connection joins the log that is there.
+    // SQLite keeps the log beside the file a link leads to.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    QString name = path;
+    int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    std::optional<Stamp> stamp;
+    if (keepsLog(real) && !QFileInfo::exists(real + QStringLiteral("-wal")) &&
+        !QFileInfo::exists(real + QStringLiteral("-shm"))) {
+        stamp = stampOf(real);
+        name = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(real, "/")) +
+               QStringLiteral("?immutable=1");
+        flags |= SQLITE_OPEN_URI;
+    }
+    QString why;
+    std::shared_ptr<Database> db = connect(name, flags, why);
+    if (!db)
+        throw StoreError(fileProblem(path, QStringLiteral("cannot be opened: %1").arg(why)));
+    db->m_path = path;
+    db->m_unlocked = stamp;
+    db->checkContents(requiredTable, requiredColumns);
+    sqlite3_busy_timeout(db->m_db, 2000);
+    sqlite3_create_collation_v2(db->m_db, "TOLVANE", SQLITE_UTF8, nullptr, collateText, nullptr);
+    return db;
+}
+
+std::optional<Database::Stamp> Database::stampOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+void Database::checkUnchanged() const
+{
+    if (m_unlocked && stampOf(m_path) != m_unlocked)
+        throw StoreError(fileProblem(m_path, QStringLiteral("was written by another program while it was read; "
+                                                            "what was read is not used. Try again.")));
 }
 
 std::shared_ptr<Database> Database::connect(const QString& path, int flags, QString& why)

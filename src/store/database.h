@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,6 +41,12 @@ public:
     // one of ours. requiredTable must exist with every requiredColumn.
     static std::shared_ptr<Database> open(const QString& path, const QString& requiredTable = {},
                                           const QStringList& requiredColumns = {});
+    // Opens an existing file only to read it (an export, a look at a copy):
+    // read-only, with nothing set on it, so that its bytes, its journal mode
+    // and the files beside it stay as they were, and a read-only collection
+    // or a backup copy can be read. Throws StoreError as open does.
+    static std::shared_ptr<Database> openToRead(const QString& path, const QString& requiredTable = {},
+                                                const QStringList& requiredColumns = {});
     // Folds the write-ahead log of a file no other connection of ours has
     // open into the file itself and removes its companion files, so that the
     // file alone holds every save. False when that could not be done (the
@@ -63,6 +70,11 @@ public:
     void exec(const QString& sql);
     QStringList columns(const QString& table) const; // empty when no such table
     QString errorText() const;
+    // For a connection of openToRead, once what it read has been used:
+    // throws StoreError when the file was written meanwhile by a connection
+    // that the reading could not see (see openToRead), so that what was read
+    // may be a mixture of two states. Does nothing for any other connection.
+    void checkUnchanged() const;
 
     // Text comparison as people expect it: case ignored for every letter.
     static int compareText(const QString& a, const QString& b);
@@ -75,8 +87,20 @@ private:
     // null, with SQLite's reason in why, when the file cannot be opened.
     static std::shared_ptr<Database> connect(const QString& path, int flags, QString& why);
     void configure(Journal journal = Journal::WriteAheadLog);
+    // What open and openToRead check before the file is opened, and once it is.
+    static void checkPlainFile(const QString& path, bool writable);
+    void checkContents(const QString& requiredTable, const QStringList& requiredColumns);
+    // When the file was read without locks, how it looked before: its
+    // place, size and times.
+    struct Stamp {
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modified = 0, changed = 0; // times in nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+    static std::optional<Stamp> stampOf(const QString& path);
     sqlite3* m_db;
     QString m_path;
+    std::optional<Stamp> m_unlocked;
 };
 
 // The letters of a text without their accents and case, as the entry order

@@ -2,6 +2,7 @@
 
 #include "dates/datetexts.h"
 #include "store/database.h"
+#include "store/exporttarget.h"
 #include "store/fields.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
@@ -283,9 +284,13 @@ void writeValue(QByteArray& out, const QVariant& v)
     case QMetaType::Int:
         text = QString::number(v.toLongLong());
         break;
-    case QMetaType::QByteArray:
-        text = QString::fromUtf8(v.toByteArray());
+    case QMetaType::QByteArray: {
+        // A byte order mark at the start is part of the stored value.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        text = utf8(v.toByteArray());
         break;
+    }
     default:
         text = v.toString();
     }
@@ -421,7 +426,15 @@ QStringList fieldNames()
 
 qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Progress& progress)
 {
-    auto db = store::Database::open(entriesFile, QStringLiteral("ferlo"), store::ferloColumns());
+    const auto checkTarget = [&] {
+        const QString refused =
+            store::exportTargetProblem(csvFile, store::collectionFiles(QFileInfo(entriesFile).absolutePath()));
+        if (!refused.isEmpty())
+            throw store::StoreError(QStringLiteral("\"%1\" cannot be written: %2.").arg(csvFile, refused));
+    };
+    checkTarget();
+    // Only read: a read-only collection or a backup copy is left as it was.
+    auto db = store::Database::openToRead(entriesFile, QStringLiteral("ferlo"), store::ferloColumns());
     const QStringList fields = fieldNames();
     QStringList quoted;
     for (const QString& f : fields)
@@ -461,6 +474,13 @@ qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Prog
         }
     }
     out.write(buffer);
+    try {
+        db->checkUnchanged();
+        checkTarget(); // again: the name may have been given to something else meanwhile
+    } catch (...) {
+        out.cancelWriting();
+        throw;
+    }
     if (!out.commit())
         throw store::StoreError(QStringLiteral("\"%1\" cannot be written: %2.").arg(csvFile, out.errorString()));
     return rows;

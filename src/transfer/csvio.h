@@ -23,7 +23,10 @@ QStringList fieldNames();
 // Writes every entry of the collection file, in ID order, to csvFile (through
 // a temporary file, so that a file cut short never takes the place of
 // another). A field without a value is written empty, an empty text as "".
-// Returns the number of entries; throws store::StoreError naming the cause.
+// The collection is only read, and left as it was; a csvFile that an export
+// must not replace (store::exportTargetProblem) is refused before anything
+// is read. Returns the number of entries; throws store::StoreError naming
+// the cause.
 // False from progress: nothing is written, and -1 is returned.
 qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Progress& progress = {});
 

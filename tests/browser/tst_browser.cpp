@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +35,15 @@ using namespace Qt::StringLiterals;
 using testsupport::AppDir;
 
 namespace {
+
+// A field's text, a byte order mark at its start kept: only the one at the
+// start of the file is the file's.
+QString fieldText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(bytes);
+}
 
 // A small RFC 4180 reader, independent of the writer: quoted fields may hold
 // commas, doubled quotes and line ends; records end at CR LF (or LF).
@@ -68,7 +78,7 @@ std::vector<QStringList> parseCsv(const QByteArray& bytes, QString* error)
             }
             quoted = inQuotes = any = true;
         } else if (c == ',') {
-            record << QString::fromUtf8(field);
+            record << fieldText(field);
             field.clear();
             quoted = false;
             any = true;
@@ -79,7 +89,7 @@ std::vector<QStringList> parseCsv(const QByteArray& bytes, QString* error)
             }
             if (c == '\r')
                 ++i;
-            record << QString::fromUtf8(field);
+            record << fieldText(field);
             records.push_back(record);
             record.clear();
             field.clear();
@@ -218,6 +228,8 @@ private slots:
     void mainWindowEditsAppear();
     void remembersColumnsAndSort();
     void exportFromTheWindow();
+    void exportRefusesTheCollectionAndDevices_data();
+    void exportRefusesTheCollectionAndDevices();
 
 private:
     QTemporaryDir m_settings;
@@ -558,9 +570,11 @@ void TestBrowser::csvReadsBackAsStored()
 {
     AppDir dir;
     addRows(dir.entries());
-    testsupport::query(dir.entries(),
-                       QStringLiteral("UPDATE ferlo SET OLE_Picture = ?1, Notes = ?2 WHERE Number = 'A-1'"),
-                       {pngObject(QStringLiteral("front, \"left\".png")), QStringLiteral("ütf-8 ✓ 日本\n\"quoted\"")});
+    testsupport::query(
+        dir.entries(),
+        QStringLiteral("UPDATE ferlo SET OLE_Picture = ?1, Notes = ?2, Remarks = ?3 WHERE Number = 'A-1'"),
+        {pngObject(QStringLiteral("front, \"left\".png")), QStringLiteral("ütf-8 ✓ 日本\n\"quoted\""),
+         QString(QChar(0xFEFF) + u"begins with a byte order mark"_s)});
     Listing l(store::Database::open(dir.entries()));
     l.setSort(QStringLiteral("Number"), false);
     l.refresh();
@@ -569,10 +583,15 @@ void TestBrowser::csvReadsBackAsStored()
     QCOMPARE(browser::writeCsv(path, l, browser::allFields()), QString());
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
     QString error;
-    const auto records = parseCsv(f.readAll(), &error);
+    const auto records = parseCsv(bytes, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(int(records.size()), l.size() + 1);
+    // The file's own mark first; a stored one stays with its value.
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFNumber,"));
+    QVERIFY(bytes.contains(",\xEF\xBB\xBF"
+                           "begins with a byte order mark"));
     QCOMPARE(records[0], browser::allFields());
     const auto rows = l.readRows(0, l.size(), browser::allFields());
     for (int r = 0; r < l.size(); ++r) {
@@ -894,6 +913,48 @@ void TestBrowser::exportFromTheWindow()
     QCOMPARE(int(records.size()), 4);
     const int number = int(browser::allFields().indexOf(QStringLiteral("Number")));
     QCOMPARE(records[1][number] + records[2][number] + records[3][number], QStringLiteral("A-1A-3C-0011"));
+    t.b->close();
+}
+
+void TestBrowser::exportRefusesTheCollectionAndDevices_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("Data.mdb") << u"Data.mdb"_s << u"it is the collection's own file Data.mdb"_s;
+    QTest::newRow("Entries.MDB through a symbolic link")
+        << u"link.csv"_s << u"it is the collection's own file Entries.MDB"_s;
+    QTest::newRow("a pipe") << u"fifo.csv"_s << u"it is a pipe (FIFO), not a plain file"_s;
+}
+
+void TestBrowser::exportRefusesTheCollectionAndDevices()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    Beside t;
+    QVERIFY(t.openBrowser());
+    const QString path = t.dir.file(target);
+    if (target == u"link.csv")
+        QVERIFY(QFile::link(t.dir.entries(), path));
+    else if (target == u"fifo.csv")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const auto kind = [&] {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+    };
+    const auto before = kind();
+    ui::FileDialogRecorder::queue(path);
+    QTest::mouseClick(t.b->findChild<QPushButton*>(QStringLiteral("BrowserExport")), Qt::LeftButton);
+    QCOMPARE(ui::FileDialogRecorder::take().size(), 1);
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(u"The entries could not be written to \"%1\": %2"_s.arg(path, reason)),
+             qPrintable(shown[0]));
+    QCOMPARE(kind(), before);
+    for (const QString& file : {t.dir.entries(), t.dir.data()}) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(16).startsWith("SQLite format 3"));
+    }
     t.b->close();
 }
 

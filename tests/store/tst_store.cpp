@@ -10,6 +10,7 @@
 
 #include <QRandomGenerator>
 #include <QtTest>
+#include <optional>
 
 using namespace store;
 
@@ -52,6 +53,9 @@ private slots:
     void openErrors_data();
     void openErrors();
     void untouchedNumberStaysEmpty();
+    void readingChangesNothing_data();
+    void readingChangesNothing();
+    void readingWithoutLocksNoticesAWrite();
 };
 
 void TestStore::recordSources_data()
@@ -607,6 +611,91 @@ void TestStore::untouchedNumberStaysEmpty()
     rs.commitBoundFields();
     QCOMPARE(testsupport::query(fx.dir.entries(), QStringLiteral("SELECT Quantity IS NULL FROM ferlo")),
              QVariant(qlonglong(1)));
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A small file of three rows, closed, with nothing beside it.
+void makeSmallFile(const QString& path, Database::Journal journal)
+{
+    auto db = Database::create(path, journal);
+    db->exec(QStringLiteral("CREATE TABLE t (a TEXT)"));
+    db->exec(QStringLiteral("INSERT INTO t VALUES ('one'), ('two'), ('three')"));
+}
+
+} // namespace
+
+// A file opened only to read keeps its bytes, its journal mode and the
+// files beside it, whether it keeps a log or a rollback journal, whether a
+// writer has it open or not, and when it is read-only.
+void TestStore::readingChangesNothing_data()
+{
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<bool>("openForWriting");
+    QTest::newRow("a file that keeps a log") << true << false;
+    QTest::newRow("a file that keeps a log, open for writing") << true << true;
+    QTest::newRow("a file with a rollback journal") << false << false;
+}
+
+void TestStore::readingChangesNothing()
+{
+    QFETCH(bool, log);
+    QFETCH(bool, openForWriting);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Entries.MDB"));
+    makeSmallFile(path, log ? Database::Journal::WriteAheadLog : Database::Journal::Rollback);
+    std::shared_ptr<Database> writer;
+    if (openForWriting)
+        writer = Database::open(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray before = bytesOf(path);
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList beside = QDir(dir.path()).entryList(all);
+    {
+        const auto reader = Database::openToRead(path, QStringLiteral("t"), {QStringLiteral("a")});
+        Statement st(reader->handle(), QStringLiteral("SELECT count(*) FROM t"));
+        QVERIFY(st.step());
+        QCOMPARE(st.columnInt64(0), 3);
+        reader->checkUnchanged();
+    }
+    QCOMPARE(bytesOf(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(all), beside);
+    if (writer) // and the reader left no lock behind
+        writer->exec(QStringLiteral("INSERT INTO t VALUES ('four')"));
+}
+
+// A file that keeps a log, read with nothing beside it, is read without
+// locks: a write that reaches the file meanwhile makes what was read
+// unusable, and is told.
+void TestStore::readingWithoutLocksNoticesAWrite()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Entries.MDB"));
+    makeSmallFile(path, Database::Journal::WriteAheadLog);
+    {
+        // Its times a while ago, so that a write shows in them however coarse
+        // the file system's clock.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    const auto reader = Database::openToRead(path);
+    reader->checkUnchanged();
+    Database::open(path)->exec(QStringLiteral("INSERT INTO t VALUES ('four')")); // folded into the file at its close
+    std::optional<QString> told;
+    try {
+        reader->checkUnchanged();
+    } catch (const StoreError& e) {
+        told = e.message();
+    }
+    QVERIFY(told);
+    QVERIFY2(told->contains(QStringLiteral("was written by another program while it was read")), qPrintable(*told));
 }
 
 QTEST_GUILESS_MAIN(TestStore)

@@ -3,20 +3,29 @@
 // menu commands. Rows are named as a spreadsheet numbers them: the header is
 // row 1.
 
+#include "store/backup.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "support/collectwindow.h"
 #include "support/testsupport.h"
 #include "transfer/csvio.h"
 
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using testsupport::AppDir;
@@ -76,6 +85,9 @@ void addAwkward(const QString& entries)
          QVariant(), u""_s});
     add({u"=1+1"_s, u"No"_s, u"=cmd|' /C calc'!A0"_s, u"-x +y"_s, u"日本 ñ ç €"_s, u"Ελλάδα"_s, -3, 1e-7, -2.5,
          u"c. 1850"_s, QVariant(), u"1,000,000"_s});
+    // A value that begins with a byte-order mark is the user's too.
+    add({u"\uFEFFBOM"_s, u"No"_s, u"\uFEFF"_s, u"\uFEFFnote"_s, QVariant(), QVariant(), 1, QVariant(), QVariant(),
+         QVariant(), QVariant(), QVariant()});
 }
 
 QString tolvane() { return QCoreApplication::applicationDirPath() + u"/tolvane"_s; }
@@ -124,6 +136,61 @@ QStringList column(const AppDir& dir, const QString& field)
 }
 
 const QByteArray kHeader = "Number,Copy,Date,Date_,Quantity,Purchase,Notes,Country\r\n";
+
+// Whether a user without rights of their own can reach a file: every folder
+// on its way open to others.
+bool othersReach(const QString& path)
+{
+    for (QDir d = QFileInfo(path).absoluteDir();; d.cdUp()) {
+        if (!QFileInfo(d.absolutePath()).permission(QFileDevice::ExeOther))
+            return false;
+        if (d.isRoot())
+            return true;
+    }
+}
+
+// The command line as runTolvane runs it, by an unprivileged user when the
+// test runs as root, for whom a read-only file is read-only indeed.
+int runTolvaneAsAnother(const QStringList& args, QString* out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    p.setProcessEnvironment(env);
+    if (::geteuid() == 0)
+        p.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(126);
+        });
+    p.start(tolvane(), args);
+    if (!p.waitForFinished(60000))
+        return -2;
+    *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Every name in a folder, with a digest of the bytes of the plain files
+// among them (a pipe there is never read).
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo& f :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        out.insert(f.fileName(), f.isSymLink() ? "link to " + f.symLinkTarget().toUtf8()
+                                 : f.isFile()
+                                     ? QCryptographicHash::hash(readAll(f.filePath()), QCryptographicHash::Sha1).toHex()
+                                     : QByteArray("not a plain file"));
+    return out;
+}
+
+// The kind of thing at path, links not followed.
+mode_t kindOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
 
 } // namespace
 
@@ -391,6 +458,205 @@ private slots:
         QCOMPARE(testsupport::query(dir.entries(), u"select Obverse_Design from ferlo where ID = 5000"_s),
                  QVariant(u"Eagle"_s));
         QVERIFY(transfer::csv::describe(o).contains(u"Legend"_s));
+    }
+
+    // An export never takes the place of the collection, another database or
+    // anything that is not a plain file; an older export is replaced.
+    void exportRefusesWhatItMustNotReplace_data()
+    {
+        QTest::addColumn<QString>("target"); // set up by the test, in the collection's folder
+        QTest::addColumn<QString>("reason"); // empty: written
+        const QString own = u"it is the collection's own file "_s;
+        QTest::newRow("Entries.MDB") << u"Entries.MDB"_s << own + u"Entries.MDB"_s;
+        QTest::newRow("Data.mdb") << u"Data.mdb"_s << own + u"Data.mdb"_s;
+        QTest::newRow("a symbolic link to Entries.MDB") << u"symlink"_s << own + u"Entries.MDB"_s;
+        QTest::newRow("a hard link to Data.mdb") << u"hardlink"_s << own + u"Data.mdb"_s;
+        QTest::newRow("Entries.MDB through a linked folder") << u"linked/Entries.MDB"_s << own + u"Entries.MDB"_s;
+        QTest::newRow("the log of Entries.MDB, not there") << u"Entries.MDB-wal"_s << own + u"Entries.MDB-wal"_s;
+        QTest::newRow("another SQLite database") << u"other.db"_s << u"it is an SQLite database"_s;
+        QTest::newRow("a pipe") << u"fifo"_s << u"it is a pipe (FIFO), not a plain file"_s;
+        QTest::newRow("a device") << u"device"_s << u"it is a device, not a plain file"_s;
+        QTest::newRow("a socket") << u"socket"_s << u"it is a socket, not a plain file"_s;
+        QTest::newRow("a folder") << u"folder"_s << u"it is a folder"_s;
+        QTest::newRow("an older export") << u"old.csv"_s << QString();
+    }
+    void exportRefusesWhatItMustNotReplace()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        AppDir dir;
+        const qint64 rows = count(dir);
+        const QString path = dir.file(target);
+        const QByteArray name = QFile::encodeName(path);
+        int socket = -1;
+        const auto closeSocket = qScopeGuard([&] {
+            if (socket >= 0)
+                ::close(socket);
+        });
+        if (target == u"symlink")
+            QVERIFY(QFile::link(dir.entries(), path));
+        else if (target == u"hardlink")
+            QCOMPARE(::link(QFile::encodeName(dir.data()).constData(), name.constData()), 0);
+        else if (target.startsWith(u"linked/"))
+            QVERIFY(QFile::link(dir.path(), dir.file(u"linked"_s)));
+        else if (target == u"other.db")
+            store::Database::create(path)->exec(u"create table pictures (name text)"_s);
+        else if (target == u"fifo")
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (target == u"device" && ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("making a device node takes root");
+        else if (target == u"socket") {
+            socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        } else if (target == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (target == u"old.csv")
+            write(path, "an older export\r\n");
+        const mode_t kind = kindOf(path);
+        const auto before = snapshot(dir.path());
+
+        QString out;
+        const int status = runTolvane({u"--export-csv"_s, path, dir.path()}, &out);
+        if (reason.isEmpty()) {
+            QCOMPARE(status, 0);
+            QVERIFY2(out.contains(u"%1 entries written"_s.arg(rows)), qPrintable(out));
+            QVERIFY(readAll(path).startsWith("Number,Copy,ID,"));
+            QCOMPARE(snapshot(dir.path()).size(), before.size());
+        } else {
+            QCOMPARE(status, 1);
+            QVERIFY2(out.contains(u"\"%1\" cannot be written: "_s.arg(path) + reason), qPrintable(out));
+            QVERIFY2(!out.contains(u"written to"_s), qPrintable(out));
+            QCOMPARE(kindOf(path), kind);
+            QCOMPARE(snapshot(dir.path()), before);
+            QCOMPARE(count(dir), rows);
+        }
+    }
+
+    // Reading the collection to export it changes nothing: neither the bytes
+    // of its files nor the files in its folder, also for a backup copy (which
+    // keeps a rollback journal) and for files that cannot be written.
+    void exportChangesNothing_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<bool>("readOnly"); // files and folder
+        QTest::newRow("the collection") << false << false;
+        QTest::newRow("the collection, read-only") << false << true;
+        QTest::newRow("a backup copy") << true << false;
+        QTest::newRow("a backup copy, read-only") << true << true;
+    }
+    void exportChangesNothing()
+    {
+        QFETCH(bool, backup);
+        QFETCH(bool, readOnly);
+        if (readOnly && ::geteuid() == 0 &&
+            !(othersReach(tolvane()) && QFileInfo(tolvane()).permission(QFileDevice::ExeOther) &&
+              othersReach(QDir::tempPath() + u"/x"_s)))
+            QSKIP("another user cannot reach the program where it was built, or the temporary folder");
+        AppDir dir;
+        const qint64 rows = count(dir);
+        const QString folder =
+            backup ? store::backUpCollection(dir.path(), dir.file(u"Backups"_s), QDateTime::currentDateTime())
+                   : dir.path();
+        QTemporaryDir out;
+        // Another user may write the export, and reach the collection.
+        QVERIFY(QFile::setPermissions(out.path(), QFileDevice::Permissions(0x7777)));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+        const auto writable = qScopeGuard([&] {
+            for (const QString& f : QDir(folder).entryList(QDir::Files))
+                QFile::setPermissions(folder + u'/' + f, QFileDevice::Permissions(0x6644));
+            QFile::setPermissions(folder, QFileDevice::Permissions(0x7755));
+        });
+        if (readOnly) {
+            for (const QString& f : QDir(folder).entryList(QDir::Files))
+                QVERIFY(QFile::setPermissions(folder + u'/' + f, QFileDevice::Permissions(0x4444)));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x5555)));
+        }
+        const auto before = snapshot(folder);
+        QString said;
+        const QString csv = out.filePath(u"out.csv"_s);
+        const QStringList args{u"--export-csv"_s, csv, folder};
+        QCOMPARE(readOnly ? runTolvaneAsAnother(args, &said) : runTolvane(args, &said), 0);
+        QVERIFY2(said.contains(u"%1 entries written"_s.arg(rows)), qPrintable(said));
+        QCOMPARE(snapshot(folder), before);
+    }
+
+    // A value that begins with a byte order mark is written with it; the
+    // file itself begins with its header.
+    void exportKeepsAStoredByteOrderMark()
+    {
+        AppDir dir(AppDir::EmptyCollection);
+        const QString bom = QString(QChar(0xFEFF));
+        testsupport::query(dir.entries(), u"insert into ferlo (Number, Topic, Notes) values (?, ?, ?)"_s,
+                           {QString(bom + u"N1"_s), QString(bom + bom + u"two marks"_s), bom});
+        testsupport::query(dir.entries(), u"insert into ferlo (Number, Topic) values ('N2', cast(? as blob))"_s,
+                           {QString(bom + u"a blob"_s)});
+        const QString csv = dir.file(u"out.csv"_s);
+        QCOMPARE(transfer::csv::exportFile(dir.entries(), csv), 2);
+        const QByteArray bytes = readAll(csv);
+        QVERIFY(bytes.startsWith("Number,Copy,ID,Topic,"));
+        const QByteArray mark = "\xEF\xBB\xBF";
+        QVERIFY2(bytes.contains(QByteArray("\r\n" + mark + "N1,")), bytes.constData());
+        QVERIFY2(bytes.contains(QByteArray("," + mark + mark + "two marks,")), bytes.constData());
+        QVERIFY2(bytes.contains(QByteArray("," + mark + ",")), bytes.constData());
+        QVERIFY2(bytes.contains(QByteArray("," + mark + "a blob,")), bytes.constData());
+    }
+
+    // The menu command refuses the open collection's own file, and leaves
+    // the collection working.
+    void windowExportRefusesTheCollection()
+    {
+        CollectWindow t;
+        QVERIFY(t.open());
+        const qint64 rows = count(t.dir);
+        ui::FileDialogRecorder::queue(t.dir.entries());
+        QVERIFY(t.trigger("mnuexportcsv"));
+        QCOMPARE(ui::FileDialogRecorder::take().size(), 1);
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(u"The entries could not be exported: \"%1\" cannot be written: it is the "
+                                   "collection's own file Entries.MDB"_s.arg(t.dir.entries())),
+                 qPrintable(shown[0]));
+        QVERIFY(readAll(t.dir.entries()).startsWith("SQLite format 3"));
+        QCOMPARE(count(t.dir), rows);
+        t.w.close();
+    }
+
+    // The file dialog of the menu command (Qt's own) asks before a file that
+    // is there is replaced: No keeps it, Yes replaces it.
+    void windowExportAsksBeforeReplacing()
+    {
+        CollectWindow t;
+        QVERIFY(t.open());
+        const QString csv = t.dir.file(u"older.csv"_s);
+        write(csv, "an older export\r\n");
+        ui::FileDialogRecorder::stop(); // the real dialog
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            QString asked;
+            testsupport::onModal<QFileDialog>([&](QFileDialog* d) {
+                d->selectFile(csv);
+                testsupport::onModal<QMessageBox>([&](QMessageBox* box) {
+                    asked = box->text();
+                    box->button(answer)->click();
+                });
+                static_cast<QDialog*>(d)->accept(); // as the Save button does
+                if (d->isVisible())
+                    d->reject();
+            });
+            QVERIFY(t.trigger("mnuexportcsv"));
+            QVERIFY2(asked.contains(u"older.csv already exists"_s), qPrintable(asked));
+            if (answer == QMessageBox::No) {
+                QCOMPARE(readAll(csv), QByteArray("an older export\r\n"));
+                QCOMPARE(testsupport::messages(), QStringList());
+            } else {
+                QVERIFY(readAll(csv).startsWith("Number,"));
+                QCOMPARE(testsupport::messages().size(), 1);
+            }
+        }
+        t.w.close();
     }
 
     // Files that cannot be imported at all: nothing is written.

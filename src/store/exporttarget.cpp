@@ -1,0 +1,112 @@
+#include "store/exporttarget.h"
+
+#include "store/module1.h"
+#include "store/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store {
+
+namespace {
+
+// The file a save to path writes: QSaveFile follows symbolic links to their
+// end, even to a file that is not there yet.
+QFileInfo finalFile(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 128; --depth && info.isSymLink();)
+        info.setFile(info.symLinkTarget());
+    return info;
+}
+
+// The full name of a file, with every link in its folder's path resolved;
+// the file itself need not exist.
+QString resolvedName(const QFileInfo& info)
+{
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : folder + u'/' + info.fileName();
+}
+
+QString typeProblem(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("it is a folder");
+    const QString what = S_ISFIFO(mode)                   ? QStringLiteral("it is a pipe (FIFO), not a plain file")
+                         : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("it is a device, not a plain file")
+                         : S_ISSOCK(mode)                 ? QStringLiteral("it is a socket, not a plain file")
+                                                          : QStringLiteral("it is not a plain file");
+    return what + QStringLiteral("; an export writes only plain files");
+}
+
+// What the first bytes of a plain file say it is, if it is SQLite's.
+QString sqliteProblem(const QString& path, const struct stat& seen)
+{
+    // Not blocking, and checked to be the file that was looked at: a pipe
+    // put in its place meanwhile must not hang the program.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {}; // the save will say why it cannot write there
+    struct stat now {};
+    char head[16] = {};
+    ssize_t n = 0;
+    if (::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == seen.st_dev && now.st_ino == seen.st_ino)
+        n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (n == 16 && std::memcmp(head, "SQLite format 3", 16) == 0)
+        return QStringLiteral("it is an SQLite database; an export never replaces a database");
+    // The magic number of a write-ahead log, in either byte order of its
+    // checksums.
+    const unsigned char* h = reinterpret_cast<const unsigned char*>(head);
+    if (n >= 4 && h[0] == 0x37 && h[1] == 0x7f && h[2] == 0x06 && (h[3] == 0x82 || h[3] == 0x83))
+        return QStringLiteral("it is the log of an SQLite database; an export never replaces it");
+    return {};
+}
+
+} // namespace
+
+QStringList collectionFiles(const QString& folder)
+{
+    QStringList out;
+    for (const char* name : {kEntriesFileName, kDataFileName}) {
+        const QString file = folder + u'/' + QLatin1String(name);
+        // SQLite keeps its companions beside the file a link leads to.
+        const QString real = QFileInfo(file).canonicalFilePath();
+        for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+            out << file + QLatin1String(companion);
+            if (!real.isEmpty() && real != file)
+                out << real + QLatin1String(companion);
+        }
+    }
+    out << folder + u'/' + QLatin1String(kLockFileName);
+    return out;
+}
+
+QString exportTargetProblem(const QString& path, const QStringList& keep)
+{
+    const QFileInfo target = finalFile(path);
+    const QString name = resolvedName(target);
+    struct stat seen {};
+    const bool exists = ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &seen) == 0;
+    for (const QString& k : keep) {
+        const QFileInfo kept(k);
+        struct stat own {};
+        const bool same = exists ? ::stat(QFile::encodeName(kept.absoluteFilePath()).constData(), &own) == 0 &&
+                                       own.st_dev == seen.st_dev && own.st_ino == seen.st_ino
+                                 : !name.isEmpty() && name == resolvedName(kept);
+        if (same)
+            return QStringLiteral("it is the collection's own file %1; an export never replaces it")
+                .arg(kept.fileName());
+    }
+    if (!exists)
+        return {};
+    if (!S_ISREG(seen.st_mode))
+        return typeProblem(seen.st_mode);
+    return sqliteProblem(target.absoluteFilePath(), seen);
+}
+
+} // namespace store
