@@ -478,7 +478,7 @@ void TestBrowser::firstScreenThenTheWholeList()
             QCOMPARE(model->index(0, 1).data().toString(), whole->readRows(0, 1, model->fields()).front().value(1));
             QCOMPARE(model->index(3, 1).data().toString(), QString()); // not known yet
             QCOMPARE(model->keyAt(3), -1);
-            QTRY_VERIFY2(shown.complete(), qPrintable(when));
+            testsupport::waitUntil([&] { return shown.complete(); });
             QVERIFY2(keys(shown, shown.size()) == keys(*whole, whole->size()), qPrintable(when));
             QVERIFY2(shown.totals() == whole->totals(), qPrintable(when));
             QVERIFY(!model->index(3, 1).data().toString().isEmpty());
@@ -849,7 +849,7 @@ void TestBrowser::filtersWithAccentsAndWords()
     QCOMPARE(t.column("Number"), (QStringList{u"A-3"_s}));
     // Typing on, without Return, applies after a pause.
     QTest::keyClicks(t.b->filterBox(), QStringLiteral("x"));
-    QTRY_COMPARE(t.b->model().rowCount(), 0);
+    testsupport::waitUntil([&] { return t.b->model().rowCount() == 0; });
     QVERIFY(t.b->countLine()->text().startsWith(QStringLiteral("0 of %1 entries").arg(all)));
     t.type(QString());
     QCOMPARE(t.b->model().rowCount(), all);

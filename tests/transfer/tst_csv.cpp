@@ -86,7 +86,7 @@ int runTolvane(const QStringList& args, QString* out = nullptr)
     env.remove(u"QT_QPA_PLATFORM"_s);
     p.setProcessEnvironment(env);
     p.start(tolvane(), args);
-    p.waitForFinished(60000);
+    p.waitForFinished(-1);
     if (out)
         *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -517,7 +517,9 @@ void TestObjects::damagedValueShowsEmptyAndIsKept()
     QByteArray damaged = encoded(embedded(QStringLiteral("a.png"), pngBytes(Qt::blue)));
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
     t.store(t.id(), damaged);
-    const Seen seen = t.objectWindow([](OLEForm*) { QTest::qWait(20); });
+    // The window tells of the damage once it is shown.
+    const auto told = [](OLEForm*) { testsupport::waitUntil([] { return ui::MessageRecorder::waiting() > 0; }); };
+    const Seen seen = t.objectWindow(told);
     QVERIFY(seen.shown);
     QVERIFY(seen.empty);
     const QStringList shown = testsupport::messages();
@@ -530,7 +532,7 @@ void TestObjects::damagedValueShowsEmptyAndIsKept()
     // A value that is not ours at all, such as text.
     testsupport::query(t.dir.entries(), QStringLiteral("UPDATE ferlo SET OLE_Picture = 'picture' WHERE ID = ?1"),
                        {t.id().toLongLong()});
-    QVERIFY(t.objectWindow([](OLEForm*) { QTest::qWait(20); }).empty);
+    QVERIFY(t.objectWindow(told).empty);
     QCOMPARE(testsupport::messages().size(), 1);
 
     // Delete Object then removes it for good.
