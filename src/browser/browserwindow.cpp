@@ -160,7 +160,9 @@ void Browser::updateCountLine()
 {
     const Listing& l = m_model->listing();
     // The totals come with the whole list, a moment after the first screen.
-    const auto money = [&](qint64 hundredths) { return l.complete() ? moneyText(hundredths) : QStringLiteral("..."); };
+    const auto money = [&](const store::MoneySum& sum) {
+        return l.complete() ? moneyText(sum) : QStringLiteral("...");
+    };
     m_count->setText(QStringLiteral("%1 of %2 entries      Purchase Value: %3      Current Value: %4")
                          .arg(QLocale().toString(l.size()), QLocale().toString(l.total()), money(l.totals().purchase),
                               money(l.totals().presentDay)));

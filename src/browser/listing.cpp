@@ -43,12 +43,27 @@ store::FieldType typeOf(const QString& field)
     return f ? f->type : store::FieldType::Text;
 }
 
-qint64 hundredths(sqlite3_stmt* st, int col)
+store::MoneySum hundredths(sqlite3_stmt* st, int col)
 {
-    const int t = sqlite3_column_type(st, col);
-    if (t != SQLITE_INTEGER && t != SQLITE_FLOAT)
-        return 0; // a text another program put there counts for nothing
-    return qint64(std::llround(sqlite3_column_double(st, col) * 100.0));
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return store::MoneySum::ofWhole(sqlite3_column_int64(st, col));
+    case SQLITE_FLOAT:
+        return store::MoneySum::ofNumber(sqlite3_column_double(st, col));
+    case SQLITE_TEXT: {
+        // Another program's text: an empty one is no value, any other is
+        // no number (the column keeps every number as a number).
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const std::string_view text(p ? p : "", size_t(sqlite3_column_bytes(st, col)));
+        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            return {};
+        return store::MoneySum::notANumber();
+    }
+    default:
+        return store::MoneySum::notANumber();
+    }
 }
 
 // What the scan function needs: the filter and the kind of each field.
@@ -207,6 +222,8 @@ QString moneyText(qint64 hundredths)
     return (negative ? QStringLiteral("-") : QString()) + whole + u'.' +
            QStringLiteral("%1").arg(v % 100, 2, 10, QLatin1Char('0'));
 }
+
+QString moneyText(const store::MoneySum& sum) { return sum.exact() ? moneyText(sum.hundredths()) : sum.notAdded(); }
 
 Listing::Listing(std::shared_ptr<store::Database> db) : m_db(std::move(db))
 {

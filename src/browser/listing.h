@@ -5,6 +5,7 @@
 // for fresh from the file, a page of keys at a time.
 
 #include "browser/textfilter.h"
+#include "store/money.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,10 +26,10 @@ class Statement;
 namespace browser {
 
 // Sums of money in hundredths, so that a total is the exact sum of what is
-// shown.
+// shown, or says why it cannot be.
 struct Totals {
-    qint64 purchase = 0;
-    qint64 presentDay = 0;
+    store::MoneySum purchase;
+    store::MoneySum presentDay;
     bool operator==(const Totals&) const = default;
 };
 
@@ -37,6 +38,8 @@ struct Totals {
 QString valueText(const QString& field, const QVariant& value);
 // "1,234.50": hundredths as the totals line writes them.
 QString moneyText(qint64 hundredths);
+// A total as the totals line writes it: the figure, or why there is none.
+QString moneyText(const store::MoneySum& sum);
 
 class Listing {
 public:

@@ -1,12 +1,10 @@
 #include "browser/thumbnails.h"
 
 #include "store/objectformat.h"
+#include "ui/picturereader.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMetaObject>
 #include <exception>
 
@@ -19,31 +17,13 @@ QImage decodeThumbnail(const QByteArray& stored, int size)
         return {};
     // An embedded picture is read from its bytes, a linked one from its
     // file, when that is a plain file (a pipe would hold the worker).
-    QByteArray data = object.value->data;
-    QBuffer buffer(&data);
-    QFile file(object.value->linkPath);
-    QIODevice* device = &buffer;
+    const ui::PictureRequest request{QSize(size, size)};
     if (object.value->kind == store::EntryObject::Kind::Linked) {
         if (!QFileInfo(object.value->linkPath).isFile())
             return {};
-        device = &file;
+        return ui::readPicture(object.value->linkPath, request);
     }
-    if (!device->open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(device);
-    reader.setAutoTransform(true);
-    QSize full = reader.size();
-    if (full.isValid() && !full.isEmpty()) {
-        // Large pictures are decoded at the size shown, where the format
-        // allows it.
-        reader.setScaledSize(full.scaled(size, size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.width() > size || image.height() > size)
-        image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return ui::readPicture(object.value->data, request);
 }
 
 Thumbnails::Thumbnails(std::function<QByteArray(qint64)> read, QObject* parent)

@@ -29,6 +29,7 @@
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
+#include "ui/picturereader.h"
 #include "ui/pictures.h"
 #include "ui/textboxes.h"
 #include "ui/twips.h"
@@ -429,8 +430,7 @@ bool Collect::load(bool showSplash)
         return false;
     if (!jet::convertIfNeeded(this))
         return false;
-    QPixmap banner(store::appFile(QStringLiteral("Binder32.bmp")));
-    m_banner->setPixmap(banner);
+    m_banner->setPixmap(QPixmap::fromImage(ui::readPicture(store::appFile(QStringLiteral("Binder32.bmp")), {})));
     const bool ok = run([this] {
         store::checkEntriesFile(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
         store::checkDataFile(store::appFile(QString::fromLatin1(store::kDataFileName)));

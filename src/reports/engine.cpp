@@ -4,16 +4,16 @@
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/module1.h"
+#include "store/money.h"
 #include "store/objectformat.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/tablerows.h"
+#include "ui/picturereader.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <algorithm>
 #include <cmath>
 
@@ -73,74 +73,68 @@ int compareValues(const QString& a, const QString& b, bool numbers)
     return store::Database::compareText(a, b);
 }
 
-// A value in hundredths when it is a plain decimal with at most two
-// decimals and small enough to add up without loss.
-bool toCents(const QString& text, qint64& cents)
+// A value as hundredths. A plain decimal is read on its digits, rounded half
+// away from zero at the second decimal as it prints, so that a total is the
+// sum of what its rows show; any other way of writing a number is rounded to
+// the nearest hundredth, as the browser does.
+store::MoneySum centsOf(const QString& text)
 {
-    static constexpr qint64 kMost = qint64(1) << 52;
     const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        cents = 0;
-        return true;
-    }
+    if (t.isEmpty())
+        return {};
     const bool negative = t.startsWith(u'-');
     qsizetype i = negative ? 1 : 0;
-    qint64 whole = 0;
+    qint64 cents = 0;
     int decimals = -1;
-    qint64 frac = 0;
-    bool digits = false;
-    for (; i < t.size(); ++i) {
+    bool digits = false, roundUp = false, plain = true;
+    for (; i < t.size() && plain; ++i) {
         const QChar c = t[i];
         if (c == u'.' && decimals < 0) {
             decimals = 0;
             continue;
         }
-        if (c < u'0' || c > u'9')
-            return false;
+        if (c < u'0' || c > u'9') {
+            plain = false;
+            break;
+        }
         digits = true;
-        if (decimals < 0) {
-            whole = whole * 10 + (c.unicode() - u'0');
-            if (whole > kMost / 100)
-                return false;
-        } else if (++decimals <= 2) {
-            frac = frac * 10 + (c.unicode() - u'0');
-        } else if (c != u'0') {
-            return false;
+        const int d = c.unicode() - u'0';
+        if (decimals < 0 || ++decimals <= 2) {
+            if (__builtin_mul_overflow(cents, qint64(10), &cents) || __builtin_add_overflow(cents, qint64(d), &cents))
+                return store::MoneySum::tooLarge();
+        } else if (decimals == 3) {
+            roundUp = d >= 5;
         }
     }
-    if (!digits)
-        return false;
-    if (decimals == 1)
-        frac *= 10;
-    cents = (whole * 100 + frac) * (negative ? -1 : 1);
-    return true;
+    if (!plain || !digits) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        return ok ? store::MoneySum::ofNumber(v) : store::MoneySum::notANumber();
+    }
+    for (int missing = std::max(decimals, 0); missing < 2; ++missing)
+        if (__builtin_mul_overflow(cents, qint64(10), &cents))
+            return store::MoneySum::tooLarge();
+    if (roundUp && __builtin_add_overflow(cents, qint64(1), &cents))
+        return store::MoneySum::tooLarge();
+    return store::MoneySum::ofHundredths(negative ? -cents : cents);
 }
 
 // The total of a column as it prints: added up exactly in hundredths, so that
-// the total of a million entries is the sum of what their rows show; a column
-// of figures beyond that falls back to the sum in floating point.
-QString exactSum(const QList<ReportDocument::Row>& rows, qsizetype at, double approximate)
+// the total of a million entries is the sum of what their rows show; a total
+// that cannot be exact says why instead.
+QString exactSum(const QList<ReportDocument::Row>& rows, qsizetype at)
 {
-    static constexpr qint64 kMost = qint64(1) << 62;
-    qint64 sum = 0;
-    for (const auto& row : rows) {
-        qint64 cents = 0;
-        if (!toCents(row.values[at], cents)) {
-            bool ok = false;
-            row.values[at].toDouble(&ok);
-            if (!ok)
-                continue; // not a number: counts as nothing, as before
-            return QString::number(approximate, 'f', 2);
-        }
-        sum += cents;
-        if (sum > kMost || sum < -kMost)
-            return QString::number(approximate, 'f', 2);
-    }
-    const qint64 whole = (sum < 0 ? -sum : sum) / 100, frac = (sum < 0 ? -sum : sum) % 100;
+    store::MoneySum sum;
+    for (const auto& row : rows)
+        sum += centsOf(row.values[at]);
+    if (!sum.exact())
+        return sum.notAdded();
+    const qint64 cents = sum.hundredths();
+    const quint64 size = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
     return QStringLiteral("%1%2.%3")
-        .arg(sum < 0 ? QStringLiteral("-") : QString())
-        .arg(whole)
-        .arg(frac, 2, 10, QLatin1Char('0'));
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(size / 100)
+        .arg(size % 100, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -170,18 +164,8 @@ QImage pictureOfObject(const QByteArray& stored, const QSize& most)
     const QByteArray bytes = pictureBytes(stored);
     if (bytes.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    // A phone's picture stands upright as its orientation mark says; the
-    // reduced size is asked for in the picture's own, unturned, orientation.
-    reader.setAutoTransform(true);
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize size = reader.size();
-    const QSize limit = turned ? most.transposed() : most;
-    if (limit.isValid() && size.isValid() && (size.width() > limit.width() || size.height() > limit.height()))
-        reader.setScaledSize(size.scaled(limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    // A phone's picture stands upright as its orientation mark says.
+    return ui::readPicture(bytes, {most});
 }
 
 QSize pictureSizeOfObject(const QByteArray& stored)
@@ -189,18 +173,7 @@ QSize pictureSizeOfObject(const QByteArray& stored)
     const QByteArray bytes = pictureBytes(stored);
     if (bytes.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize size = reader.size();
-    if (size.isValid() && !size.isEmpty()) {
-        // A picture whose data is damaged past its header is none.
-        reader.setScaledSize(size.scaled(QSize(64, 64), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-        return reader.read().isNull() ? QSize() : turned ? size.transposed() : size;
-    }
-    return reader.read().size(); // a format that does not tell its size first
+    return ui::pictureSize(bytes);
 }
 
 EngineHooks& engineHooks()
@@ -392,7 +365,7 @@ ReportDocument ReportEngine::prepare(const Preparing& progress) const
         for (const auto& row : doc.rows)
             sum += row.values[at].toDouble();
         doc.totals << sum;
-        doc.totalTexts << exactSum(doc.rows, at, sum);
+        doc.totalTexts << exactSum(doc.rows, at);
     }
 
     doc.objectOf = [db](qint64 id) {

@@ -874,12 +874,9 @@ private:
         if (!m_doc.objectOf || item.row < 0)
             return;
         const QSize most = (item.rect.size() * kPictureDpi / (m_mm * 25.4)).toSize().expandedTo(QSize(1, 1));
-        QImage image = pictureOfObject(m_doc.objectOf(m_doc.rows[item.row].id), most);
+        const QImage image = pictureOfObject(m_doc.objectOf(m_doc.rows[item.row].id), most);
         if (image.isNull())
             return;
-        // A format that cannot be read down comes whole.
-        if (image.width() > most.width() || image.height() > most.height())
-            image = image.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         m_p.drawImage(item.rect, image);
     }
 

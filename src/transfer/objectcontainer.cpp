@@ -1,16 +1,16 @@
 #include "transfer/objectcontainer.h"
 
 #include "ui/messagebox.h"
+#include "ui/picturereader.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
 
@@ -116,20 +116,16 @@ void ObjectContainer::showObject()
     m_image = QImage();
     m_scaled = QPixmap();
     if (m_object && m_object->isImage()) {
-        // A phone's picture stands upright as its orientation mark says.
+        // Read at most at the size of the screen, the most the window can
+        // show; a phone's picture stands upright as its orientation mark says.
+        const QScreen* shownOn = screen();
+        const ui::PictureRequest request{shownOn ? shownOn->size() * shownOn->devicePixelRatio() : QSize()};
         if (m_object->kind == store::EntryObject::Kind::Embedded) {
-            QBuffer buffer;
-            buffer.setData(m_object->data);
-            QImageReader reader(&buffer);
-            reader.setAutoTransform(true);
-            m_image = reader.read();
+            m_image = ui::readPicture(m_object->data, request);
         } else {
             const QFileInfo link(m_object->linkPath);
-            if (link.isFile() && link.size() <= store::kMaxEmbeddedBytes) {
-                QImageReader reader(m_object->linkPath);
-                reader.setAutoTransform(true);
-                m_image = reader.read();
-            }
+            if (link.isFile() && link.size() <= store::kMaxEmbeddedBytes)
+                m_image = ui::readPicture(m_object->linkPath, request);
         }
     }
     update();

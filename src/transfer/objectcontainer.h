@@ -36,7 +36,8 @@ public:
     const QString& damage() const { return m_damage; }
     // True when a picture is shown.
     bool showsPicture() const { return !m_image.isNull(); }
-    // The picture shown, upright; null when none is.
+    // The picture shown, upright, read at most at the screen's size; null
+    // when none is (also for a picture past the limit of ui::readPicture).
     const QImage& picture() const { return m_image; }
 
     // Opens the object in the program the desktop chooses for it: an

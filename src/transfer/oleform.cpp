@@ -9,6 +9,7 @@
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
+#include "ui/picturereader.h"
 #include "ui/twips.h"
 
 #include <QAction>
@@ -97,9 +98,9 @@ OLEForm::~OLEForm() { m_data1.unbindAll(); }
 
 void OLEForm::load()
 {
-    QPixmap banner;
     const QString bannerFile = store::appFile(QStringLiteral("Binder32.bmp"));
-    if (!banner.load(bannerFile))
+    const QPixmap banner = QPixmap::fromImage(ui::readPicture(bannerFile, {}));
+    if (banner.isNull())
         throw store::StoreError(QStringLiteral("The picture \"%1\" cannot be read.").arg(bannerFile));
     m_image1->setPixmap(banner);
 

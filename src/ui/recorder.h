@@ -27,6 +27,8 @@ public:
         out.swap(state().asked);
         return out;
     }
+    // How many were asked and not yet taken (a test waits for one to come).
+    static int waiting() { return int(state().asked.size()); }
     static int pendingAnswers() { return int(state().replies.size()); }
     static int unexpected() { return state().unexpected; }
 

@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 #include <set>
 #include <sys/stat.h>
 
@@ -222,6 +223,8 @@ private slots:
     void thumbnails();
 
     void opensFromTheToolsMenu();
+    void totalLineSaysWhenItCannotAdd_data();
+    void totalLineSaysWhenItCannotAdd();
     void sortsByHeading();
     void filtersWithAccentsAndWords();
     void doubleClickShowsTheEntryInTheMainWindow();
@@ -422,8 +425,9 @@ void TestBrowser::totalsAreExactSums()
             purchase += qRound64(r.value(0).toDouble() * 100);
             present += qRound64(r.value(1).toDouble() * 100);
         }
-        QCOMPARE(l.totals().purchase, purchase);
-        QCOMPARE(l.totals().presentDay, present);
+        QVERIFY(l.totals().purchase.exact() && l.totals().presentDay.exact());
+        QCOMPARE(l.totals().purchase.hundredths(), purchase);
+        QCOMPARE(l.totals().presentDay.hundredths(), present);
     }
     QCOMPARE(browser::moneyText(123456789), QStringLiteral("1,234,567.89"));
     QCOMPARE(browser::moneyText(5), QStringLiteral("0.05"));
@@ -486,7 +490,7 @@ void TestBrowser::firstScreenThenTheWholeList()
             QCOMPARE(model->index(0, 1).data().toString(), whole->readRows(0, 1, model->fields()).front().value(1));
             QCOMPARE(model->index(3, 1).data().toString(), QString()); // not known yet
             QCOMPARE(model->keyAt(3), -1);
-            QTRY_VERIFY2(shown.complete(), qPrintable(when));
+            testsupport::waitUntil([&] { return shown.complete(); });
             QVERIFY2(keys(shown, shown.size()) == keys(*whole, whole->size()), qPrintable(when));
             QVERIFY2(shown.totals() == whole->totals(), qPrintable(when));
             QVERIFY(!model->index(3, 1).data().toString().isEmpty());
@@ -553,6 +557,26 @@ void TestBrowser::followsWritesOfAnyRecordSet()
     purchase.v = 1.01; // still matches, the total moves
     rs.commitBoundFields();
     check("after a change of its value");
+    // Past what hundredths hold and back: the total says so, then is exact again.
+    const auto exact = [&] { return model.listing().totals().purchase.exact(); };
+    purchase.v = 1e300;
+    rs.commitBoundFields();
+    check("after a value too large to add");
+    QVERIFY(!exact());
+    purchase.v = 9e16;
+    rs.commitBoundFields();
+    check("after a large value");
+    QVERIFY(exact());
+    rs.findFirst(QStringLiteral("Number = \"A-1\""));
+    QVERIFY(!rs.noMatch());
+    purchase.v = 9e16; // two of them pass 64 bits
+    rs.commitBoundFields();
+    check("after a sum past 64 bits");
+    QVERIFY(!exact());
+    purchase.v = 10.25;
+    rs.commitBoundFields();
+    check("after a sum back within 64 bits");
+    QVERIFY(exact());
     metal.v = QStringLiteral("Copper"); // no longer matches
     rs.commitBoundFields();
     check("after a change that drops it");
@@ -682,6 +706,7 @@ void TestBrowser::thumbnails()
 namespace {
 
 struct Beside : testsupport::CollectWindow {
+    using testsupport::CollectWindow::CollectWindow;
     browser::Browser* b = nullptr;
     bool openBrowser()
     {
@@ -754,6 +779,45 @@ void TestBrowser::opensFromTheToolsMenu()
     t.b->close();
 }
 
+void TestBrowser::totalLineSaysWhenItCannotAdd_data()
+{
+    QTest::addColumn<QVariantList>("purchases"); // as stored, one entry each
+    QTest::addColumn<QString>("shown");
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString tooLarge = u"too large to add"_s, notNumbers = u"not all numbers"_s;
+    QTest::newRow("infinity") << QVariantList{1.5, inf} << tooLarge;
+    QTest::newRow("minus infinity") << QVariantList{1.5, -inf} << tooLarge;
+    QTest::newRow("not a number (SQLite keeps it as empty)")
+        << QVariantList{1.5, std::numeric_limits<double>::quiet_NaN()} << u"1.50"_s;
+    QTest::newRow("1e300") << QVariantList{1e300} << tooLarge;
+    QTest::newRow("5e16 twice") << QVariantList{5e16, 5e16} << tooLarge;
+    QTest::newRow("-5e16 twice") << QVariantList{-5e16, -5e16} << tooLarge;
+    QTest::newRow("5e16 twice less 5e16: past 64 bits and back")
+        << QVariantList{5e16, 5e16, -5e16} << u"50,000,000,000,000,000.00"_s;
+    QTest::newRow("the most the box takes, twice") << QVariantList{9999999.99, 9999999.99} << u"19,999,999.98"_s;
+    QTest::newRow("the largest whole hundredths a double holds, twice")
+        << QVariantList{90071992547409.91, 90071992547409.91} << u"180,143,985,094,819.82"_s;
+    QTest::newRow("a text") << QVariantList{1.5, u"twelve"_s} << notNumbers;
+    QTest::newRow("a text and a value too large") << QVariantList{u"twelve"_s, inf} << notNumbers;
+    QTest::newRow("an empty text is no value") << QVariantList{1.5, u""_s, u"  "_s} << u"1.50"_s;
+    QTest::newRow("nothing stored") << QVariantList{QVariant()} << u"0.00"_s;
+}
+
+void TestBrowser::totalLineSaysWhenItCannotAdd()
+{
+    QFETCH(QVariantList, purchases);
+    QFETCH(QString, shown);
+    Beside t(AppDir::EmptyCollection);
+    for (int i = 0; i < purchases.size(); ++i)
+        testsupport::query(t.dir.entries(),
+                           u"INSERT INTO ferlo (Number, Purchase, Copy, ferlo) VALUES (?1, ?2, 'No', 'Ferlo')"_s,
+                           {u"T-%1"_s.arg(i), purchases[i]});
+    QVERIFY(t.openBrowser());
+    QCOMPARE(t.b->countLine()->text(),
+             u"%1 of %1 entries      Purchase Value: %2      Current Value: 0.00"_s.arg(purchases.size()).arg(shown));
+    t.b->close();
+}
+
 void TestBrowser::sortsByHeading()
 {
     Beside t;
@@ -804,7 +868,7 @@ void TestBrowser::filtersWithAccentsAndWords()
     QCOMPARE(t.column("Number"), (QStringList{u"A-3"_s}));
     // Typing on, without Return, applies after a pause.
     QTest::keyClicks(t.b->filterBox(), QStringLiteral("x"));
-    QTRY_COMPARE(t.b->model().rowCount(), 0);
+    testsupport::waitUntil([&] { return t.b->model().rowCount() == 0; });
     QVERIFY(t.b->countLine()->text().startsWith(QStringLiteral("0 of %1 entries").arg(all)));
     t.type(QString());
     QCOMPARE(t.b->model().rowCount(), all);

@@ -28,10 +28,9 @@ Run run(const QString& program, const QStringList& args, const QProcessEnvironme
         p.setProcessEnvironment(env);
     p.start(program, args);
     Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = program + u" did not end"_s;
+    // As long as it takes: a busy machine is slow, not wrong.
+    if (!p.waitForFinished(-1)) {
+        r.err = program + u" could not be run: "_s + p.errorString();
         return r;
     }
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

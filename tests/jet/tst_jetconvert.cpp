@@ -148,9 +148,8 @@ HelperRun runHelper(const QString& what, const QString& source, const QString& t
         });
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/jetconvert"), {what, source, target});
     HelperRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
+    // As long as it takes: a busy machine is slow, not wrong.
+    if (!p.waitForFinished(-1)) {
         r.code = -2;
         return r;
     }

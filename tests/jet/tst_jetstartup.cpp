@@ -11,10 +11,12 @@
 #include "support/testsupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
 
 using jetwriter::Version;
 using mainwindow::Collect;
@@ -268,25 +270,29 @@ void TestJetStartup::cancelWhileConvertingChangesNothing()
     Window t;
     QVERIFY(writeFile(t.dir.entries(), fixture::collection(Version::Jet4).entriesFile));
     QTemporaryDir helpers;
-    // It starts the new file, says how far it got, then takes its time.
-    jet::setConverterProgram(fakeHelper(helpers, "printf 'half' > \"$3\"\necho 'progress 5 10'\nexec sleep 60\n"));
+    // It starts the new file, says how far it got, tells its process number,
+    // then never ends by itself: if the program waited for it, the test would
+    // not end either.
+    const QString pidFile = helpers.filePath(QStringLiteral("pid"));
+    jet::setConverterProgram(fakeHelper(helpers, "printf 'half' > \"$3\"\necho $$ > '" + QFile::encodeName(pidFile) +
+                                                     "'\necho 'progress 5 10'\nexec sleep 1000000\n"));
     const auto before = folder(t.dir.path());
     ui::MessageRecorder::queue(ui::Answer::Ok);
     int shownAt = -1;
     testsupport::onModal<QProgressDialog>([&shownAt](QProgressDialog* p) {
         // The window answers while the helper works; Cancel stops it.
-        QElapsedTimer waited;
-        waited.start();
-        while (p->value() != 50 && waited.elapsed() < 5000)
-            QTest::qWait(20);
+        testsupport::waitUntil([p] { return p->value() == 50; });
         shownAt = p->value();
         if (auto* cancel = p->findChild<QPushButton*>())
             cancel->click();
     });
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(!t.w.load(false));
-    QVERIFY(clock.elapsed() < 30000); // the helper was stopped, not waited for
+    // The helper was stopped, not waited for: it is gone.
+    QFile pid(pidFile);
+    QVERIFY(pid.open(QIODevice::ReadOnly));
+    const pid_t helper = pid_t(pid.readAll().trimmed().toInt());
+    QVERIFY(helper > 0);
+    QVERIFY(::kill(helper, 0) != 0 && errno == ESRCH);
     QCOMPARE(shownAt, 50);
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 2);

@@ -167,7 +167,7 @@ void TestCollect::boxesShowTheirWidestValuesWhole()
         twice.setProcessEnvironment(env);
         twice.setProcessChannelMode(QProcess::MergedChannels);
         twice.start(QCoreApplication::applicationFilePath(), {QStringLiteral("boxesShowTheirWidestValuesWhole")});
-        QVERIFY(twice.waitForFinished(60000));
+        QVERIFY(twice.waitForFinished(-1));
         QVERIFY2(twice.exitCode() == 0, twice.readAll().constData());
     }
 

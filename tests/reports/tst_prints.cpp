@@ -24,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -680,23 +681,28 @@ void TestPrints::longReportTakesClicksWhileItIsDrawn()
         },
         [&](QWidget* w) {
             auto* d = qobject_cast<QProgressDialog*>(w);
-            // A timer of the window ticks while the report is drawn, then the
-            // Cancel button is pressed with the mouse.
-            auto* ticker = new QTimer(d);
-            ticker->setInterval(1);
-            QObject::connect(ticker, &QTimer::timeout, d, [&ticks, &cancelledAt, d, ticker] {
-                if (++ticks < 3)
+            auto* bar = d->findChild<QProgressBar*>();
+            if (!bar) {
+                d->close();
+                return;
+            }
+            // Three steps into the drawing a mouse click on Cancel is posted:
+            // the window takes it while the report is still drawn.
+            QObject::connect(bar, &QProgressBar::valueChanged, d, [&ticks, &cancelledAt, d] {
+                if (++ticks != 3)
                     return;
-                ticker->stop();
-                cancelledAt = d->value();
-                if (auto* cancel = d->findChild<QPushButton*>())
-                    QTest::mouseClick(cancel, Qt::LeftButton);
+                QMetaObject::invokeMethod(
+                    d,
+                    [&cancelledAt, d] {
+                        cancelledAt = d->value();
+                        if (auto* cancel = d->findChild<QPushButton*>())
+                            QTest::mouseClick(cancel, Qt::LeftButton);
+                    },
+                    Qt::QueuedConnection);
             });
-            ticker->start();
-        },
-        60000);
+        });
     t.clickPrint();
-    QCOMPARE(ticks, 3);
+    QVERIFY(ticks >= 3);
     QVERIFY2(cancelledAt >= 0 && cancelledAt < 1000, qPrintable(QString::number(cancelledAt)));
     QVERIFY(t.prints->isVisible());
     QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == t.prints.get());

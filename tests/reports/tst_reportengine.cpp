@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QtTest>
+#include <limits>
 
 using namespace reports;
 using namespace Qt::StringLiterals;
@@ -80,6 +81,8 @@ private slots:
     void missingCollectionIsNamed();
     void fullDetailsShowImagePictures();
     void longReportHasManyPagesAndProgress();
+    void totalsSayWhenTheyCannotAdd_data();
+    void totalsSayWhenTheyCannotAdd();
     void stoppedPdfLeavesNoFile();
     void unwritablePdfSaysWhy();
     void widestValuesPrintWhole_data();
@@ -413,6 +416,46 @@ void TestReportEngine::fullDetailsShowImagePictures()
     QCOMPARE(pictured, (QStringList{u"C-0001"_s, u"C-0007"_s}));
     QVERIFY(renderToPdf(doc, pdf));
     QVERIFY(QFileInfo(pdf).size() > 0);
+}
+
+void TestReportEngine::totalsSayWhenTheyCannotAdd_data()
+{
+    QTest::addColumn<QVariantList>("purchases"); // as stored, one entry each
+    QTest::addColumn<QString>("total");
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString tooLarge = u"too large to add"_s;
+    QTest::newRow("infinity") << QVariantList{1.5, inf} << tooLarge;
+    QTest::newRow("minus infinity") << QVariantList{1.5, -inf} << tooLarge;
+    QTest::newRow("1e300") << QVariantList{1e300} << tooLarge;
+    QTest::newRow("5e16 twice") << QVariantList{5e16, 5e16} << tooLarge;
+    QTest::newRow("5e16 twice less 5e16: past 64 bits and back")
+        << QVariantList{5e16, 5e16, -5e16} << u"50000000000000000.00"_s;
+    QTest::newRow("the most the box takes, twice") << QVariantList{9999999.99, 9999999.99} << u"19999999.98"_s;
+    QTest::newRow("a text") << QVariantList{1.5, u"twelve"_s} << u"not all numbers"_s;
+    QTest::newRow("an empty text is no value") << QVariantList{1.5, u""_s} << u"1.50"_s;
+}
+
+void TestReportEngine::totalsSayWhenTheyCannotAdd()
+{
+    QFETCH(QVariantList, purchases);
+    QFETCH(QString, total);
+    Collection c(AppDir::EmptyCollection);
+    for (int i = 0; i < purchases.size(); ++i)
+        testsupport::query(c.dir.entries(),
+                           u"INSERT INTO ferlo (Number, Purchase, Present_day, Copy, ferlo) "
+                           u"VALUES (?1, ?2, 1, 'No', 'Ferlo')"_s,
+                           {u"T-%1"_s.arg(i), purchases[i]});
+    ReportEngine e;
+    e.setReportFileName(c.file("Co_Value.rpt"));
+    const ReportDocument doc = e.prepare();
+    QCOMPARE(doc.rows.size(), purchases.size());
+    QCOMPARE(doc.tmpl.totals, (QStringList{u"Purchase"_s, u"Present_day"_s}));
+    QCOMPARE(doc.totalTexts, (QStringList{total, u"%1.00"_s.arg(purchases.size())}));
+    // And so it prints, in the Purchase column.
+    const QString pdf = c.dir.file(QStringLiteral("totals.pdf"));
+    QVERIFY(renderToPdf(doc, pdf));
+    if (reportfixture::havePdfToText() && !total.contains(u'.'))
+        QVERIFY2(reportfixture::pdfText(pdf).contains(total), qPrintable(reportfixture::pdfText(pdf)));
 }
 
 void TestReportEngine::longReportHasManyPagesAndProgress()

@@ -1,5 +1,6 @@
-// A process that saves entries is killed at random moments; every save it
-// reported done must be in the file afterwards, and the file must be sound.
+// A process that saves entries is killed at random moments, each time after it
+// has reported at least one save; every save it reported done must be in the
+// file afterwards, and the file must be sound.
 
 #include "store/database.h"
 #include "support/testsupport.h"
@@ -29,17 +30,38 @@ void TestCrash::killedSaverLosesNothing()
         bool deleted = false;
     };
     QHash<qint64, Expect> expected;
-    QElapsedTimer clock;
-    clock.start();
     int reported = 0;
     for (int round = 0; round < kills; ++round) {
         QProcess p;
         p.start(child, {dir.entries(), QString::number(rng.generate())});
         QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
-        QThread::msleep(10 + rng.bounded(100));
+        // The kill comes after the child has reported a save or a few, and
+        // then after a random number of lines and a random moment, so that it
+        // lands anywhere in a save, however fast the machine is.
+        QStringList lines;
+        int doneBeforeKill = 0;
+        const int wanted = 1 + int(rng.bounded(3));
+        int extraLines = int(rng.bounded(4));
+        while (doneBeforeKill < wanted || extraLines > 0) {
+            if (!p.canReadLine() && !p.waitForReadyRead(-1))
+                QFAIL(qPrintable(QStringLiteral("the child ended by itself in round %1: %2")
+                                     .arg(round)
+                                     .arg(QString::fromUtf8(p.readAllStandardError()))));
+            while (p.canReadLine() && (doneBeforeKill < wanted || extraLines > 0)) {
+                lines << QString::fromUtf8(p.readLine()).trimmed();
+                if (doneBeforeKill < wanted)
+                    doneBeforeKill += lines.last().startsWith(u"done ") ? 1 : 0;
+                else
+                    --extraLines;
+            }
+        }
+        QThread::usleep(rng.bounded(2000));
         ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished();
-        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        p.waitForFinished(-1);
+        const auto savedBeforeKill =
+            std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u"done "); });
+        QVERIFY2(savedBeforeKill >= 1, qPrintable(QStringLiteral("round %1 was killed before a save").arg(round)));
+        lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         // An operation begun but not reported done may or may not be in the file.
         QString inFlight;
         for (const QString& line : lines) {
@@ -102,10 +124,7 @@ void TestCrash::killedSaverLosesNothing()
                 expected[id.toLongLong()] = {flight[3], QString(), false};
         }
     }
-    qInfo("%d kills, %d saves reported done, %lld ms", kills, reported, clock.elapsed());
-    // The child got real work done between kills: about one save a kill or
-    // more, fewer when it starts slowly (a sanitizer build on a busy machine).
-    QVERIFY2(reported > kills / 2, qPrintable(QStringLiteral("%1 saves in %2 kills").arg(reported).arg(kills)));
+    qInfo("%d kills, %d saves reported done", kills, reported);
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

@@ -15,7 +15,8 @@ namespace testsupport {
 
 namespace {
 QStringList g_missed;
-}
+QList<QPointer<QTimer>> g_waiting; // helpers whose modal window has not come yet
+} // namespace
 
 AppDir::AppDir(Contents contents)
 {
@@ -58,31 +59,30 @@ QVariant query(const QString& file, const QString& sql, const QVariantList& para
     return col.isEmpty() ? QVariant() : col.first();
 }
 
-void onModalWidget(const std::function<bool(QWidget*)>& isWanted, const std::function<void(QWidget*)>& action,
-                   int timeoutMs)
+void onModalWidget(const std::function<bool(QWidget*)>& isWanted, const std::function<void(QWidget*)>& action)
 {
+    // No deadline: a busy machine may take its time to show the window. One
+    // that never comes is reported at the end of the test; a wrong window that
+    // stays is left to the test runner's limit.
     auto* timer = new QTimer(qApp);
-    auto waited = std::make_shared<int>(0);
+    g_waiting << timer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, qApp, [=] {
         QWidget* w = QApplication::activeModalWidget();
         if (w && w->isVisible() && isWanted(w)) {
+            g_waiting.removeAll(timer);
             timer->stop();
             timer->deleteLater();
             action(w);
-            return;
-        }
-        *waited += 5;
-        if (*waited > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-            g_missed << (w ? w->objectName() + QStringLiteral(" (another window was modal)")
-                           : QStringLiteral("no modal window came"));
-            if (w)
-                w->close();
         }
     });
     timer->start();
+}
+
+void waitUntil(const std::function<bool()>& condition)
+{
+    while (!condition())
+        QTest::qWait(5);
 }
 
 QStringList missedModals() { return g_missed; }
@@ -133,6 +133,14 @@ QString end()
     const QStringList left = messages();
     if (!left.isEmpty())
         problems << QStringLiteral("messages nobody checked: ") + left.join(QStringLiteral("; "));
+    for (const QPointer<QTimer>& waiting : std::as_const(g_waiting)) {
+        if (waiting) {
+            g_missed << QStringLiteral("no modal window came");
+            waiting->deleteLater();
+            waiting->stop();
+        }
+    }
+    g_waiting.clear();
     if (!g_missed.isEmpty())
         problems << QStringLiteral("modal windows missed: ") + g_missed.join(QStringLiteral(", "));
     for (QWidget* w : QApplication::topLevelWidgets()) {

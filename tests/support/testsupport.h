@@ -42,16 +42,21 @@ QVariantList queryColumn(const QString& file, const QString& sql, const QVariant
 
 // Waits for the modal window of class W, runs the action on it and returns.
 // Call it before the command that opens the window; the action must close the
-// window. Assert after the command returns, never inside the action.
-void onModalWidget(const std::function<bool(QWidget*)>& isWanted, const std::function<void(QWidget*)>& action,
-                   int timeoutMs = 5000);
-template <class W> void onModal(std::function<void(W*)> action, int timeoutMs = 5000)
+// window. Assert after the command returns, never inside the action. It waits
+// as long as it takes; a window that has not come by the end of the test is
+// reported then.
+void onModalWidget(const std::function<bool(QWidget*)>& isWanted, const std::function<void(QWidget*)>& action);
+template <class W> void onModal(std::function<void(W*)> action)
 {
     onModalWidget([](QWidget* w) { return qobject_cast<W*>(w) != nullptr; },
-                  [action](QWidget* w) { action(qobject_cast<W*>(w)); }, timeoutMs);
+                  [action](QWidget* w) { action(qobject_cast<W*>(w)); });
 }
 // Names of modal windows the helper waited for in vain.
 QStringList missedModals();
+
+// Handles events until the condition holds, however long that takes (the
+// test runner's limit ends a test that waits for ever).
+void waitUntil(const std::function<bool()>& condition);
 
 // Start of each test: recording message boxes and file dialogs.
 void begin();

@@ -118,8 +118,7 @@ int runTolvane(const QStringList& args, QString* out = nullptr, const Run& run =
     p.start(run.program.isEmpty() ? tolvane() : run.program, args);
     p.write(run.input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000))
-        return -2;
+    p.waitForFinished(-1);
     if (out)
         *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -1,6 +1,7 @@
 // The object window: the object an entry carries, added, removed, opened and
 // stored when the window closes; and the stored form of an object.
 
+#include "browser/thumbnails.h"
 #include "mainwindow/collect.h"
 #include "reports/reportdocument.h"
 #include "store/objectformat.h"
@@ -17,11 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -75,6 +78,92 @@ EntryObject embedded(const QString& name, const QByteArray& data, const QString&
     return o;
 }
 
+// Pictures whose header claims more than their bytes hold, made in a moment:
+// a decoder that believed them would ask for gigabytes.
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 c = 0xFFFFFFFFu;
+    for (const char b : bytes) {
+        c ^= quint8(b);
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    return bigEndian(quint32(data.size())) + body + bigEndian(crc32(body));
+}
+
+// A PNG whose header says width x height, with one row of pixel data.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    const QByteArray row = qCompress(QByteArray(1 + qsizetype(width) * 3, '\0')).mid(4); // zlib stream only
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", row) + pngChunk("IEND", {});
+}
+
+// A JPEG of one grey block whose frame header then claims width x height.
+QByteArray jpegClaiming(quint16 width, quint16 height, bool progressive)
+{
+    QImage grey(8, 8, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(grey))
+        return {};
+    const qsizetype frame = jpeg.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+    if (frame < 0)
+        return {};
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width);
+    return jpeg;
+}
+
+// A whole, valid JPEG of width x height pixels of one grey (both multiples of
+// 8, their blocks a multiple of 4), small on disk: every block of mid-grey is
+// the same six bits with the standard tables (DC difference 0, end of block),
+// so four blocks are three bytes.
+QByteArray greyJpeg(quint16 width, quint16 height)
+{
+    QByteArray jpeg = jpegClaiming(width, height, false);
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    if (scan < 0)
+        return {};
+    const int scanLength = (quint8(jpeg[scan + 2]) << 8) | quint8(jpeg[scan + 3]);
+    jpeg.truncate(scan + 2 + scanLength);
+    const qsizetype blocks = qsizetype(width / 8) * (height / 8);
+    QByteArray data;
+    data.reserve(blocks / 4 * 3);
+    for (qsizetype i = 0; i < blocks / 4; ++i)
+        data.append("\x28\xA2\x8A", 3); // 001010 001010 001010 001010
+    return jpeg + data + QByteArray("\xFF\xD9", 2);
+}
+
+// A picture's size; invalid for none.
+QSize sizeOf(const QImage& image) { return image.isNull() ? QSize() : image.size(); }
+
+QSize fitted(const QSize& full, const QSize& box)
+{
+    if (!full.isValid() || (full.width() <= box.width() && full.height() <= box.height()))
+        return full;
+    return full.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 // Replaces the opener for one test.
 struct Fakes {
     QList<QUrl> opened;
@@ -124,6 +213,8 @@ private slots:
     void runnableObjectAsksFirst_data();
     void runnableObjectAsksFirst();
     void phonePictureStandsUpright();
+    void picturesAreReadAtTheirShownSize_data();
+    void picturesAreReadAtTheirShownSize();
     void bannerKeepsItsProportions();
     void fileDialogStartsInAFolderThatExists();
 
@@ -426,7 +517,9 @@ void TestObjects::damagedValueShowsEmptyAndIsKept()
     QByteArray damaged = encoded(embedded(QStringLiteral("a.png"), pngBytes(Qt::blue)));
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
     t.store(t.id(), damaged);
-    const Seen seen = t.objectWindow([](OLEForm*) { QTest::qWait(20); });
+    // The window tells of the damage once it is shown.
+    const auto told = [](OLEForm*) { testsupport::waitUntil([] { return ui::MessageRecorder::waiting() > 0; }); };
+    const Seen seen = t.objectWindow(told);
     QVERIFY(seen.shown);
     QVERIFY(seen.empty);
     const QStringList shown = testsupport::messages();
@@ -439,7 +532,7 @@ void TestObjects::damagedValueShowsEmptyAndIsKept()
     // A value that is not ours at all, such as text.
     testsupport::query(t.dir.entries(), QStringLiteral("UPDATE ferlo SET OLE_Picture = 'picture' WHERE ID = ?1"),
                        {t.id().toLongLong()});
-    QVERIFY(t.objectWindow([](OLEForm*) { QTest::qWait(20); }).empty);
+    QVERIFY(t.objectWindow(told).empty);
     QCOMPARE(testsupport::messages().size(), 1);
 
     // Delete Object then removes it for good.
@@ -731,6 +824,45 @@ void TestObjects::phonePictureStandsUpright()
     QCOMPARE(reports::pictureSizeOfObject(stored), QSize(20, 40));
     QCOMPARE(reports::pictureOfObject(stored).size(), QSize(20, 40));
     QCOMPARE(reports::pictureOfObject(stored, QSize(10, 10)).size(), QSize(5, 10));
+}
+
+void TestObjects::picturesAreReadAtTheirShownSize_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("full"); // invalid: refused, shown as an object
+    QTest::newRow("PNG claiming 100,000 x 100,000") << pngClaiming(100000, 100000) << QSize();
+    QTest::newRow("PNG claiming one row past the most pixels") << pngClaiming(8192, 8193) << QSize();
+    QTest::newRow("JPEG claiming 12,000 x 12,000") << jpegClaiming(12000, 12000, false) << QSize();
+    QTest::newRow("progressive JPEG claiming 40,000 x 40,000") << jpegClaiming(40000, 40000, true) << QSize();
+    QTest::newRow("whole JPEG one block past the most pixels") << greyJpeg(8192, 8200) << QSize();
+    QTest::newRow("whole JPEG at the most pixels, 8,192 x 8,192") << greyJpeg(8192, 8192) << QSize(8192, 8192);
+    QTest::newRow("PNG of 20,000 x 10") << pngBytes(Qt::red, QSize(20000, 10)) << QSize(20000, 10);
+    QTest::newRow("PNG of 60 x 40, smaller than every box") << pngBytes(Qt::red) << QSize(60, 40);
+}
+
+void TestObjects::picturesAreReadAtTheirShownSize()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, full);
+    QVERIFY(!bytes.isEmpty());
+    const EntryObject object = embedded(QStringLiteral("picture"), bytes, QStringLiteral("image/png"));
+    const QByteArray stored = encoded(object);
+    QVERIFY(!stored.isEmpty());
+
+    // The browser's thumbnail, the report's picture and its measure.
+    const QSize thumbnail(browser::Thumbnails::kSize, browser::Thumbnails::kSize);
+    QCOMPARE(sizeOf(browser::decodeThumbnail(stored, browser::Thumbnails::kSize)), fitted(full, thumbnail));
+    QCOMPARE(sizeOf(reports::pictureOfObject(stored, QSize(200, 200))), fitted(full, QSize(200, 200)));
+    QCOMPARE(reports::pictureSizeOfObject(stored), full);
+
+    // The object window: at most the screen, the most it can ever show;
+    // a refused picture shows as an object, kept as it is.
+    ObjectContainer shown;
+    QVERIFY(shown.setObject(object).ok());
+    const QSize screen = shown.screen()->size() * shown.screen()->devicePixelRatio();
+    QCOMPARE(shown.showsPicture(), full.isValid());
+    QCOMPARE(sizeOf(shown.picture()), fitted(full, screen));
+    QCOMPARE(shown.object()->data, bytes);
 }
 
 void TestObjects::bannerKeepsItsProportions()
