@@ -274,18 +274,17 @@ bool StatisticsSorter::lessThan(const QModelIndex& left, const QModelIndex& righ
 QString totalsText(const Tally& tally)
 {
     const Figures& t = tally.totals();
-    QStringList parts;
-    parts << QStringLiteral("Whole collection: %1, %2")
-                 .arg(countOf(t.entries, QStringLiteral("entry"), QStringLiteral("entries")),
-                      t.coins.value() ? countOf(*t.coins.value(), QStringLiteral("coin"), QStringLiteral("coins"))
-                                      : QStringLiteral("coins: too large"));
-    parts << QStringLiteral("Purchase Value %1").arg(figureText(t.purchase.value(), true));
-    parts << QStringLiteral("Current Value %1").arg(figureText(t.present.value(), true));
-    parts << QStringLiteral("Gain %1").arg(figureText(t.gain(), true));
+    const QString gap = QStringLiteral("      ");
+    QString money = QStringLiteral("Purchase Value %1").arg(figureText(t.purchase.value(), true)) + gap +
+                    QStringLiteral("Current Value %1").arg(figureText(t.present.value(), true)) + gap +
+                    QStringLiteral("Gain %1").arg(figureText(t.gain(), true));
     if (t.priced > 0)
-        parts << QStringLiteral("Average Paid %1").arg(figureText(t.averagePaid(), true));
-    QString text = parts.join(QStringLiteral("      "));
-    text += u'\n' + QStringLiteral("An entry without a quantity counts as one coin.");
+        money += gap + QStringLiteral("Average Paid %1").arg(figureText(t.averagePaid(), true));
+    QString text = QStringLiteral("Whole collection: %1, %2")
+                       .arg(countOf(t.entries, QStringLiteral("entry"), QStringLiteral("entries")),
+                            t.coins.value() ? countOf(*t.coins.value(), QStringLiteral("coin"), QStringLiteral("coins"))
+                                            : QStringLiteral("coins: too large")) +
+                   u'\n' + money + u'\n' + QStringLiteral("An entry without a quantity counts as one coin.");
     if (t.notNumbers > 0)
         text += u' ' + QStringLiteral("%1 with a value that is not a number; that value is not added.")
                            .arg(countOf(t.notNumbers, QStringLiteral("entry"), QStringLiteral("entries")));

@@ -21,6 +21,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QSplitter>
 #include <QSvgGenerator>
 #include <QTableView>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace statistics {
@@ -68,27 +70,28 @@ int drawRows(QPainter& p, const QRectF& area, const QList<QStringList>& rows, do
     const double gap = QFontMetricsF(font, p.device()).horizontalAdvance(QStringLiteral("  "));
     double y = area.top();
     int drawn = 0;
+    // A long name or heading is wrapped in its column, between words where
+    // it can be, never cut.
+    QTextOption left(Qt::AlignLeft | Qt::AlignTop);
+    left.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextOption right = left;
+    right.setAlignment(Qt::AlignRight | Qt::AlignTop);
+    const auto cell = [&](int c, double top, double height) {
+        return c == 0 ? QRectF(area.left(), top, groupWidth - gap, height)
+                      : QRectF(area.left() + groupWidth + (c - 1) * figureWidth, top, figureWidth - gap, height);
+    };
     for (int r = 0; r < rows.size(); ++r) {
-        // The heading row and the totals row are bold; a long name is
-        // wrapped in its column, never cut.
+        // The heading row and the totals row are bold.
         const bool strong = r == 0 || r == rows.size() - 1;
         p.setFont(strong ? bold : font);
-        const QFontMetricsF fm(p.font(), p.device());
-        const int flags = Qt::TextWrapAnywhere | Qt::AlignLeft | Qt::AlignTop;
-        double height = fm.height();
-        height =
-            std::max(height, fm.boundingRect(QRectF(0, 0, groupWidth - gap, 1e9), flags, rows[r].value(0)).height());
-        for (int c = 1; c < rows[r].size(); ++c)
-            height = std::max(height, fm.boundingRect(QRectF(0, 0, figureWidth - gap, 1e9),
-                                                      Qt::TextWrapAnywhere | Qt::AlignRight, rows[r][c])
-                                          .height());
+        double height = QFontMetricsF(p.font(), p.device()).height();
+        for (int c = 0; c < rows[r].size(); ++c)
+            height = std::max(height, p.boundingRect(cell(c, 0, 1e9), rows[r][c], c == 0 ? left : right).height());
         if (y + height > area.bottom())
             break;
         if (draw) {
-            p.drawText(QRectF(area.left(), y, groupWidth - gap, height), flags, rows[r].value(0));
-            for (int c = 1; c < rows[r].size(); ++c)
-                p.drawText(QRectF(area.left() + groupWidth + (c - 1) * figureWidth, y, figureWidth - gap, height),
-                           Qt::TextWrapAnywhere | Qt::AlignRight | Qt::AlignTop, rows[r][c]);
+            for (int c = 0; c < rows[r].size(); ++c)
+                p.drawText(cell(c, y, height), rows[r][c], c == 0 ? left : right);
             if (r == 0 || r == rows.size() - 2)
                 p.drawLine(QPointF(area.left(), y + height), QPointF(area.right(), y + height));
         }
@@ -160,6 +163,8 @@ StatisticsWindow::StatisticsWindow(ui::EntryHost& host, BrowseGroup browse, QWid
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setToolTip(QStringLiteral("Double-click a group to browse its entries"));
     m_totals = new QLabel(this);
@@ -184,6 +189,7 @@ StatisticsWindow::StatisticsWindow(ui::EntryHost& host, BrowseGroup browse, QWid
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
     m_splitter->setChildrenCollapsible(false);
+    m_splitter->setSizes({680, 420});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -320,6 +326,14 @@ void StatisticsWindow::showFigures()
 
 void StatisticsWindow::drawChart()
 {
+    QChart* chart = newChart();
+    QChart* old = m_chart->chart();
+    m_chart->setChart(chart);
+    delete old;
+}
+
+QChart* StatisticsWindow::newChart()
+{
     const ChartKind kind = kChartKinds[size_t(std::max(m_chartKind->currentIndex(), 0))].kind;
     const Measure measure = m_model->measure();
     QChart* chart = nullptr;
@@ -338,9 +352,7 @@ void StatisticsWindow::drawChart()
         m_timeTally.reset();
         chart = groupChart(*m_tally, measure, kind);
     }
-    QChart* old = m_chart->chart();
-    m_chart->setChart(chart);
-    delete old;
+    return chart;
 }
 
 void StatisticsWindow::setGrouping(Grouping g)
@@ -501,12 +513,17 @@ bool StatisticsWindow::printTo(QPrinter& printer)
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, heading);
     double y = area.top() + titleMetrics.height() * 1.6;
 
-    const QSizeF viewSize = m_chart->viewport()->size();
-    QRectF chartArea(area.left(), y, area.width(), area.height() * 0.42);
-    // The chart keeps its shape: as on the screen, made larger.
-    const double scale = std::min(chartArea.width() / viewSize.width(), chartArea.height() / viewSize.height());
-    chartArea.setSize(viewSize * scale);
-    static_cast<QGraphicsView*>(m_chart)->render(&p, chartArea, m_chart->viewport()->rect());
+    // The chart drawn afresh in the shape of its place on the page, laid
+    // out as on a screen of that shape.
+    const QRectF chartArea(area.left(), y, area.width(), area.height() * 0.42);
+    {
+        QGraphicsScene scene;
+        QChart* chart = newChart();
+        scene.addItem(chart); // the scene owns it now
+        const QSizeF layoutSize(720, 720 * chartArea.height() / chartArea.width());
+        chart->resize(layoutSize);
+        scene.render(&p, chartArea, QRectF(QPointF(), layoutSize));
+    }
     y = chartArea.bottom() + 4 * mm;
 
     QList<QStringList> rows;
@@ -518,7 +535,7 @@ bool StatisticsWindow::printTo(QPrinter& printer)
     notes.setBold(false);
     notes.setPointSizeF(7);
     const QFontMetricsF noteMetrics(notes, &printer);
-    const QString note = totalsText(*m_tally).section(u'\n', 1);
+    const QString note = totalsText(*m_tally).section(u'\n', 2); // what the figures count
     const QRectF tableArea(area.left(), y, area.width(), area.bottom() - y - noteMetrics.height() * 3);
     // The largest type at which every row fits the page, down to a size
     // still read easily; beyond that the rows that fit and a word on the rest.

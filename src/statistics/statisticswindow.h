@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QChart;
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -83,6 +84,8 @@ private:
     void followWrite(qint64 key, int what);
     void showFigures();
     void drawChart();
+    // A new chart of the choices made; the caller owns it.
+    QChart* newChart();
     void checkOutsideWrites();
     void saveSettings() const;
     void restoreSettings();
