@@ -268,6 +268,9 @@ StatisticsWindow::StatisticsWindow(ui::EntryHost& host, BrowseGroup browse, QWid
 
 StatisticsWindow::~StatisticsWindow()
 {
+    // Gone with the main window, without a close of its own: its size and
+    // place are kept all the same.
+    saveSettings();
     // The table's view goes before the model it shows.
     m_table->setModel(nullptr);
     m_sorter->setSourceModel(nullptr);
