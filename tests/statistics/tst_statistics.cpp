@@ -266,6 +266,7 @@ QList<QStringList> readCsv(const QString& path)
 }
 
 struct Stats : testsupport::CollectWindow {
+    using CollectWindow::CollectWindow;
     statistics::StatisticsWindow* s = nullptr;
     bool openStats()
     {
@@ -342,6 +343,7 @@ private slots:
     void chartFollowsTheChoices();
     void savesChartExportsTableAndPrints();
     void refusedFilesAreReported();
+    void anEmptyCollection();
 
 private:
     QTemporaryDir m_settings;
@@ -868,6 +870,22 @@ void TestStatistics::refusedFilesAreReported()
     QVERIFY(shown[1].text.startsWith(u"The table could not be written to"_s));
     QCOMPARE(shown[0].icon, ui::Icon::Stop);
     QVERIFY(!QFileInfo::exists(nowhere));
+    t.s->close();
+}
+
+void TestStatistics::anEmptyCollection()
+{
+    Stats t(AppDir::EmptyCollection);
+    QVERIFY(t.openStats());
+    QCOMPARE(t.table()->rowCount(), 0);
+    QVERIFY(t.s->totalsLine()->text().startsWith(u"Whole collection: 0 entries, 0 coins\n"_s));
+    for (const auto& kind : statistics::kChartKinds) {
+        t.s->setChartKind(kind.kind);
+        QVERIFY(t.s->chartView()->chart());
+    }
+    QTemporaryDir out;
+    QVERIFY(t.s->exportTableTo(out.filePath(u"empty.csv"_s)));
+    QCOMPARE(readCsv(out.filePath(u"empty.csv"_s)).size(), 2); // the headings and the whole collection
     t.s->close();
 }
 
