@@ -9,6 +9,7 @@
 #include "browser/columns.h"
 #include "reports/engine.h"
 #include "reports/reportdocument.h"
+#include "statistics/tally.h"
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/module1.h"
@@ -585,6 +586,71 @@ void BrowseMemory_engine(benchmark::State& s)
     s.counters["bytes_per_entry"] = double(l->keyBytes()) / double(std::max(l->size(), 1));
 }
 
+// The statistics window's figures by Country: one scan, the groups folded as
+// the entry order folds texts, money added in exact hundredths. Its plain
+// twin groups by SQLite's own folding (lower(), ASCII only) and adds the
+// same columns.
+void Statistics_engine(benchmark::State& s)
+{
+    const auto db = store::Database::open(collection(s.range(0)));
+    size_t groups = 0;
+    for (auto _ : s) {
+        statistics::Tally t(statistics::Grouping::Country);
+        t.scan(*db);
+        benchmark::DoNotOptimize(statistics::largestGroups(t, statistics::Measure::Present, 20));
+        groups = t.groups().size();
+    }
+    s.counters["groups"] = double(groups);
+}
+
+void Statistics_sqlite(benchmark::State& s)
+{
+    const auto db = store::Database::open(collection(s.range(0)));
+    for (auto _ : s) {
+        store::Statement st(db->handle(), QStringLiteral("SELECT lower(Country), count(*), sum(coalesce(Quantity, 1)), "
+                                                         "sum(CAST(round(Purchase * 100) AS INTEGER)), "
+                                                         "sum(CAST(round(Present_day * 100) AS INTEGER)) "
+                                                         "FROM ferlo GROUP BY lower(Country)"));
+        while (st.step())
+            benchmark::DoNotOptimize(st.columnInt64(1));
+    }
+}
+
+// A save followed by the window: the entry's figures read before and after
+// the write, the groups they belong to changed. The save itself is not timed.
+void StatisticsSave_engine(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    const auto db = store::Database::open(f);
+    statistics::Tally t(statistics::Grouping::Country);
+    t.scan(*db);
+    QRandomGenerator rng(5);
+    store::Statement read(db->handle(), QStringLiteral("SELECT Country FROM ferlo WHERE rowid = ?1"));
+    store::Statement update(db->handle(), QStringLiteral("UPDATE ferlo SET Country = ?1 WHERE rowid = ?2"));
+    const auto write = [&](qint64 key, const QVariant& country) {
+        update.reset();
+        update.bind(1, country);
+        update.bind(2, key);
+        update.exec();
+    };
+    const qint64 rows = s.range(0);
+    for (auto _ : s) {
+        const qint64 key = 1 + qint64(rng.bounded(quint64(rows)));
+        t.beforeWrite(*db, key);
+        s.PauseTiming();
+        read.reset();
+        read.bind(1, key);
+        const QVariant was = read.step() ? read.column(0) : QVariant();
+        read.reset();
+        write(key, QStringLiteral("Österreich"));
+        s.ResumeTiming();
+        benchmark::DoNotOptimize(t.afterWrite(*db, key, store::WriteNotifier::Write::Changed));
+        s.PauseTiming();
+        write(key, was); // the collection stays as generated for the other measures
+        s.ResumeTiming();
+    }
+}
+
 } // namespace
 
 static std::vector<int64_t> g_sizes{10000, 100000, 1000000};
@@ -696,6 +762,9 @@ int main(int argc, char** argv)
     SIZES(BrowseFilter_sqlite);
     SIZES(BrowseFilterNarrow_engine);
     SIZES(BrowseMemory_engine)->Iterations(1);
+    SIZES(Statistics_engine);
+    SIZES(Statistics_sqlite);
+    SIZES(StatisticsSave_engine);
     // Reports are measured on 10,000 entries whatever the sizes, so that the
     // figure compares; a smaller collection (the smoke test's) is taken whole.
     const int64_t reportEntries =

@@ -20,6 +20,8 @@
 #include "search/gotowindow.h"
 #include "search/orderwindow.h"
 #include "search/searchwindow.h"
+#include "statistics/statisticsmodel.h"
+#include "statistics/statisticswindow.h"
 #include "store/fields.h"
 #include "store/module1.h"
 #include "store/picklisttable.h"
@@ -42,6 +44,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPrinter>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
 #include <cstdio>
@@ -133,6 +137,25 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         save(b, out, QStringLiteral("Browser"));
         b->close();
+    }
+
+    // The collection in figures: what the sample coins are worth, by country.
+    collect.showStatistics();
+    if (auto* s = collect.findChild<statistics::StatisticsWindow*>(QStringLiteral("Statistics"))) {
+        s->setGrouping(statistics::Grouping::Country);
+        s->setMeasure(statistics::Measure::Present);
+        s->setChartKind(statistics::ChartKind::Bars);
+        s->table()->sortByColumn(statistics::StatisticsModel::PresentColumn, Qt::DescendingOrder);
+        s->resize(1150, 560);
+        s->show();
+        QApplication::processEvents();
+        save(s, out, QStringLiteral("Statistics"));
+        // And the page it prints, table and chart.
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(out).filePath(QStringLiteral("Statistics.pdf")));
+        s->printTo(printer);
+        s->close();
     }
 
     mainwindow::Intro intro;

@@ -151,6 +151,12 @@ void BrowserModel::setFilter(const QString& text)
     rebuild();
 }
 
+void BrowserModel::setCondition(std::optional<FieldCondition> condition)
+{
+    m_listing.setCondition(std::move(condition));
+    rebuild();
+}
+
 void BrowserModel::sortByField(const QString& field, bool descending)
 {
     m_listing.setSort(field, descending);

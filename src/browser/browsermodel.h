@@ -40,6 +40,8 @@ public:
     const QStringList& fields() const { return m_fields; }
     void setFields(const QStringList& fields);
     void setFilter(const QString& text);
+    // Only the entries meeting a condition on one field; none: every entry.
+    void setCondition(std::optional<FieldCondition> condition);
     // Sorts by a field, as a click on its heading does.
     void sortByField(const QString& field, bool descending);
 

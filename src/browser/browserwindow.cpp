@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace browser {
@@ -57,6 +58,18 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     top->addWidget(m_filter, 1);
     top->addWidget(m_export);
 
+    // Shown while the list holds one group of entries only.
+    auto* only = new QHBoxLayout;
+    m_condition = new QLabel(this);
+    m_condition->setObjectName(QStringLiteral("BrowserCondition"));
+    m_showAll = new QToolButton(this);
+    m_showAll->setObjectName(QStringLiteral("BrowserShowAll"));
+    m_showAll->setText(QStringLiteral("Show all entries"));
+    only->addWidget(m_condition, 1);
+    only->addWidget(m_showAll);
+    m_condition->hide();
+    m_showAll->hide();
+
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("BrowserTable"));
     m_table->setModel(m_model.get());
@@ -82,6 +95,7 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(only);
     layout->addWidget(m_table, 1);
     layout->addWidget(m_count);
 
@@ -110,6 +124,7 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { showInMainWindow(i.row()); });
     m_table->installEventFilter(this);
     connect(m_export, &QPushButton::clicked, this, &Browser::exportShown);
+    connect(m_showAll, &QToolButton::clicked, this, &Browser::showAll);
     connect(m_model.get(), &BrowserModel::listChanged, this, &Browser::updateCountLine);
     connect(m_model.get(), &BrowserModel::buildFailed, this,
             [this](const QString& why) { ui::message(this, why, ui::Icon::Stop); });
@@ -201,6 +216,29 @@ bool Browser::showInMainWindow(int row)
         w->raise();
         w->activateWindow();
     });
+}
+
+void Browser::showOnly(const FieldCondition& condition)
+{
+    const bool done = ui::runReported(this, [&] {
+        ui::Hourglass busy;
+        m_model->setCondition(condition);
+    });
+    m_condition->setText(done ? QStringLiteral("Only the entries of %1").arg(condition.caption) : QString());
+    m_condition->setVisible(done);
+    m_showAll->setVisible(done);
+    updateCountLine();
+}
+
+void Browser::showAll()
+{
+    ui::runReported(this, [&] {
+        ui::Hourglass busy;
+        m_model->setCondition(std::nullopt);
+    });
+    m_condition->hide();
+    m_showAll->hide();
+    updateCountLine();
 }
 
 QStringList Browser::shownFields() const { return m_model->fields(); }

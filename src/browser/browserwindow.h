@@ -11,6 +11,7 @@ class QLineEdit;
 class QTableView;
 class QTimer;
 class QPushButton;
+class QToolButton;
 
 namespace ui {
 class EntryHost;
@@ -19,6 +20,7 @@ class EntryHost;
 namespace browser {
 
 class BrowserModel;
+struct FieldCondition;
 
 class Browser : public QWidget {
     Q_OBJECT
@@ -43,6 +45,11 @@ public:
     // without asking. False when nothing was written.
     bool exportShown();
     bool exportTo(const QString& path);
+    // Shows only the entries meeting the condition (one group of the
+    // statistics window), beside the words of the filter; showAll shows
+    // every entry again.
+    void showOnly(const FieldCondition& condition);
+    void showAll();
     // The fields shown as columns, in order.
     QStringList shownFields() const;
     void setShownFields(const QStringList& fields);
@@ -65,6 +72,8 @@ private:
     QTableView* m_table = nullptr;
     QLabel* m_count = nullptr;
     QPushButton* m_export = nullptr;
+    QLabel* m_condition = nullptr;
+    QToolButton* m_showAll = nullptr;
     QTimer* m_filterPause = nullptr;
 };
 

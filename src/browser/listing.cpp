@@ -73,7 +73,36 @@ struct ScanContext {
     QStringList fields;
     bool numbersMayMatch = false;
     qint64 rows = 0;
+    // With a condition, the first argument of the scan function is the
+    // value it tests; the searched fields follow.
+    const FieldCondition* condition = nullptr;
 };
+
+// A value handed to a scan function, as Statement::column reads it.
+QVariant valueOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+    }
+}
+
+// Whether the row meets the condition, if there is one; the number of
+// arguments it took.
+bool conditionMet(const ScanContext& ctx, int argc, sqlite3_value** argv, int& taken)
+{
+    taken = ctx.condition ? 1 : 0;
+    return !ctx.condition || (argc > 0 && ctx.condition->test(valueOf(argv[0])));
+}
 
 bool wordFitsNumber(const std::string& w)
 {
@@ -139,13 +168,18 @@ void takeValue(const ScanContext& ctx, int i, int type, const unsigned char* tex
 void browseFunction(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
     auto* ctx = static_cast<ScanContext*>(sqlite3_user_data(c));
+    int first = 0;
+    if (!conditionMet(*ctx, argc, argv, first)) {
+        sqlite3_result_int(c, 0);
+        return;
+    }
     ++ctx->rows;
     ctx->filter->begin();
-    for (int i = 0; i < argc && !ctx->filter->matched(); ++i) {
+    for (int i = first; i < argc && !ctx->filter->matched(); ++i) {
         const int type = sqlite3_value_type(argv[i]);
         const unsigned char* text = type == SQLITE_TEXT ? sqlite3_value_text(argv[i]) : nullptr;
         const int bytes = type == SQLITE_TEXT ? sqlite3_value_bytes(argv[i]) : 0;
-        takeValue(*ctx, i, type, text, bytes, argv[i]);
+        takeValue(*ctx, i - first, type, text, bytes, argv[i]);
     }
     sqlite3_result_int(c, ctx->filter->matched());
 }
@@ -164,15 +198,20 @@ struct FirstContext {
 void firstFunction(sqlite3_context* c, int argc, sqlite3_value** argv)
 {
     auto* ctx = static_cast<FirstContext*>(sqlite3_user_data(c));
+    int first = 0;
+    if (!conditionMet(ctx->scan, argc, argv, first)) {
+        sqlite3_result_int(c, 0);
+        return;
+    }
     ++ctx->scan.rows;
     bool matched = true;
     if (ctx->filtered) {
         ctx->scan.filter->begin();
-        for (int i = 0; i < argc && !ctx->scan.filter->matched(); ++i) {
+        for (int i = first; i < argc && !ctx->scan.filter->matched(); ++i) {
             const int type = sqlite3_value_type(argv[i]);
             const unsigned char* text = type == SQLITE_TEXT ? sqlite3_value_text(argv[i]) : nullptr;
             const int bytes = type == SQLITE_TEXT ? sqlite3_value_bytes(argv[i]) : 0;
-            takeValue(ctx->scan, i, type, text, bytes, argv[i]);
+            takeValue(ctx->scan, i - first, type, text, bytes, argv[i]);
         }
         matched = ctx->scan.filter->matched();
     }
@@ -255,6 +294,14 @@ void Listing::setFilter(const QString& text)
     m_filter = TextFilter(text);
 }
 
+void Listing::setCondition(std::optional<FieldCondition> condition)
+{
+    if (condition && !m_columns.contains(condition->field))
+        throw store::StoreError(QStringLiteral("The collection has no field \"%1\".").arg(condition->field));
+    m_condition = std::move(condition);
+    m_built = false; // a list of other rows: nothing to narrow
+}
+
 QString Listing::orderClause() const
 {
     const QString dir = m_descending ? QStringLiteral(" DESC") : QString();
@@ -300,6 +347,7 @@ void Listing::markBuilt()
 {
     m_complete = true;
     m_pending.clear();
+    m_pendingMet.clear();
     m_builtFilter = m_filter;
     m_builtSearched = m_searched;
     m_builtSort = m_sortField;
@@ -314,6 +362,10 @@ Listing::FirstPart Listing::scanFirst(sqlite3* db, const TextFilter& filter, int
         ctx.scan.types.push_back(typeOf(f));
     ctx.scan.numbersMayMatch = std::any_of(filter.words().begin(), filter.words().end(), wordFitsNumber);
     QStringList args;
+    if (m_condition) {
+        ctx.scan.condition = &*m_condition;
+        args << quoted(m_condition->field);
+    }
     if (ctx.filtered)
         for (const QString& f : m_searched)
             args << quoted(f);
@@ -443,7 +495,7 @@ std::vector<qint64> Listing::sortedKeys(const std::vector<qint64>* only, qint64 
 
 Listing::Recipe Listing::recipe() const
 {
-    return {m_db->path(), m_searched, m_sortField, m_descending, m_filterText, m_firstSize};
+    return {m_db->path(), m_searched, m_sortField, m_descending, m_filterText, m_condition, m_firstSize};
 }
 
 std::optional<Listing::Built> Listing::build(const Recipe& recipe, const std::atomic<bool>& cancel)
@@ -452,6 +504,7 @@ std::optional<Listing::Built> Listing::build(const Recipe& recipe, const std::at
     l.setSearchedFields(recipe.searched);
     l.setSort(recipe.sort, recipe.descending);
     l.setFilter(recipe.filter);
+    l.setCondition(recipe.condition);
     l.m_cancel = &cancel;
     l.m_expectedRows = size_t(std::max(recipe.expectedRows, 0));
     sqlite3* db = l.m_db->handle();
@@ -499,11 +552,16 @@ void Listing::fullScan(bool withTotals)
     const bool sortHere = typeOf(m_sortField) == store::FieldType::Text;
     QString sql = u"SELECT rowid" + (withTotals ? QStringLiteral(", \"Purchase\", \"Present_day\"") : QString()) +
                   (sortHere ? u", " + quoted(sortColumn()) : QString()) + u" FROM " + quoted(kTable);
-    const bool filtered = !m_filter.isEmpty();
-    if (filtered) {
-        QStringList args;
+    const bool filtered = !m_filter.isEmpty() || m_condition;
+    QStringList args;
+    if (m_condition) {
+        ctx.condition = &*m_condition;
+        args << quoted(m_condition->field);
+    }
+    if (!m_filter.isEmpty())
         for (const QString& f : m_searched)
             args << quoted(f);
+    if (filtered) {
         // Without a field to look in nothing can match.
         sql += args.isEmpty() ? QStringLiteral(" WHERE 0") : u" WHERE tolvane_browse(" + args.join(u',') + u')';
     }
@@ -576,7 +634,7 @@ void Listing::fullScan(bool withTotals)
     m_totals = t;
     if (!filtered) {
         m_total = int(m_keys.size());
-    } else if (!m_searched.isEmpty()) {
+    } else if (!args.isEmpty()) {
         m_total = int(ctx.rows);
     } else {
         store::Statement count(db, u"SELECT count(*) FROM " + quoted(kTable));
@@ -715,8 +773,20 @@ std::optional<Totals> Listing::moneyOf(qint64 key) const
     return Totals{hundredths(st.handle(), 0), hundredths(st.handle(), 1)};
 }
 
+bool Listing::meetsCondition(qint64 key) const
+{
+    if (!m_condition)
+        return true;
+    store::Statement st(m_db->handle(),
+                        u"SELECT " + quoted(m_condition->field) + u" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+    st.bind(1, key);
+    return st.step() && m_condition->test(st.column(0));
+}
+
 bool Listing::rowMatches(qint64 key) const
 {
+    if (!meetsCondition(key))
+        return false;
     if (m_filter.isEmpty())
         return true;
     if (m_searched.isEmpty())
@@ -737,6 +807,10 @@ bool Listing::rowMatches(qint64 key) const
 
 void Listing::beforeWrite(qint64 key)
 {
+    // With a condition the total counts the entries meeting it: a write may
+    // bring an entry in or take it out.
+    if (m_condition)
+        m_pendingMet[key] = meetsCondition(key);
     if (rowOf(key) < 0)
         return;
     if (const auto money = moneyOf(key))
@@ -751,16 +825,24 @@ Listing::Effect Listing::afterWrite(qint64 key, Write what)
         before = it->second;
         m_pending.erase(it);
     }
+    bool metBefore = false;
+    if (const auto it = m_pendingMet.find(key); it != m_pendingMet.end()) {
+        metBefore = it->second;
+        m_pendingMet.erase(it);
+    }
     if (what == Write::Deleted) {
-        --m_total;
+        if (!m_condition || metBefore)
+            --m_total;
         if (row < 0)
             return {};
         m_totals.purchase -= before.purchase;
         m_totals.presentDay -= before.presentDay;
         return {Effect::Removed, row};
     }
-    if (what == Write::Added)
+    if (what == Write::Added && !m_condition)
         ++m_total;
+    if (m_condition)
+        m_total += int(meetsCondition(key)) - int(metBefore);
     const bool matches = rowMatches(key);
     const Totals now = moneyOf(key).value_or(Totals{});
     if (row >= 0) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -31,6 +32,17 @@ struct Totals {
     store::MoneySum purchase;
     store::MoneySum presentDay;
     bool operator==(const Totals&) const = default;
+};
+
+// Entries whose value of one field passes a test, beside the filter's words:
+// the entries of one group of the statistics window (one country however it
+// is written, one year). The test is called on the listing's thread and on
+// the worker that builds the list, so it must be a plain function of the
+// value.
+struct FieldCondition {
+    QString field;
+    QString caption; // what is shown, for the window: "Country: Österreich"
+    std::function<bool(const QVariant&)> test;
 };
 
 // The text a field's value is shown as, and searched in: what the main
@@ -57,6 +69,10 @@ public:
     // The words of the filter; empty shows every entry.
     void setFilter(const QString& text);
     const QString& filterText() const { return m_filterText; }
+    // Only the entries that meet a condition on one field, or every entry
+    // again. With a condition the total is the number of entries meeting it.
+    void setCondition(std::optional<FieldCondition> condition);
+    const std::optional<FieldCondition>& condition() const { return m_condition; }
 
     // Builds the list anew; after setFilter with words that only narrow the
     // last ones, only the rows still shown are tested again.
@@ -80,6 +96,7 @@ public:
         QString sort;
         bool descending = false;
         QString filter;
+        std::optional<FieldCondition> condition;
         int expectedRows = 0; // as counted by the first screen's scan
     };
     Recipe recipe() const;
@@ -133,6 +150,7 @@ private:
     QString sortColumn() const;
     std::optional<Totals> moneyOf(qint64 key) const;
     bool rowMatches(qint64 key) const;
+    bool meetsCondition(qint64 key) const;
     void fullScan(bool withTotals);
     struct TextRef {
         size_t offset;
@@ -159,6 +177,7 @@ private:
     bool m_descending = false;
     QString m_filterText;
     TextFilter m_filter;
+    std::optional<FieldCondition> m_condition;
     // What the keys were built with, to know whether a new filter narrows.
     TextFilter m_builtFilter;
     QStringList m_builtSearched;
@@ -177,7 +196,8 @@ private:
     std::vector<qint64> m_keys;
     int m_total = 0;
     Totals m_totals;
-    std::unordered_map<qint64, Totals> m_pending; // values before a write
+    std::unordered_map<qint64, Totals> m_pending;  // values before a write
+    std::unordered_map<qint64, bool> m_pendingMet; // whether the condition was met before a write
     mutable std::unique_ptr<store::Statement> m_page;
     mutable QStringList m_pageFields;
 };

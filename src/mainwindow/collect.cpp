@@ -1,6 +1,7 @@
 #include "mainwindow/collect.h"
 
 #include "browser/browserwindow.h"
+#include "browser/listing.h"
 #include "dates/calendar.h"
 #include "jet/jetimport.h"
 #include "mainwindow/aboutbox.h"
@@ -12,6 +13,7 @@
 #include "picklists/picklist.h"
 #include "reports/printoptions.h"
 #include "search/searchcommands.h"
+#include "statistics/statisticswindow.h"
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/module1.h"
@@ -321,7 +323,9 @@ void Collect::buildMenus()
              {"mnuchangeorder", "&Change Entry Order", {}, nullptr},
              {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U), &Collect::updateEntryOrder},
              {"linebrowse", "-", {}, nullptr},
-             {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &Collect::browseCollection}});
+             {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &Collect::browseCollection},
+             {"linestatistics", "-", {}, nullptr},
+             {"mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12), &Collect::showStatistics}});
     addMenu("mnuhelp", "&Help",
             {{"mnuContents", "&Contents ...", QKeySequence(Qt::Key_F1), nullptr},
              {"mnuliner", "-", {}, nullptr},
@@ -639,6 +643,20 @@ void Collect::browseCollection()
     m_browser->show();
     m_browser->raise();
     m_browser->activateWindow();
+}
+
+void Collect::showStatistics()
+{
+    if (!commitEntry())
+        return;
+    // A double click on a group shows its entries in the browser.
+    run([this] {
+        statistics::openStatistics(*this, [this](const browser::FieldCondition& group) {
+            browseCollection();
+            if (m_browser)
+                m_browser->showOnly(group);
+        });
+    });
 }
 
 void Collect::countEntries()

@@ -68,6 +68,8 @@ public:
     // Opens the collection browser beside this window, or brings it forward.
     void browseCollection();
     browser::Browser* browserWindow() const { return m_browser; }
+    // Opens the collection in figures beside this window, or brings it forward.
+    void showStatistics();
     // The search, goto and entry-order commands, with what the last find was made of.
     search::SearchCommands& searchCommands() const { return *m_search; }
     void exitCollection();

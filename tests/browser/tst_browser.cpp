@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QTableView>
@@ -219,6 +220,7 @@ private slots:
     void totalsAreExactSums();
     void firstScreenThenTheWholeList();
     void followsWritesOfAnyRecordSet();
+    void showsTheEntriesOfOneValue();
     void csvReadsBackAsStored();
     void thumbnails();
 
@@ -590,6 +592,108 @@ void TestBrowser::followsWritesOfAnyRecordSet()
     check("after a delete");
 }
 
+// One country however it is written, as the statistics window asks for it:
+// the same rows and totals through the first screen and the worker's build,
+// and through writes that bring entries into the group or take them out.
+void TestBrowser::showsTheEntriesOfOneValue()
+{
+    AppDir dir;
+    addRows(dir.entries());
+    const browser::FieldCondition austria{u"Country"_s, u"Country: Österreich"_s, [](const QVariant& v) {
+                                              return store::foldedText(v.toString()) == u"osterreich"_s;
+                                          }};
+    const auto plain = [&](const QString& filter) {
+        // Read the slow way: every row's country folded by Qt, the words found by a fresh listing.
+        std::set<qint64> out;
+        Listing words(store::Database::open(dir.entries()));
+        words.setSearchedFields(searchedFields());
+        words.setFilter(filter);
+        words.refresh();
+        for (int i = 0; i < words.size(); ++i) {
+            const QString country =
+                testsupport::query(dir.entries(), u"SELECT Country FROM ferlo WHERE rowid = ?1"_s, {words.keyAt(i)})
+                    .toString();
+            if (country.normalized(QString::NormalizationForm_D).remove(QRegularExpression(u"\\p{M}"_s)).toLower() ==
+                u"osterreich"_s)
+                out.insert(words.keyAt(i));
+        }
+        return out;
+    };
+    auto model = std::make_unique<browser::BrowserModel>(store::Database::open(dir.entries()));
+    model->setCondition(austria);
+    QCOMPARE(keysOf(model->listing()), plain(QString()));
+    QCOMPARE(model->rowCount(), 3); // Österreich, OSTERREICH and the sample's coin
+    QCOMPARE(model->listing().total(), 3);
+    model->setFilter(u"gold"_s);
+    QCOMPARE(keysOf(model->listing()), plain(u"gold"_s));
+    QCOMPARE(model->listing().total(), 3);
+    // A first screen of one row, the rest built by the worker, in halves.
+    model->setFirstScreen(1, 0);
+    model->listing().setSplitAbove(0);
+    model->setFilter(QString());
+    QCOMPARE(model->listing().total(), 3);
+    QTRY_VERIFY(model->listing().complete());
+    QCOMPARE(keysOf(model->listing()), plain(QString()));
+    model->setFirstScreen(256, qint64(1) << 40);
+
+    QObject::connect(&store::WriteNotifier::instance(), &store::WriteNotifier::aboutToWrite, model.get(),
+                     [&](const QString&, const QString&, qint64 k) { model->beforeWrite(k); });
+    QObject::connect(&store::WriteNotifier::instance(), &store::WriteNotifier::written, model.get(),
+                     [&](const QString&, const QString&, qint64 k, store::WriteNotifier::Write w) {
+                         model->afterWrite(k, w == store::WriteNotifier::Write::Added     ? Listing::Write::Added
+                                              : w == store::WriteNotifier::Write::Deleted ? Listing::Write::Deleted
+                                                                                          : Listing::Write::Changed);
+                     });
+    const auto check = [&](const char* when) {
+        Listing fresh(store::Database::open(dir.entries()));
+        fresh.setSearchedFields(searchedFields());
+        fresh.setCondition(austria);
+        fresh.refresh();
+        QVERIFY2(keysOf(model->listing()) == keysOf(fresh), when);
+        QVERIFY2(keysOf(fresh) == plain(QString()), when);
+        QVERIFY2(model->listing().totals() == fresh.totals(), when);
+        QCOMPARE(model->listing().total(), fresh.total());
+    };
+    store::RecordSet rs;
+    rs.setDatabaseName(dir.entries());
+    rs.setRecordSource(u"select * from ferlo order by Number"_s);
+    struct Box : store::FieldBinding {
+        QVariant v, shown;
+        void load(const QVariant& x) override { v = shown = x; }
+        bool isDirty() const override { return v != shown; }
+        QVariant value() const override { return v; }
+        void markClean() override { shown = v; }
+    } country, purchase;
+    rs.bind(u"Country"_s, &country);
+    rs.bind(u"Purchase"_s, &purchase);
+    rs.refresh();
+    rs.findFirst(u"Number = \"A-2\""_s);
+    country.v = u"österreich"_s; // comes in
+    rs.commitBoundFields();
+    QCOMPARE(model->rowCount(), 4);
+    check("after a change that brings an entry in");
+    purchase.v = 12.5;
+    rs.commitBoundFields();
+    check("after a change of its value");
+    rs.findFirst(u"Number = \"A-1\""_s);
+    country.v = u"Zambia"_s; // goes out
+    rs.commitBoundFields();
+    check("after a change that takes an entry out");
+    rs.addNew();
+    country.v = u"OSTERREICH"_s;
+    rs.moveLast();
+    check("after an add");
+    rs.findFirst(u"Number = \"A-4\""_s); // Zambian: deleted outside the group
+    rs.deleteCurrent();
+    check("after a delete outside");
+    rs.findFirst(u"Number = \"A-3\""_s);
+    rs.deleteCurrent();
+    check("after a delete inside");
+    // Every entry again.
+    model->setCondition(std::nullopt);
+    QCOMPARE(model->rowCount(), testsupport::query(dir.entries(), u"SELECT count(*) FROM ferlo"_s).toInt());
+}
+
 void TestBrowser::csvReadsBackAsStored()
 {
     AppDir dir;
@@ -749,11 +853,12 @@ void TestBrowser::opensFromTheToolsMenu()
     auto* tools = t.w.findChild<QMenu*>(QStringLiteral("mnutools"));
     QVERIFY(tools);
     const QList<QAction*> items = tools->actions();
-    QCOMPARE(items.last()->objectName(), QStringLiteral("mnubrowse"));
-    QVERIFY(items[items.size() - 2]->isSeparator());
-    QCOMPARE(items[items.size() - 3]->objectName(), QStringLiteral("mnuupdateeo"));
-    QCOMPARE(items.last()->text(), QStringLiteral("&Browse Collection"));
-    QCOMPARE(items.last()->shortcut(), QKeySequence(Qt::Key_F6));
+    const qsizetype browse = items.indexOf(t.w.findChild<QAction*>(QStringLiteral("mnubrowse")));
+    QVERIFY(browse >= 2);
+    QVERIFY(items[browse - 1]->isSeparator());
+    QCOMPARE(items[browse - 2]->objectName(), QStringLiteral("mnuupdateeo"));
+    QCOMPARE(items[browse]->text(), QStringLiteral("&Browse Collection"));
+    QCOMPARE(items[browse]->shortcut(), QKeySequence(Qt::Key_F6));
     QVERIFY(t.trigger("mnubrowse"));
     t.b = t.w.browserWindow();
     QVERIFY(t.b && t.b->isVisible());
