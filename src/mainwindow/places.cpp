@@ -51,10 +51,36 @@ bool chooseCollectionFolder(const QString& given, QWidget* parent)
     return false;
 }
 
+namespace {
+
+// What the user can do about a damaged collection: go back to the last good
+// backup, named.
+QString restoreAdvice()
+{
+    const QString backups = store::appDir() + u'/' + QLatin1String(store::kBackupFolderName);
+    const QString good = store::lastGoodBackup(backups);
+    if (good.isEmpty())
+        return QStringLiteral("There is no good backup to go back to. Keep a copy of the collection folder \"%1\" "
+                              "before changing anything.")
+            .arg(QDir::toNativeSeparators(store::appDir()));
+    return QStringLiteral("To go back to the last good backup, end Coin Tolvane, move Entries.MDB and Data.mdb (with "
+                          "any -wal and -shm files beside them) out of \"%1\", and copy Entries.MDB and Data.mdb "
+                          "from \"%2\" into it. What was changed since that backup is lost then.")
+        .arg(QDir::toNativeSeparators(store::appDir()), QDir::toNativeSeparators(good));
+}
+
+} // namespace
+
 void backUpAtStart(QWidget* parent)
 {
     try {
         store::backUpWhenDue(store::appDir(), QDateTime::currentDateTime());
+    } catch (const store::DamagedCollection& e) {
+        ui::message(parent,
+                    QStringLiteral("The daily backup of the collection was not made: %1 Every older backup is kept."
+                                   "\n\n%2\n\nCoin Tolvane goes on.")
+                        .arg(e.message(), restoreAdvice()),
+                    ui::Icon::Stop);
     } catch (const store::StoreError& e) {
         ui::message(parent, QStringLiteral("The daily backup of the collection could not be made: %1\n\nThe collection "
                                            "is unchanged; Coin Tolvane goes on.")
@@ -75,6 +101,11 @@ void backUpTo(QWidget* parent)
     try {
         ui::Hourglass busy;
         made = store::backUpCollection(store::appDir(), target, QDateTime::currentDateTime());
+    } catch (const store::DamagedCollection& e) {
+        ui::message(parent,
+                    QStringLiteral("The collection could not be backed up: %1\n\n%2").arg(e.message(), restoreAdvice()),
+                    ui::Icon::Stop);
+        return;
     } catch (const store::StoreError& e) {
         ui::message(parent,
                     QStringLiteral("The collection could not be backed up: %1\n\nThe collection is unchanged.")
