@@ -1,6 +1,7 @@
 #include "mainwindow/places.h"
 
 #include "store/backup.h"
+#include "store/database.h"
 #include "store/module1.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
@@ -13,6 +14,14 @@
 
 namespace mainwindow {
 
+namespace {
+
+// The choices of the first start, as its buttons name them.
+const QString kSampleCoins = QStringLiteral("Sample Coins");
+const QString kEmptyCollection = QStringLiteral("Empty Collection");
+
+} // namespace
+
 QIcon programIcon()
 {
     QIcon icon;
@@ -23,7 +32,20 @@ QIcon programIcon()
 
 bool chooseCollectionFolder(const QString& given, QWidget* parent)
 {
+    // A folder that may not be entered would look empty or missing.
+    const auto closed = [&](const QString& folder) {
+        const QString blocked = store::blockedFolder(folder + u'/' + QLatin1String(store::kEntriesFileName));
+        if (blocked.isEmpty())
+            return false;
+        ui::message(parent,
+                    QStringLiteral("The folder \"%1\" cannot be opened (permission denied). Coin Tolvane will end.")
+                        .arg(QDir::toNativeSeparators(blocked)),
+                    ui::Icon::Stop);
+        return true;
+    };
     if (!given.isEmpty()) {
+        if (closed(given))
+            return false;
         if (!QFileInfo(given).isDir()) {
             ui::message(parent,
                         QStringLiteral("The folder \"%1\" does not exist. Coin Tolvane will end.")
@@ -37,13 +59,17 @@ bool chooseCollectionFolder(const QString& given, QWidget* parent)
     const QString dir = store::appDir();
     if (dir != store::userDataDir() || QFileInfo::exists(dir + u'/' + QLatin1String(store::kEntriesFileName)))
         return true;
+    if (closed(dir))
+        return false;
+    // Closing the box takes the empty collection: it adds nothing the user
+    // did not ask for, and the standard pick lists come with either.
     const bool sample =
-        ui::message(parent,
-                    QStringLiteral("Coin Tolvane keeps your collection in \"%1\". It is made now, with the "
-                                   "standard pick lists.\n\nOK starts it with a few sample coins; Cancel starts "
-                                   "it empty.")
-                        .arg(QDir::toNativeSeparators(dir)),
-                    ui::Icon::Question, ui::Buttons::OkCancel) == ui::Answer::Ok;
+        ui::choose(
+            parent,
+            QStringLiteral("Coin Tolvane keeps your collection in \"%1\". It is made now, with the "
+                           "standard pick lists.\n\n\"%2\" starts it with a few sample coins; \"%3\" starts it empty.")
+                .arg(QDir::toNativeSeparators(dir), kSampleCoins, kEmptyCollection),
+            kSampleCoins, kEmptyCollection) == ui::Answer::First;
     QString error;
     if (store::makeCollection(dir, sample, &error))
         return true;

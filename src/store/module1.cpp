@@ -43,8 +43,14 @@ QString defaultAppDir()
 
 QString userDataDir()
 {
-    // The program's own name, whatever name the windows show.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tolvane");
+    // The program's own name, whatever name the windows show. A relative
+    // XDG_DATA_HOME is invalid and counts as unset (the XDG base directory
+    // rules); Qt takes it as it is, which would put the collection wherever
+    // the program was started from.
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (QDir::isRelativePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/tolvane");
 }
 
 QString sharedDir()

@@ -10,10 +10,13 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "support/collectwindow.h"
+#include "support/fulldisk.h"
 #include "support/testsupport.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QtTest>
 #include <atomic>
@@ -114,13 +117,14 @@ private slots:
     }
 
     // A first start in the user's data folder makes the collection there from
-    // the shared files: the sample on OK, an empty one on Cancel.
+    // the shared files, asking with two buttons that name the choices: the
+    // sample coins or an empty collection.
     void firstStart_data()
     {
         QTest::addColumn<ui::Answer>("answer");
         QTest::addColumn<bool>("sample");
-        QTest::newRow("OK: the sample coins") << ui::Answer::Ok << true;
-        QTest::newRow("Cancel: empty") << ui::Answer::Cancel << false;
+        QTest::newRow("Sample Coins") << ui::Answer::First << true;
+        QTest::newRow("Empty Collection") << ui::Answer::Second << false;
     }
     void firstStart()
     {
@@ -133,8 +137,11 @@ private slots:
         ui::MessageRecorder::queue(answer);
         QVERIFY(mainwindow::chooseCollectionFolder(QString()));
         const QStringList shown = testsupport::messages();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].contains(QDir::toNativeSeparators(dir)), qPrintable(shown[0]));
+        QCOMPARE(shown,
+                 (QStringList{
+                     ui::kTitle + u"|Coin Tolvane keeps your collection in \""_s + QDir::toNativeSeparators(dir) +
+                     u"\". It is made now, with the standard pick lists.\n\n\"Sample Coins\" starts it with a few "
+                     "sample coins; \"Empty Collection\" starts it empty.|question|Sample Coins+Empty Collection"_s}));
         const QString entries = dir + u"/Entries.MDB"_s;
         QCOMPARE(rows(entries) > 0, sample);
         QCOMPARE(rows(dir + u"/Data.mdb"_s, u"data_tbl"_s), rows(kShared + u"/collection/Data.mdb"_s, u"data_tbl"_s));
@@ -149,6 +156,100 @@ private slots:
         w.close();
     }
 
+    // The real box shows the two choices on its buttons; closing it (Escape)
+    // takes the empty collection, which adds nothing unasked.
+    void firstStartBoxClosed()
+    {
+        store::setAppDir(store::userDataDir());
+        store::setSharedDir(kShared);
+        QStringList buttons;
+        bool escapeIsEmpty = false;
+        testsupport::onModal<QMessageBox>([&](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            escapeIsEmpty = box->escapeButton() && box->escapeButton()->text() == u"Empty Collection"_s;
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        ui::MessageRecorder::stop();
+        const bool made = mainwindow::chooseCollectionFolder(QString());
+        ui::MessageRecorder::start();
+        QVERIFY(made);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{u"Empty Collection"_s, u"Sample Coins"_s}));
+        QVERIFY(escapeIsEmpty);
+        QCOMPARE(rows(store::userDataDir() + u"/Entries.MDB"_s), 0);
+        QVERIFY(rows(store::userDataDir() + u"/Data.mdb"_s, u"data_tbl"_s) > 0);
+    }
+
+    // The data folder follows XDG_DATA_HOME when it is an absolute path; a
+    // relative one is invalid and counts as unset: ~/.local/share.
+    void dataFolderFollowsXdg_data()
+    {
+        QTest::addColumn<QByteArray>("xdg");   // "-": not set
+        QTest::addColumn<QString>("expected"); // "~" stands for the home folder
+        QTest::newRow("not set") << QByteArray("-") << u"~/.local/share/tolvane"_s;
+        QTest::newRow("empty") << QByteArray() << u"~/.local/share/tolvane"_s;
+        QTest::newRow("absolute") << QByteArray("/srv/data") << u"/srv/data/tolvane"_s;
+        QTest::newRow("relative") << QByteArray("data") << u"~/.local/share/tolvane"_s;
+        QTest::newRow("relative to here") << QByteArray("./share") << u"~/.local/share/tolvane"_s;
+    }
+    void dataFolderFollowsXdg()
+    {
+        QFETCH(QByteArray, xdg);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const bool hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (hadXdg)
+                qputenv("XDG_DATA_HOME", oldXdg);
+            else
+                qunsetenv("XDG_DATA_HOME");
+            QStandardPaths::setTestModeEnabled(true);
+        });
+        QStandardPaths::setTestModeEnabled(false);
+        qputenv("HOME", QFile::encodeName(home.path()));
+        if (xdg == "-")
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", xdg);
+        expected.replace(u"~"_s, home.path());
+        QCOMPARE(store::userDataDir(), expected);
+    }
+
+    // A folder that may not be entered is named as such, not taken for a
+    // missing or empty one.
+    void folderThatMayNotBeEntered_data()
+    {
+        QTest::addColumn<QString>("given"); // relative to the closed folder; "-": the data folder
+        QTest::newRow("the folder given") << u""_s;
+        QTest::newRow("inside the folder given") << u"/collection"_s;
+        QTest::newRow("the data folder") << u"-"_s;
+    }
+    void folderThatMayNotBeEntered()
+    {
+        QFETCH(QString, given);
+        const QString closed = given == u"-" ? store::userDataDir() : AppDir().path() + u"-closed"_s;
+        QVERIFY(QDir().mkpath(closed + (given == u"-" ? QString() : given)));
+        store::setAppDir(store::userDataDir());
+        store::setSharedDir(kShared);
+        bool chosen = false;
+        {
+            testsupport::PlainUser plain;
+            QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner));
+            chosen = mainwindow::chooseCollectionFolder(given == u"-" ? QString() : closed + given);
+            QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        if (given != u"-")
+            QDir(closed).removeRecursively();
+        QVERIFY(!chosen);
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown, (QStringList{ui::kTitle + u"|The folder \""_s + QDir::toNativeSeparators(closed) +
+                                     u"\" cannot be opened (permission denied). Coin Tolvane will end.|stop|OK"_s}));
+    }
+
     // A data folder that cannot be made ends the program with one message;
     // a folder given on the command line must exist.
     void folderThatCannotBeUsed()
@@ -157,7 +258,7 @@ private slots:
         touch(store::userDataDir()); // a file where the folder should be
         store::setAppDir(store::userDataDir());
         store::setSharedDir(kShared);
-        ui::MessageRecorder::queue(ui::Answer::Cancel);
+        ui::MessageRecorder::queue(ui::Answer::Second);
         QVERIFY(!mainwindow::chooseCollectionFolder(QString()));
         QStringList shown = testsupport::messages();
         QCOMPARE(shown.size(), 2);
@@ -458,6 +559,24 @@ private slots:
         QVERIFY2(shown[0].contains(u"could not be made"_s), qPrintable(shown[0]));
         ::chmod(QFile::encodeName(dir.file(u"Backups"_s)).constData(), 0755);
         QVERIFY(QDir(dir.file(u"Backups"_s)).isEmpty());
+    }
+
+    // A disk that fills while the copy is written: the message says so,
+    // nothing is left behind.
+    void backupOntoAFullDisk()
+    {
+        AppDir dir;
+        // The collection is open, as the main window holds it.
+        auto open = store::Database::open(dir.entries());
+        open->exec(u"select count(*) from ferlo"_s);
+        {
+            testsupport::FullDisk full;
+            mainwindow::backUpAtStart(nullptr);
+        }
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(u"cannot be written: the disk is full."_s), qPrintable(shown[0]));
+        QCOMPARE(everything(dir.file(u"Backups"_s)), QStringList());
     }
 
     // A backup folder named by a file: refused before anything is written.
