@@ -231,7 +231,8 @@ private slots:
     void folderThatMayNotBeEntered()
     {
         QFETCH(QString, given);
-        const QString closed = given == u"-" ? store::userDataDir() : AppDir().path() + u"-closed"_s;
+        QTemporaryDir elsewhere;
+        const QString closed = given == u"-" ? store::userDataDir() : elsewhere.filePath(u"closed"_s);
         QVERIFY(QDir().mkpath(closed + (given == u"-" ? QString() : given)));
         store::setAppDir(store::userDataDir());
         store::setSharedDir(kShared);
@@ -242,8 +243,6 @@ private slots:
             chosen = mainwindow::chooseCollectionFolder(given == u"-" ? QString() : closed + given);
             QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        if (given != u"-")
-            QDir(closed).removeRecursively();
         QVERIFY(!chosen);
         const QStringList shown = testsupport::messages();
         QCOMPARE(shown, (QStringList{ui::kTitle + u"|The folder \""_s + QDir::toNativeSeparators(closed) +
