@@ -14,7 +14,8 @@ QIcon programIcon();
 // Settles the collection folder before the main window opens. A folder given
 // on the command line must exist. Otherwise the usual one is taken
 // (store::appDir()); when that is the user's data folder and holds no
-// collection yet, it is made, with the sample coins when the user says OK.
+// collection yet, it is made, with the sample coins or empty as the user
+// chooses (closing the question makes it empty).
 // False, after a message, when the program cannot go on.
 bool chooseCollectionFolder(const QString& given, QWidget* parent = nullptr);
 

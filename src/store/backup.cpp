@@ -1,47 +1,253 @@
 #include "store/backup.h"
 
+#include "store/database.h"
 #include "store/schema.h"
-#include "store/storeerror.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <sqlite3.h>
 
 namespace store {
 
+DamagedCollection::DamagedCollection(const QString& file, const QString& why)
+    : StoreError(
+          QStringLiteral("The collection file \"%1\" is damaged (%2).").arg(QDir::toNativeSeparators(file), why)),
+      m_file(file)
+{}
+
 namespace {
 
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH.mm.ss");
+const QString kPart = QStringLiteral(".part");
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+struct Closer {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, Closer>;
+
+// A backup's name and nothing more: the time it was made, then " (2)",
+// " (3)" ... when that name was taken, then ".part" while it is written.
+bool isOurName(const QString& name, bool part)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4}-\d{2}-\d{2}) (\d{2}\.\d{2}\.\d{2})(?: \([1-9][0-9]{0,8}\))?(\.part)?$)"));
+    const QRegularExpressionMatch m = pattern.match(name);
+    return m.hasMatch() && m.hasCaptured(3) == part &&
+           QDate::fromString(m.captured(1), QStringLiteral("yyyy-MM-dd")).isValid() &&
+           QTime::fromString(m.captured(2), QStringLiteral("HH.mm.ss")).isValid();
+}
+
+bool isOurFile(const QString& name)
+{
+    if (name == QLatin1String(kBackupNoteName))
+        return true;
+    for (const char* file : {kEntriesFileName, kDataFileName}) {
+        const QString base = QLatin1String(file);
+        for (const char* companion : {"", "-journal", "-wal", "-shm"})
+            if (name == base + QLatin1String(companion))
+                return true;
+    }
+    return false;
+}
+
+// Whether folder is one of ours to remove: a folder, not a link, holding
+// plain files of ours only (a finished backup: both copies too).
+bool holdsOursOnly(const QString& folder, bool finished)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    bool entries = false;
+    bool data = false;
+    const QFileInfoList items =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
+        if (item.isSymLink() || !item.isFile() || !isOurFile(item.fileName()))
+            return false;
+        entries = entries || item.fileName() == QLatin1String(kEntriesFileName);
+        data = data || item.fileName() == QLatin1String(kDataFileName);
+    }
+    return !finished || (entries && data);
+}
+
+// Removes a folder of ours file by file; anything else in it keeps it.
+bool removeOurs(const QString& folder, bool finished)
+{
+    if (!holdsOursOnly(folder, finished))
+        return false;
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        dir.remove(name);
+    return QDir().rmdir(folder);
+}
+
+struct Backup {
+    QString path;
+    qint64 number = 0; // its place in the order of writing; 0 for a backup of an earlier version
+    QDateTime written;
+};
+
+// The backups in target, in the order they were written. One of an earlier
+// version, without a note, was written before every one with a note, at
+// the time its entries file was last changed.
+QList<Backup> findBackups(const QString& target)
+{
+    QList<Backup> out;
+    const QFileInfoList folders =
+        QDir(target).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& f : folders) {
+        if (!isOurName(f.fileName(), false) || !holdsOursOnly(f.filePath(), true))
+            continue;
+        Backup b{f.filePath(), 0, {}};
+        QFile note(f.filePath() + u'/' + QLatin1String(kBackupNoteName));
+        if (note.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : note.readAll().split('\n')) {
+                const QString text = QString::fromUtf8(line).trimmed();
+                if (text.startsWith(u"written: "))
+                    b.written = QDateTime::fromString(text.mid(9), Qt::ISODateWithMs);
+                else if (text.startsWith(u"number: "))
+                    b.number = qMax<qint64>(0, text.mid(8).toLongLong());
+            }
+        }
+        if (b.number == 0 || !b.written.isValid()) {
+            b.number = 0;
+            b.written = QFileInfo(f.filePath() + u'/' + QLatin1String(kEntriesFileName)).lastModified();
+        }
+        out << b;
+    }
+    std::sort(out.begin(), out.end(), [](const Backup& a, const Backup& b) {
+        if (a.number != b.number)
+            return a.number < b.number;
+        if (a.written != b.written)
+            return a.written < b.written;
+        return a.path < b.path;
+    });
+    return out;
+}
+
+// Rows in each table of the file, read in the transaction the connection
+// has open (or one of its own). SQLITE_OK, or the error with SQLite's
+// reason in why.
+int countRows(sqlite3* db, QList<std::pair<QString, qint64>>& counts, QString& why)
+{
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    const auto fail = [&] {
+        const int rc = sqlite3_errcode(db);
+        why = failureReason(db);
+        sqlite3_finalize(st);
+        return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+    };
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr) !=
+        SQLITE_OK)
+        return fail();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    if (rc != SQLITE_DONE)
+        return fail();
+    sqlite3_finalize(st);
+    for (const QString& t : tables) {
+        QString quoted = t;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        const QByteArray sql = (u"SELECT count(*) FROM \"" + quoted + u'"').toUtf8();
+        st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK ||
+            sqlite3_step(st) != SQLITE_ROW)
+            return fail();
+        counts.push_back({t, sqlite3_column_int64(st, 0)});
+        sqlite3_finalize(st);
+    }
+    return SQLITE_OK;
+}
+
+// SQLite's integrity check: empty when the file is whole, else the first
+// problems it names.
+QString integrityProblems(sqlite3* db)
+{
+    sqlite3_create_collation_v2(
+        db, "TOLVANE", SQLITE_UTF8, nullptr,
+        [](void*, int n1, const void* a, int n2, const void* b) {
+            return Database::collateUtf8(static_cast<const char*>(a), n1, static_cast<const char*>(b), n2);
+        },
+        nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(3)", -1, &st, nullptr) != SQLITE_OK)
+        return failureReason(db);
+    QStringList problems;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (const QString& line :
+             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).split(u'\n')) {
+            if (!line.isEmpty() && line != u"ok" && !line.startsWith(u"***"))
+                problems << line;
+        }
+    }
+    if (rc != SQLITE_DONE)
+        problems << failureReason(db);
+    sqlite3_finalize(st);
+    return problems.join(QStringLiteral("; "));
+}
+
+// Whether the file at path passes the integrity check now, opened only to read.
+bool passesCheck(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const Connection db(raw);
+    return rc == SQLITE_OK && integrityProblems(raw).isEmpty();
+}
 
 // One file through the online backup API. The source is only read (opened
 // for writing all the same, so that this connection, when it is the last,
 // folds the log in and removes it as the program's own would); the copy ends
-// with a rollback journal, so that it stands alone once closed.
+// with a rollback journal, so that it stands alone once closed. The copy is
+// checked before it counts: SQLite's integrity check, and the rows of each
+// table counted in the same read that made the copy.
 void copyFile(const QString& from, const QString& to)
 {
     if (!QFileInfo(from).isFile())
         throw StoreError(QStringLiteral("The file \"%1\" is missing.").arg(native(from)));
-    sqlite3* src = nullptr;
-    sqlite3* dst = nullptr;
-    const auto fail = [&](sqlite3* db, const QString& what) {
-        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(src);
-        sqlite3_close_v2(dst);
-        throw StoreError(what.arg(why));
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(from.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection src(raw);
+    if (opened != SQLITE_OK)
+        throw StoreError(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(native(from), failureReason(raw)));
+    sqlite3_busy_timeout(src.get(), 5000);
+    const int made =
+        sqlite3_open_v2(to.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection dst(raw);
+    const auto cannotWrite = [&](sqlite3* db) {
+        return StoreError(
+            QStringLiteral("The backup \"%1\" cannot be written: %2.").arg(native(to), failureReason(db)));
     };
-    if (sqlite3_open_v2(from.toUtf8().constData(), &src, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail(src, QStringLiteral("The file \"%1\" cannot be read: %2.").arg(native(from), QStringLiteral("%1")));
-    sqlite3_busy_timeout(src, 5000);
-    if (sqlite3_open_v2(to.toUtf8().constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-        fail(dst, QStringLiteral("The backup \"%1\" cannot be written: %2.").arg(native(to), QStringLiteral("%1")));
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    if (!b)
-        fail(dst, QStringLiteral("The backup \"%1\" cannot be written: %2.").arg(native(to), QStringLiteral("%1")));
-    // All pages in one step: the copy is read in one read transaction, so a
-    // save made meanwhile is either wholly in it or not at all.
+    if (made != SQLITE_OK)
+        throw cannotWrite(dst.get());
+
+    // One read of the source for the counts and the copy: a save made
+    // meanwhile is either wholly in both or in neither.
+    QList<std::pair<QString, qint64>> counts;
+    QString why;
+    sqlite3_exec(src.get(), "BEGIN", nullptr, nullptr, nullptr);
+    if (const int rc = countRows(src.get(), counts, why); rc != SQLITE_OK) {
+        sqlite3_exec(src.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+            throw DamagedCollection(from, why);
+        throw StoreError(QStringLiteral("The file \"%1\" cannot be read: %2.").arg(native(from), why));
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dst.get(), "main", src.get(), "main");
+    if (!b) {
+        sqlite3_exec(src.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw cannotWrite(dst.get());
+    }
+    // All pages in one step.
     int rc;
     int tries = 0;
     while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
@@ -50,17 +256,52 @@ void copyFile(const QString& from, const QString& to)
         sqlite3_sleep(50);
     }
     sqlite3_backup_finish(b);
+    sqlite3_exec(src.get(), "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_DONE)
-        fail(dst, QStringLiteral("The backup \"%1\" cannot be written: %2.").arg(native(to), QStringLiteral("%1")));
-    char* err = nullptr;
-    if (sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, &err) != SQLITE_OK) {
-        sqlite3_free(err);
-        fail(dst, QStringLiteral("The backup \"%1\" cannot be written: %2.").arg(native(to), QStringLiteral("%1")));
+        throw cannotWrite(dst.get());
+    if (sqlite3_exec(dst.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw cannotWrite(dst.get());
+
+    QString problem = integrityProblems(dst.get());
+    if (problem.isEmpty()) {
+        QList<std::pair<QString, qint64>> copied;
+        if (countRows(dst.get(), copied, why) != SQLITE_OK)
+            problem = why;
+        else if (copied != counts)
+            problem = QStringLiteral("its tables do not hold the rows the file held");
     }
-    sqlite3_close_v2(src);
-    src = nullptr;
-    if (sqlite3_close(dst) != SQLITE_OK)
-        fail(dst, QStringLiteral("The backup \"%1\" cannot be written: %2.").arg(native(to), QStringLiteral("%1")));
+    if (!problem.isEmpty()) {
+        // The copy is the file page by page: when the file fails the same
+        // check, the damage is the collection's.
+        const QString original = integrityProblems(src.get());
+        if (!original.isEmpty())
+            throw DamagedCollection(from, original);
+        throw StoreError(QStringLiteral("The backup \"%1\" is not whole: %2.").arg(native(to), problem));
+    }
+    src.reset();
+    if (sqlite3_close(dst.get()) != SQLITE_OK)
+        throw cannotWrite(dst.get());
+    dst.release();
+}
+
+void writeNote(const QString& folder, const QDateTime& now, qint64 number)
+{
+    QFile note(folder + u'/' + QLatin1String(kBackupNoteName));
+    const QByteArray text = "A backup of the collection, written by Coin Tolvane; its files passed their check.\n"
+                            "written: " +
+                            now.toUTC().toString(Qt::ISODateWithMs).toUtf8() +
+                            "\nnumber: " + QByteArray::number(number) + '\n';
+    errno = 0;
+    if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly) || note.write(text) != text.size() || !note.flush()) {
+        const QString why = diskFull(folder, errno) ? QStringLiteral("the disk is full") : note.errorString();
+        throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written: %2.").arg(native(folder), why));
+    }
+}
+
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 } // namespace
@@ -69,21 +310,28 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
 {
     if (!QDir().mkpath(target))
         throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be made.").arg(native(target)));
+    qint64 number = 1;
+    for (const Backup& b : findBackups(target))
+        number = qMax(number, b.number + 1);
+    // A name whose finished and unfinished forms are both free: whatever
+    // holds either (a link, a folder of the user's) is never written into.
     QString name = now.toString(kStampFormat);
-    for (int n = 2; QFileInfo::exists(target + u'/' + name); ++n)
+    for (int n = 2; taken(target + u'/' + name) || taken(target + u'/' + name + kPart); ++n)
         name = now.toString(kStampFormat) + QStringLiteral(" (%1)").arg(n);
-    const QString part = target + u'/' + name + QStringLiteral(".part");
+    const QString part = target + u'/' + name + kPart;
     const QString done = target + u'/' + name;
-    QDir(part).removeRecursively();
-    if (!QDir().mkpath(part))
-        throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written.").arg(native(target)));
+    if (!QDir(target).mkdir(name + kPart)) {
+        const QString why = diskFull(target, errno) ? QStringLiteral(": the disk is full") : QString();
+        throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written%2.").arg(native(target), why));
+    }
     try {
         for (const char* file : {kEntriesFileName, kDataFileName})
             copyFile(collectionDir + u'/' + QLatin1String(file), part + u'/' + QLatin1String(file));
+        writeNote(part, now, number);
         if (!QDir().rename(part, done))
             throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written.").arg(native(target)));
     } catch (...) {
-        QDir(part).removeRecursively();
+        removeOurs(part, false);
         throw;
     }
     return done;
@@ -92,30 +340,44 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
 QStringList backupFolders(const QString& target)
 {
     QStringList out;
-    const QStringList names = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& n : names) {
-        if (QDateTime::fromString(n.left(kStampFormat.size()), kStampFormat).isValid() &&
-            !n.endsWith(QStringLiteral(".part")))
-            out << target + u'/' + n;
-    }
+    for (const Backup& b : findBackups(target))
+        out << b.path;
     return out;
+}
+
+QString lastGoodBackup(const QString& target)
+{
+    const QList<Backup> all = findBackups(target);
+    for (auto b = all.rbegin(); b != all.rend(); ++b) {
+        if (passesCheck(b->path + u'/' + QLatin1String(kEntriesFileName)) &&
+            passesCheck(b->path + u'/' + QLatin1String(kDataFileName)))
+            return b->path;
+    }
+    return {};
 }
 
 QString backUpWhenDue(const QString& collectionDir, const QDateTime& now)
 {
     const QString target = collectionDir + u'/' + QLatin1String(kBackupFolderName);
-    const QStringList existing = backupFolders(target);
-    if (!existing.isEmpty()) {
-        const QString newest = QFileInfo(existing.last()).fileName().left(kStampFormat.size());
-        const QDateTime when = QDateTime::fromString(newest, kStampFormat);
-        if (when <= now && when.secsTo(now) < 24 * 60 * 60)
+    // A backup written in the last day is enough. One from a time still to
+    // come says only that a clock was wrong, now or then: it does not count.
+    for (const Backup& b : findBackups(target)) {
+        if (b.written <= now && b.written.secsTo(now) < 24 * 60 * 60)
             return {};
     }
     const QString made = backUpCollection(collectionDir, target, now);
-    // Keep the newest ones; an old one that cannot be removed stays.
-    const QStringList all = backupFolders(target);
-    for (qsizetype i = 0; i + kBackupsKept < all.size(); ++i)
-        QDir(all[i]).removeRecursively();
+    // Keep the newest ones by the order they were written, the new one
+    // whatever its name; one that cannot be removed stays.
+    QList<Backup> others = findBackups(target);
+    others.removeIf([&](const Backup& b) { return b.path == made; });
+    for (qsizetype i = 0; i + kBackupsKept - 1 < others.size(); ++i)
+        removeOurs(others[i].path, true);
+    // Unfinished copies left by a run that ended while writing one.
+    for (const QFileInfo& f :
+         QDir(target).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (isOurName(f.fileName(), true))
+            removeOurs(f.filePath(), false);
+    }
     return made;
 }
 

@@ -3,6 +3,8 @@
 // each copy is the file as one moment saw it, even while another connection
 // writes or the write-ahead log holds saves not yet folded in.
 
+#include "store/storeerror.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -11,21 +13,46 @@ namespace store {
 
 inline constexpr const char* kBackupFolderName = "Backups";
 inline constexpr int kBackupsKept = 10;
+// Written into each backup once its files have passed their check: when it
+// was written and its place in the order of writing, which a clock set
+// wrong or a folder renamed cannot change.
+inline constexpr const char* kBackupNoteName = "Backup.txt";
+
+// The collection itself is damaged: the copy of one of its files failed
+// the check, and so does the file. Nothing of the copy is left behind.
+class DamagedCollection : public StoreError {
+public:
+    DamagedCollection(const QString& file, const QString& why);
+    const QString& file() const { return m_file; }
+
+private:
+    QString m_file;
+};
 
 // Writes Entries.MDB and Data.mdb of the collection in collectionDir into a
 // new folder inside target named by the time ("2026-12-13 18.05.09"), through
-// a temporary folder, so that a copy cut short never looks whole. Throws
-// StoreError naming the cause; nothing is left behind then. Returns the new
-// folder.
+// a temporary folder, so that a copy cut short never looks whole. Each copy
+// must pass SQLite's integrity check and hold as many rows in each table as
+// the file did. Throws DamagedCollection when the collection is damaged,
+// StoreError naming the cause otherwise; nothing is left behind then.
+// Returns the new folder.
 QString backUpCollection(const QString& collectionDir, const QString& target, const QDateTime& now);
 
-// The backups in target, oldest first.
+// The backups in target in the order they were written, oldest first. Only
+// folders of ours count: named exactly as a backup is, not a link, holding
+// the two files (and nothing but their companions and the note).
 QStringList backupFolders(const QString& target);
 
-// The start-up backup: into collectionDir/Backups when the newest one there
-// is older than a day (or from a time still to come), keeping the newest
-// kBackupsKept. Returns the new folder, or an empty text when none was due.
-// Throws StoreError as backUpCollection does.
+// The newest backup in target whose files pass SQLite's integrity check
+// now; empty when there is none.
+QString lastGoodBackup(const QString& target);
+
+// The start-up backup: into collectionDir/Backups unless one there was
+// written less than a day ago (by when it was written, not by its name),
+// keeping the newest kBackupsKept by the order they were written, the new
+// one among them, and clearing unfinished copies left behind. Nothing is
+// removed when the backup cannot be made. Returns the new folder, or an
+// empty text when none was due. Throws as backUpCollection does.
 QString backUpWhenDue(const QString& collectionDir, const QDateTime& now);
 
 } // namespace store

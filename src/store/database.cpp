@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -147,12 +149,63 @@ int collateText(void*, int n1, const void* v1, int n2, const void* v2)
 
 } // namespace
 
+bool diskFull(const QString& path, int err)
+{
+    if (err == ENOSPC || err == EDQUOT)
+        return true;
+    // SQLite reports some writes that found no room as plain I/O errors, by
+    // which time the system's error may be gone: the room left says it.
+    const QStorageInfo disk(QFileInfo(path).absolutePath());
+    return disk.isValid() && disk.isReady() && disk.bytesAvailable() < 1024 * 1024;
+}
+
+bool failedForRoom(sqlite3* db)
+{
+    if (!db)
+        return false;
+    const int rc = sqlite3_errcode(db);
+    if (rc == SQLITE_FULL)
+        return true;
+    if (rc != SQLITE_IOERR)
+        return false;
+    const char* file = sqlite3_db_filename(db, "main");
+    return diskFull(file && *file ? QString::fromUtf8(file) : QDir::currentPath() + u"/.", sqlite3_system_errno(db));
+}
+
+QString failureReason(sqlite3* db)
+{
+    if (!db)
+        return QStringLiteral("out of memory");
+    if (failedForRoom(db))
+        return QStringLiteral("the disk is full");
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+QString blockedFolder(const QString& path)
+{
+    struct stat st;
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (::stat(QFile::encodeName(at).constData(), &st) == 0 || errno != EACCES)
+        return {};
+    // The nearest folder above that can be seen is the one that may not be
+    // entered.
+    while (true) {
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            return {};
+        at = up;
+        if (::stat(QFile::encodeName(at).constData(), &st) == 0)
+            return at;
+        if (errno != EACCES)
+            return {};
+    }
+}
+
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throw StoreError(
-            QStringLiteral("The collection could not be read: %1").arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        throw StoreError(QStringLiteral("The collection could not be read: %1").arg(failureReason(db)));
 }
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
@@ -204,10 +257,11 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const bool noRoom = failedForRoom(m_db);
     sqlite3_reset(m_stmt);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         throw StoreError(QStringLiteral("The collection is locked by another program: %1").arg(msg));
-    if (rc == SQLITE_FULL)
+    if (noRoom)
         throw StoreError(QStringLiteral("The entry could not be saved: the disk is full (%1).").arg(msg));
     if (rc == SQLITE_READONLY)
         throw StoreError(
@@ -306,6 +360,10 @@ void Database::configure(Journal journal)
 void Database::checkPlainFile(const QString& path, bool writable)
 {
     const QFileInfo info(path);
+    if (const QString blocked = blockedFolder(path); !blocked.isEmpty())
+        throw StoreError(QStringLiteral("The folder \"%1\" cannot be opened (permission denied), so the collection "
+                                        "file \"%2\" cannot be read.")
+                             .arg(QDir::toNativeSeparators(blocked), QDir::toNativeSeparators(path)));
     if (!info.exists())
         throw StoreError(fileProblem(path, QStringLiteral("is missing.")));
     // A pipe or a device would hang or feed the program whatever it gives;
@@ -326,6 +384,10 @@ void Database::checkContents(const QString& requiredTable, const QStringList& re
         // not a database or is damaged.
         exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const StoreError& e) {
+        // A file that cannot be read for want of room (its log cannot be
+        // made) is not damaged.
+        if (failedForRoom(m_db))
+            throw StoreError(fileProblem(m_path, QStringLiteral("cannot be opened: the disk is full.")));
         throw StoreError(
             fileProblem(m_path, QStringLiteral("is damaged or is not a collection file (%1).").arg(e.message())));
     }
@@ -355,6 +417,8 @@ std::shared_ptr<Database> Database::open(const QString& path, const QString& req
     try {
         db->configure();
     } catch (const StoreError& e) {
+        if (failedForRoom(db->handle()))
+            throw StoreError(fileProblem(path, QStringLiteral("cannot be opened: the disk is full.")));
         throw StoreError(
             fileProblem(path, QStringLiteral("is damaged or is not a collection file (%1).").arg(e.message())));
     }
@@ -429,7 +493,7 @@ std::shared_ptr<Database> Database::connect(const QString& path, int flags, QStr
     std::shared_ptr<Database> db(new Database(raw, path)); // closes the handle in every case
     if (rc == SQLITE_OK)
         return db;
-    why = db->errorText();
+    why = failureReason(raw);
     return {};
 }
 

@@ -103,6 +103,22 @@ private:
     std::optional<Stamp> m_unlocked;
 };
 
+// Whether a write that failed with the system error err (0 when it is not
+// known) beside path failed for want of room: ENOSPC or EDQUOT, or less than
+// a megabyte left on the disk that holds path.
+bool diskFull(const QString& path, int err = 0);
+// Whether the last failure on db came of a full disk: SQLITE_FULL, or an I/O
+// error (a log or its index that could not grow) for want of room.
+bool failedForRoom(sqlite3* db);
+// SQLite's reason for the last failure on db, for the user; "the disk is
+// full" when it came of a full disk, whatever SQLite called it.
+QString failureReason(sqlite3* db);
+
+// The folder that keeps path from being reached because it may not be
+// entered (no permission); empty when path can be reached or is missing for
+// another reason.
+QString blockedFolder(const QString& path);
+
 // The letters of a text without their accents and case, as the entry order
 // and Like compare them: "Österreich" sorts with "Oslo", not after "Zambia".
 // For plain ASCII it is the lower-case text.

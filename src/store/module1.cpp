@@ -1,5 +1,6 @@
 #include "store/module1.h"
 
+#include "store/database.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 namespace store {
 
@@ -17,6 +19,22 @@ QString g_appDir;
 QString g_sharedDir;
 
 QString programDir() { return QCoreApplication::applicationDirPath(); }
+
+// Copies a shared file into the collection folder, writable by its owner
+// (the shared copy may be read-only); empty, or the reason it could not.
+QString copyIn(const QString& source, const QString& target)
+{
+    QFile file(source);
+    if (file.copy(target)) {
+        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+        return {};
+    }
+    // Qt names a failed write only as such.
+    const QStorageInfo disk(QFileInfo(target).absolutePath());
+    if (diskFull(target) || (disk.isValid() && disk.bytesAvailable() < file.size()))
+        return QStringLiteral("the disk is full");
+    return file.errorString();
+}
 } // namespace
 
 Module1& module1() { return g_module1; }
@@ -43,8 +61,14 @@ QString defaultAppDir()
 
 QString userDataDir()
 {
-    // The program's own name, whatever name the windows show.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tolvane");
+    // The program's own name, whatever name the windows show. A relative
+    // XDG_DATA_HOME is invalid and counts as unset (the XDG base directory
+    // rules); Qt takes it as it is, which would put the collection wherever
+    // the program was started from.
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (QDir::isRelativePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/tolvane");
 }
 
 QString sharedDir()
@@ -97,18 +121,16 @@ bool makeCollection(const QString& dir, bool sample, QString* error)
         return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(dir)));
     if (!QFileInfo::exists(data)) {
         const QString source = from + QLatin1String(kDataFileName);
-        if (!QFile::copy(source, data))
-            return fail(QStringLiteral("The standard pick lists \"%1\" cannot be copied to \"%2\".")
-                            .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
-        QFile(data).setPermissions(QFile(data).permissions() | QFile::WriteOwner);
+        if (const QString why = copyIn(source, data); !why.isEmpty())
+            return fail(QStringLiteral("The standard pick lists \"%1\" cannot be copied to \"%2\": %3.")
+                            .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir), why));
     }
     if (!QFileInfo::exists(entries)) {
         if (sample) {
             const QString source = from + QLatin1String(kEntriesFileName);
-            if (!QFile::copy(source, entries))
-                return fail(QStringLiteral("The sample collection \"%1\" cannot be copied to \"%2\".")
-                                .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir)));
-            QFile(entries).setPermissions(QFile(entries).permissions() | QFile::WriteOwner);
+            if (const QString why = copyIn(source, entries); !why.isEmpty())
+                return fail(QStringLiteral("The sample collection \"%1\" cannot be copied to \"%2\": %3.")
+                                .arg(QDir::toNativeSeparators(source), QDir::toNativeSeparators(dir), why));
         } else {
             try {
                 makeEntriesFile(entries, TsvTable{ferloColumns(), {}});

@@ -10,6 +10,7 @@
 #include "store/module1.h"
 #include "store/storeerror.h"
 #include "support/collectwindow.h"
+#include "support/fulldisk.h"
 #include "support/testsupport.h"
 #include "ui/hourglass.h"
 #include "ui/textboxes.h"
@@ -27,6 +28,7 @@
 #include <QStyleOptionFrame>
 #include <QTextBrowser>
 #include <QtTest>
+#include <optional>
 #include <sys/stat.h>
 
 using mainwindow::Collect;
@@ -487,6 +489,8 @@ void TestCollect::startupFailures_data()
     QTest::newRow("pick lists another program's") << "Data.mdb" << "foreign" << "has no table \"data_tbl\"";
     QTest::newRow("entries a pipe") << "Entries.MDB" << "fifo" << "is not a plain file";
     QTest::newRow("pick lists a pipe") << "Data.mdb" << "fifo" << "is not a plain file";
+    QTest::newRow("disk full") << "Entries.MDB" << "full" << "Entries.MDB\" cannot be opened: the disk is full";
+    QTest::newRow("folder closed") << "Entries.MDB" << "closed" << "cannot be opened (permission denied)";
     // clang-format on
 }
 
@@ -520,7 +524,7 @@ void TestCollect::startupFailures()
     } else if (how == u"fifo") {
         QVERIFY(QFile::remove(path));
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else {
+    } else if (how == u"readonly") {
         QFile::setPermissions(path, QFile::ReadOwner);
     }
     const auto bytes = [&] {
@@ -528,16 +532,31 @@ void TestCollect::startupFailures()
         return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray before = bytes();
-    QVERIFY(!t.open());
+    {
+        std::optional<testsupport::FullDisk> full;
+        std::optional<testsupport::PlainUser> plain;
+        if (how == u"full")
+            full.emplace();
+        if (how == u"closed") {
+            plain.emplace();
+            QVERIFY(QFile::setPermissions(t.dir.path(), QFile::ReadOwner | QFile::WriteOwner));
+        }
+        const bool opened = t.open();
+        QFile::setPermissions(t.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!opened);
+    }
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(expected), qPrintable(shown[0]));
+    if (how == u"closed")
+        QVERIFY2(shown[0].contains(u'"' + QDir::toNativeSeparators(t.dir.path()) + u'"'), qPrintable(shown[0]));
     QVERIFY(shown[0].endsWith(u"|stop|OK"));
     QVERIFY(!t.w.isVisible());
     // A file the program refuses is left byte for byte as it was.
     QCOMPARE(bytes(), before);
+    // (A full disk may keep SQLite from removing the empty log it began.)
     for (const char* companion : {"-wal", "-shm", "-journal"})
-        QVERIFY(!QFileInfo::exists(path + QLatin1String(companion)));
+        QVERIFY(how == u"full" || !QFileInfo::exists(path + QLatin1String(companion)));
 }
 
 void TestCollect::secondCopyIsRefused()

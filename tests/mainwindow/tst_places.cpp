@@ -10,10 +10,13 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "support/collectwindow.h"
+#include "support/fulldisk.h"
 #include "support/testsupport.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QtTest>
 #include <atomic>
@@ -37,6 +40,67 @@ bool whole(const QString& file) { return testsupport::query(file, u"pragma integ
 
 void touch(const QString& path) { QFile(path).open(QIODevice::WriteOnly); }
 
+const QDateTime kDay0(QDate(2026, 3, 1), QTime(9, 0));
+
+QString stamp(const QDateTime& t) { return t.toString(u"yyyy-MM-dd HH.mm.ss"_s); }
+
+QStringList names(const QStringList& folders)
+{
+    QStringList out;
+    for (const QString& f : folders)
+        out << QFileInfo(f).fileName();
+    return out;
+}
+
+// Everything in a folder, links and hidden files too.
+QStringList everything(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A backup as an earlier version of the program left it: the two files in a
+// folder named by the time, written at that time.
+void oldStyleBackup(const QString& folder, const QString& entries, const QString& data, const QDateTime& written)
+{
+    QDir().mkpath(folder);
+    QFile::copy(entries, folder + u"/Entries.MDB"_s);
+    QFile::copy(data, folder + u"/Data.mdb"_s);
+    for (const QString& f : {u"/Entries.MDB"_s, u"/Data.mdb"_s}) {
+        QFile file(folder + f);
+        if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(written, QFileDevice::FileModificationTime))
+            qWarning("cannot set the time of %s", qPrintable(file.fileName()));
+    }
+}
+
+// Damages the entries file as a failing disk does, where opening the
+// collection does not look: a page in the middle of a long value, which is
+// read only when its entry is shown.
+bool damageLongValue(const QString& entries)
+{
+    {
+        auto db = store::Database::open(entries);
+        store::Statement add(db->handle(), u"insert into ferlo (Number, Remarks) values ('zzz', ?)"_s);
+        add.bind(1, QString(20000, u'R'));
+        add.exec();
+    }
+    if (QFileInfo::exists(entries + u"-wal"_s))
+        return false;
+    QFile f(entries);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = f.readAll();
+    const int size =
+        (uchar(bytes[16]) << 8 | uchar(bytes[17])) == 1 ? 65536 : (uchar(bytes[16]) << 8 | uchar(bytes[17]));
+    for (qsizetype page = 1; (page + 1) * size <= bytes.size(); ++page) {
+        // An overflow page: the number of the next one, then the value.
+        if (bytes.mid(page * size + 4, 64) == QByteArray(64, 'R')) {
+            f.seek(page * size);
+            return f.write("\x7f\xff\xff\xf0", 4) == 4;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class TestPlaces : public QObject {
@@ -53,13 +117,14 @@ private slots:
     }
 
     // A first start in the user's data folder makes the collection there from
-    // the shared files: the sample on OK, an empty one on Cancel.
+    // the shared files, asking with two buttons that name the choices: the
+    // sample coins or an empty collection.
     void firstStart_data()
     {
         QTest::addColumn<ui::Answer>("answer");
         QTest::addColumn<bool>("sample");
-        QTest::newRow("OK: the sample coins") << ui::Answer::Ok << true;
-        QTest::newRow("Cancel: empty") << ui::Answer::Cancel << false;
+        QTest::newRow("Sample Coins") << ui::Answer::First << true;
+        QTest::newRow("Empty Collection") << ui::Answer::Second << false;
     }
     void firstStart()
     {
@@ -72,8 +137,11 @@ private slots:
         ui::MessageRecorder::queue(answer);
         QVERIFY(mainwindow::chooseCollectionFolder(QString()));
         const QStringList shown = testsupport::messages();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].contains(QDir::toNativeSeparators(dir)), qPrintable(shown[0]));
+        QCOMPARE(shown,
+                 (QStringList{
+                     ui::kTitle + u"|Coin Tolvane keeps your collection in \""_s + QDir::toNativeSeparators(dir) +
+                     u"\". It is made now, with the standard pick lists.\n\n\"Sample Coins\" starts it with a few "
+                     "sample coins; \"Empty Collection\" starts it empty.|question|Sample Coins+Empty Collection"_s}));
         const QString entries = dir + u"/Entries.MDB"_s;
         QCOMPARE(rows(entries) > 0, sample);
         QCOMPARE(rows(dir + u"/Data.mdb"_s, u"data_tbl"_s), rows(kShared + u"/collection/Data.mdb"_s, u"data_tbl"_s));
@@ -88,6 +156,99 @@ private slots:
         w.close();
     }
 
+    // The real box shows the two choices on its buttons; closing it (Escape)
+    // takes the empty collection, which adds nothing unasked.
+    void firstStartBoxClosed()
+    {
+        store::setAppDir(store::userDataDir());
+        store::setSharedDir(kShared);
+        QStringList buttons;
+        bool escapeIsEmpty = false;
+        testsupport::onModal<QMessageBox>([&](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            escapeIsEmpty = box->escapeButton() && box->escapeButton()->text() == u"Empty Collection"_s;
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        ui::MessageRecorder::stop();
+        const bool made = mainwindow::chooseCollectionFolder(QString());
+        ui::MessageRecorder::start();
+        QVERIFY(made);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{u"Empty Collection"_s, u"Sample Coins"_s}));
+        QVERIFY(escapeIsEmpty);
+        QCOMPARE(rows(store::userDataDir() + u"/Entries.MDB"_s), 0);
+        QVERIFY(rows(store::userDataDir() + u"/Data.mdb"_s, u"data_tbl"_s) > 0);
+    }
+
+    // The data folder follows XDG_DATA_HOME when it is an absolute path; a
+    // relative one is invalid and counts as unset: ~/.local/share.
+    void dataFolderFollowsXdg_data()
+    {
+        QTest::addColumn<QByteArray>("xdg");   // "-": not set
+        QTest::addColumn<QString>("expected"); // "~" stands for the home folder
+        QTest::newRow("not set") << QByteArray("-") << u"~/.local/share/tolvane"_s;
+        QTest::newRow("empty") << QByteArray() << u"~/.local/share/tolvane"_s;
+        QTest::newRow("absolute") << QByteArray("/srv/data") << u"/srv/data/tolvane"_s;
+        QTest::newRow("relative") << QByteArray("data") << u"~/.local/share/tolvane"_s;
+        QTest::newRow("relative to here") << QByteArray("./share") << u"~/.local/share/tolvane"_s;
+    }
+    void dataFolderFollowsXdg()
+    {
+        QFETCH(QByteArray, xdg);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        const bool hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (hadXdg)
+                qputenv("XDG_DATA_HOME", oldXdg);
+            else
+                qunsetenv("XDG_DATA_HOME");
+            QStandardPaths::setTestModeEnabled(true);
+        });
+        QStandardPaths::setTestModeEnabled(false);
+        qputenv("HOME", QFile::encodeName(home.path()));
+        if (xdg == "-")
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", xdg);
+        expected.replace(u"~"_s, home.path());
+        QCOMPARE(store::userDataDir(), expected);
+    }
+
+    // A folder that may not be entered is named as such, not taken for a
+    // missing or empty one.
+    void folderThatMayNotBeEntered_data()
+    {
+        QTest::addColumn<QString>("given"); // relative to the closed folder; "-": the data folder
+        QTest::newRow("the folder given") << u""_s;
+        QTest::newRow("inside the folder given") << u"/collection"_s;
+        QTest::newRow("the data folder") << u"-"_s;
+    }
+    void folderThatMayNotBeEntered()
+    {
+        QFETCH(QString, given);
+        QTemporaryDir elsewhere;
+        const QString closed = given == u"-" ? store::userDataDir() : elsewhere.filePath(u"closed"_s);
+        QVERIFY(QDir().mkpath(closed + (given == u"-" ? QString() : given)));
+        store::setAppDir(store::userDataDir());
+        store::setSharedDir(kShared);
+        bool chosen = false;
+        {
+            testsupport::PlainUser plain;
+            QVERIFY(QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner));
+            chosen = mainwindow::chooseCollectionFolder(given == u"-" ? QString() : closed + given);
+            QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        QVERIFY(!chosen);
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown, (QStringList{ui::kTitle + u"|The folder \""_s + QDir::toNativeSeparators(closed) +
+                                     u"\" cannot be opened (permission denied). Coin Tolvane will end.|stop|OK"_s}));
+    }
+
     // A data folder that cannot be made ends the program with one message;
     // a folder given on the command line must exist.
     void folderThatCannotBeUsed()
@@ -96,7 +257,7 @@ private slots:
         touch(store::userDataDir()); // a file where the folder should be
         store::setAppDir(store::userDataDir());
         store::setSharedDir(kShared);
-        ui::MessageRecorder::queue(ui::Answer::Cancel);
+        ui::MessageRecorder::queue(ui::Answer::Second);
         QVERIFY(!mainwindow::chooseCollectionFolder(QString()));
         QStringList shown = testsupport::messages();
         QCOMPARE(shown.size(), 2);
@@ -152,7 +313,7 @@ private slots:
         const QString first = store::backUpWhenDue(dir.path(), t0);
         QVERIFY(!first.isEmpty());
         QCOMPARE(QFileInfo(first).absolutePath(), dir.file(u"Backups"_s));
-        QCOMPARE(QDir(first).entryList(QDir::Files), (QStringList{u"Data.mdb"_s, u"Entries.MDB"_s}));
+        QCOMPARE(QDir(first).entryList(QDir::Files), (QStringList{u"Backup.txt"_s, u"Data.mdb"_s, u"Entries.MDB"_s}));
         QCOMPARE(rows(first + u"/Entries.MDB"_s), rows(dir.entries()));
         QVERIFY(whole(first + u"/Data.mdb"_s));
         QVERIFY(store::backUpWhenDue(dir.path(), t0.addSecs(23 * 3600)).isEmpty());
@@ -165,6 +326,174 @@ private slots:
         QCOMPARE(QFileInfo(kept.last()).fileName(), t0.addDays(12).toString(u"yyyy-MM-dd HH.mm.ss"_s));
         for (const QString& f : QDir(kept.last()).entryList(QDir::Files))
             QVERIFY2(!f.endsWith(u"-wal"_s) && !f.endsWith(u"-journal"_s), qPrintable(f));
+    }
+
+    // Rotation removes only backups it made: a folder of the user's, a link or
+    // anything else beside them in Backups is left as it is, whatever its
+    // name; an unfinished copy of its own is cleared.
+    void rotationRemovesOnlyItsOwn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        const QString old = u"2000-01-01 00.00.00"_s;
+        QTest::newRow("link named like a backup") << old << "link" << false;
+        QTest::newRow("link named like an unfinished copy") << old + u".part"_s << "link" << false;
+        QTest::newRow("the user's folder, named like a backup and more") << old + u" keep me"_s << "backup" << false;
+        QTest::newRow("a backup's name, not a number of ours") << old + u" (keep)"_s << "backup" << false;
+        QTest::newRow("a backup's name, a letter inside") << old << "backup and letter" << false;
+        QTest::newRow("a backup's name, a file inside is a link") << old << "backup with a link" << false;
+        QTest::newRow("an unfinished copy's name, a letter inside") << old + u".part"_s << "letter" << false;
+        QTest::newRow("unfinished copy left behind") << old + u".part"_s << "unfinished" << true;
+        QTest::newRow("numbered unfinished copy left behind") << old + u" (2).part"_s << "unfinished" << true;
+        QTest::newRow("backup of an earlier version") << old << "backup" << true;
+    }
+    void rotationRemovesOnlyItsOwn()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        AppDir dir;
+        const QString backups = dir.file(u"Backups"_s);
+        for (int day = 0; day < store::kBackupsKept; ++day)
+            oldStyleBackup(backups + u'/' + stamp(kDay0.addDays(day)), dir.entries(), dir.data(), kDay0.addDays(day));
+        // Somewhere else, what a link points to.
+        const QString outside = dir.file(u"Elsewhere"_s);
+        oldStyleBackup(outside, dir.entries(), dir.data(), kDay0);
+        touch(outside + u"/letter.txt"_s);
+        const QStringList outsideBefore = everything(outside);
+
+        const QString path = backups + u'/' + name;
+        if (kind == u"link") {
+            QVERIFY(QFile::link(outside, path));
+        } else {
+            QDir().mkpath(path);
+            if (kind.startsWith(u"backup"))
+                oldStyleBackup(path, dir.entries(), dir.data(), QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+            if (kind.contains(u"letter"))
+                touch(path + u"/letter.txt"_s);
+            if (kind.contains(u"link")) {
+                QFile::remove(path + u"/Entries.MDB"_s);
+                QVERIFY(QFile::link(outside + u"/Entries.MDB"_s, path + u"/Entries.MDB"_s));
+            }
+            if (kind == u"unfinished") {
+                QFile::copy(dir.entries(), path + u"/Entries.MDB"_s);
+                touch(path + u"/Entries.MDB-journal"_s);
+            }
+        }
+        const QStringList inside = everything(path);
+
+        const QString made = store::backUpWhenDue(dir.path(), kDay0.addDays(store::kBackupsKept));
+        QVERIFY(QFileInfo(made).isDir());
+        QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), !removed);
+        if (!removed)
+            QCOMPARE(everything(path), inside);
+        QCOMPARE(everything(outside), outsideBefore);
+        QCOMPARE(rows(outside + u"/Entries.MDB"_s), rows(dir.entries()));
+        // The oldest of its own went, as always.
+        QStringList kept;
+        for (int day = 1; day <= store::kBackupsKept; ++day)
+            kept << stamp(kDay0.addDays(day));
+        QCOMPARE(names(store::backupFolders(backups)), kept);
+    }
+
+    // A clock that jumps does not eat backups: the ten kept are the newest by
+    // when they were written, whatever their names say; the one just made
+    // stays; a backup written less than a day ago, by when it was written,
+    // is not due again.
+    void clockJumps_data()
+    {
+        QTest::addColumn<int>("daysAhead"); // backups first written with the clock years ahead
+        QTest::addColumn<int>("renamed");   // then so many of the oldest renamed to dates to come
+        QTest::newRow("clock years ahead for ten days, then right") << 10 << 0;
+        QTest::newRow("clock years ahead for three days, then right") << 3 << 0;
+        QTest::newRow("three backups renamed to dates to come") << 0 << 3;
+        QTest::newRow("ten backups renamed to dates to come") << 0 << 10;
+    }
+    void clockJumps()
+    {
+        QFETCH(int, daysAhead);
+        QFETCH(int, renamed);
+        AppDir dir;
+        const QString backups = dir.file(u"Backups"_s);
+        QStringList written; // names, in the order they were written
+        const QDateTime ahead(QDate(2099, 1, 1), QTime(12, 0));
+        for (int day = 0; day < daysAhead; ++day)
+            written << QFileInfo(store::backUpWhenDue(dir.path(), ahead.addDays(day))).fileName();
+        QDateTime now = kDay0;
+        if (renamed) {
+            for (int day = 0; day < store::kBackupsKept; ++day)
+                written << QFileInfo(store::backUpWhenDue(dir.path(), kDay0.addDays(day))).fileName();
+            for (int i = 0; i < renamed; ++i) {
+                const QString to = stamp(ahead.addDays(i));
+                QVERIFY(QDir(backups).rename(written[i], to));
+                written[i] = to;
+            }
+            now = kDay0.addDays(store::kBackupsKept);
+        }
+        for (int start = 0; start < 3; ++start) {
+            const QString made = store::backUpWhenDue(dir.path(), now);
+            QVERIFY2(QFileInfo(made).isDir(), qPrintable(made));
+            written << QFileInfo(made).fileName();
+            QCOMPARE(names(store::backupFolders(backups)), written.mid(qMax(0, written.size() - store::kBackupsKept)));
+            // Started again within the day: nothing is due.
+            QCOMPARE(store::backUpWhenDue(dir.path(), now.addSecs(3600)), QString());
+            QCOMPARE(store::backUpWhenDue(dir.path(), now.addSecs(23 * 3600)), QString());
+            now = now.addDays(1);
+        }
+    }
+
+    // A damaged collection is noticed when its backup is written: every
+    // older backup is kept, nothing damaged counts as a backup, and one
+    // message says so and names the last good backup to go back to.
+    void damagedCollectionIsNotBackedUp_data()
+    {
+        QTest::addColumn<bool>("earlierVersion");
+        QTest::addColumn<int>("damagedBackups"); // the newest so many copied the damage already
+        QTest::newRow("backups of this version") << false << 0;
+        QTest::newRow("backups of an earlier version") << true << 0;
+        QTest::newRow("the newest two copied the damage already") << true << 2;
+    }
+    void damagedCollectionIsNotBackedUp()
+    {
+        QFETCH(bool, earlierVersion);
+        QFETCH(int, damagedBackups);
+        AppDir dir;
+        const QString backups = dir.file(u"Backups"_s);
+        QStringList made;
+        for (int day = 0; day < store::kBackupsKept; ++day) {
+            const QDateTime when = kDay0.addDays(day);
+            if (earlierVersion)
+                oldStyleBackup(made.emplace_back(backups + u'/' + stamp(when)), dir.entries(), dir.data(), when);
+            else
+                made << store::backUpWhenDue(dir.path(), when);
+        }
+        QVERIFY(damageLongValue(dir.entries()));
+        QVERIFY(!whole(dir.entries()));
+        QCOMPARE(testsupport::query(dir.entries(), u"select Number from ferlo where rowid = 1"_s).isValid(), true);
+        for (int i = 1; i <= damagedBackups; ++i) {
+            const QString copy = made[made.size() - i] + u"/Entries.MDB"_s;
+            QFile::remove(copy);
+            QFile::copy(dir.entries(), copy);
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(kDay0.addDays(store::kBackupsKept - i), QFileDevice::FileModificationTime));
+        }
+        const QStringList before = everything(backups);
+
+        mainwindow::backUpAtStart(nullptr);
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(u"damaged"_s), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains(QDir::toNativeSeparators(dir.entries())), qPrintable(shown[0]));
+        const QString lastGood = made[made.size() - 1 - damagedBackups];
+        QVERIFY2(shown[0].contains(QDir::toNativeSeparators(lastGood)), qPrintable(shown[0]));
+        QVERIFY2(shown[0].endsWith(u"|stop|OK"_s), qPrintable(shown[0]));
+        QCOMPARE(everything(backups), before);
+        // The next start says it again, and still keeps them all.
+        mainwindow::backUpAtStart(nullptr);
+        QCOMPARE(testsupport::messages().size(), 1);
+        QCOMPARE(everything(backups), before);
     }
 
     // A copy taken while another connection saves entries holds whole saves
@@ -229,6 +558,24 @@ private slots:
         QVERIFY2(shown[0].contains(u"could not be made"_s), qPrintable(shown[0]));
         ::chmod(QFile::encodeName(dir.file(u"Backups"_s)).constData(), 0755);
         QVERIFY(QDir(dir.file(u"Backups"_s)).isEmpty());
+    }
+
+    // A disk that fills while the copy is written: the message says so,
+    // nothing is left behind.
+    void backupOntoAFullDisk()
+    {
+        AppDir dir;
+        // The collection is open, as the main window holds it.
+        auto open = store::Database::open(dir.entries());
+        open->exec(u"select count(*) from ferlo"_s);
+        {
+            testsupport::FullDisk full;
+            mainwindow::backUpAtStart(nullptr);
+        }
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(u"cannot be written: the disk is full."_s), qPrintable(shown[0]));
+        QCOMPARE(everything(dir.file(u"Backups"_s)), QStringList());
     }
 
     // A backup folder named by a file: refused before anything is written.

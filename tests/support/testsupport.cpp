@@ -10,6 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -99,8 +102,10 @@ QString describe(const ui::ShownMessage& m)
     const char* icon = m.icon == ui::Icon::Information ? "information"
                        : m.icon == ui::Icon::Question  ? "question"
                                                        : "stop";
-    return m.title + u'|' + m.text + u'|' + QLatin1String(icon) + u'|' +
-           (m.buttons == ui::Buttons::Ok ? QStringLiteral("OK") : QStringLiteral("OK+Cancel"));
+    const QString buttons = m.buttons == ui::Buttons::Ok         ? QStringLiteral("OK")
+                            : m.buttons == ui::Buttons::OkCancel ? QStringLiteral("OK+Cancel")
+                                                                 : m.choices.join(u'+');
+    return m.title + u'|' + m.text + u'|' + QLatin1String(icon) + u'|' + buttons;
 }
 
 QString info(const QString& text) { return describe({ui::kTitle, text, ui::Icon::Information, ui::Buttons::Ok}); }
@@ -195,6 +200,39 @@ QStringList menuKeysMissed(QWidget* window, const QList<QWidget*>& boxes, int* p
     if (pressed)
         *pressed = tried;
     return missed;
+}
+
+namespace {
+
+// The capabilities that let the superuser read, enter and write what its
+// permissions close (capabilities are the thread's own).
+constexpr unsigned kPassPermissions = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool capabilities(__user_cap_data_struct (&data)[2], bool set)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+} // namespace
+
+PlainUser::PlainUser()
+{
+    __user_cap_data_struct data[2] = {};
+    if (!capabilities(data, false) || !(data[0].effective & kPassPermissions))
+        return;
+    m_effective = data[0].effective;
+    data[0].effective &= ~kPassPermissions;
+    m_dropped = capabilities(data, true);
+}
+
+PlainUser::~PlainUser()
+{
+    __user_cap_data_struct data[2] = {};
+    if (!m_dropped || !capabilities(data, false))
+        return;
+    data[0].effective = m_effective;
+    capabilities(data, true);
 }
 
 } // namespace testsupport

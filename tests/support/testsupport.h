@@ -66,7 +66,8 @@ void begin();
 // Returns a description of what is wrong, empty when all is well.
 QString end();
 
-// Message boxes shown since the last call, as "title|text|icon|buttons" lines.
+// Message boxes shown since the last call, as "title|text|icon|buttons" lines;
+// the buttons "OK", "OK+Cancel" or the names of a choice's two, joined by "+".
 QStringList messages();
 QString describe(const ui::ShownMessage& m);
 // A message as messages() lists it, with the program's title: a notice
@@ -80,6 +81,21 @@ QString question(const QString& text);
 // lines. The commands are cut off from what they do first, so nothing opens
 // or moves; the window is left to be closed. pressed counts the keys tried.
 QStringList menuKeysMissed(QWidget* window, const QList<QWidget*>& boxes, int* pressed = nullptr);
+
+// While it lives, the test's thread has none of the superuser's leave to
+// pass file permissions, so that a folder the test closes is closed to it as
+// it is to any user. For any other user it changes nothing.
+class PlainUser {
+public:
+    PlainUser();
+    ~PlainUser();
+    PlainUser(const PlainUser&) = delete;
+    PlainUser& operator=(const PlainUser&) = delete;
+
+private:
+    unsigned m_effective = 0;
+    bool m_dropped = false;
+};
 
 } // namespace testsupport
 
