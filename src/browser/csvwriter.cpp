@@ -1,6 +1,7 @@
 #include "browser/csvwriter.h"
 
 #include "browser/listing.h"
+#include "store/database.h"
 #include "store/exporttarget.h"
 #include "store/objectformat.h"
 #include "store/storeerror.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 namespace browser {
 
@@ -31,6 +33,13 @@ QByteArray csvRecord(const QStringList& fields)
 }
 
 namespace {
+
+// Why a write of the file failed, in the user's words: a full disk is named
+// as such (the file's own text for it is "Unknown error").
+QString writeFailure(const QSaveFile& file, const QString& path, int err)
+{
+    return store::diskFull(path, err) ? QStringLiteral("the disk is full") : file.errorString();
+}
 
 // A picture or sound is named by its file name (or the file a link points
 // to): the bytes themselves have no place in a table.
@@ -84,7 +93,7 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
                 chunk += csvRecord(texts);
             }
             if (file.write(chunk) != chunk.size())
-                return failed(file.errorString());
+                return failed(writeFailure(file, path, errno));
         }
     } catch (const store::StoreError& e) {
         file.cancelWriting();
@@ -96,7 +105,7 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
         return failed(why + u'.');
     }
     if (!file.commit())
-        return failed(file.errorString());
+        return failed(writeFailure(file, path, errno));
     return {};
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <sys/stat.h>
 #endif
 
@@ -481,8 +482,12 @@ qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Prog
         out.cancelWriting();
         throw;
     }
-    if (!out.commit())
-        throw store::StoreError(QStringLiteral("\"%1\" cannot be written: %2.").arg(csvFile, out.errorString()));
+    if (!out.commit()) {
+        const int err = errno;
+        throw store::StoreError(
+            QStringLiteral("\"%1\" cannot be written: %2.")
+                .arg(csvFile, store::diskFull(csvFile, err) ? QStringLiteral("the disk is full") : out.errorString()));
+    }
     return rows;
 }
 
