@@ -81,7 +81,7 @@ struct MainSet {
     explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"))
     {
         rs.setDatabaseName(file);
-        for (const store::FieldDef& f : store::kFerloFields) {
+        for (const store::FieldDef& f : store::kEntryFields) {
             if (f.type == store::FieldType::Object)
                 continue;
             boxes.push_back(std::make_unique<Box>());

@@ -4,21 +4,21 @@
 
 #include "browser/browsermodel.h"
 #include "browser/browserwindow.h"
-#include "dates/frmcal.h"
+#include "dates/calendarwindow.h"
 #include "mainwindow/aboutbox.h"
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/helpviewer.h"
-#include "mainwindow/intro.h"
+#include "mainwindow/splashwindow.h"
 #include "mainwindow/widestvalues.h"
-#include "picklists/datalist.h"
-#include "picklists/editor.h"
+#include "picklists/picklistwindow.h"
+#include "picklists/picklisteditor.h"
 #include "reports/output.h"
 #include "reports/printchoices.h"
-#include "reports/prints.h"
-#include "reports/printuser.h"
+#include "reports/printwindow.h"
+#include "reports/userreportswindow.h"
 #include "reports/reporterror.h"
 #include "search/gotowindow.h"
-#include "search/orderwindow.h"
+#include "search/entryorderwindow.h"
 #include "search/searchwindow.h"
 #include "statistics/statisticsmodel.h"
 #include "statistics/statisticswindow.h"
@@ -28,11 +28,11 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
-#include "transfer/copys.h"
+#include "transfer/copyoptionswindow.h"
 #include "transfer/csvio.h"
 #include "transfer/csvwindow.h"
 #include "transfer/insertobject.h"
-#include "transfer/oleform.h"
+#include "transfer/objectwindow.h"
 #include "ui/fonts.h"
 #include "ui/messagebox.h"
 
@@ -102,7 +102,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(out);
     ui::MessageRecorder::start(); // nothing may wait for a click here
 
-    mainwindow::Collect collect;
+    mainwindow::MainWindow collect;
     if (!collect.load(false))
         return 1;
     save(&collect, out, QStringLiteral("Collect-details"));
@@ -129,7 +129,7 @@ int main(int argc, char* argv[])
 
     // The collection browser beside it, its thumbnails decoded.
     collect.browseCollection();
-    if (browser::Browser* b = collect.browserWindow()) {
+    if (browser::BrowserWindow* b = collect.browserWindow()) {
         b->resize(1000, 560);
         b->show();
         QApplication::processEvents();
@@ -158,7 +158,7 @@ int main(int argc, char* argv[])
         s->close();
     }
 
-    mainwindow::Intro intro;
+    mainwindow::SplashWindow intro;
     intro.timer()->stop();
     save(&intro, out, QStringLiteral("intro"));
     mainwindow::AboutBox about;
@@ -168,7 +168,7 @@ int main(int argc, char* argv[])
     help.browser()->setHtml(mainwindow::HelpViewer::howToUseText());
     save(&help, out, QStringLiteral("HelpViewer"));
 
-    transfer::copys copyOptions(&collect);
+    transfer::CopyOptionsWindow copyOptions(&collect);
     save(&copyOptions, out, QStringLiteral("copys"));
     transfer::InsertObject insertObject(&collect);
     save(&insertObject, out, QStringLiteral("InsertObject"));
@@ -182,7 +182,7 @@ int main(int argc, char* argv[])
         QFile::remove(csvFile);
     }
     try {
-        transfer::OLEForm objects(&collect);
+        transfer::ObjectWindow objects(&collect);
         objects.load();
         objects.setWindowTitle(u"[ Object for :- " + collect.fieldText(QStringLiteral("Topic")) + u" ]");
         store::EntryObject picture;
@@ -203,30 +203,30 @@ int main(int argc, char* argv[])
 
     search::SearchWindow searchOptions(&collect);
     save(&searchOptions, out, QStringLiteral("search"));
-    search::GotoRec gotoRec(collect, &collect);
+    search::GotoWindow gotoRec(collect, &collect);
     save(&gotoRec, out, QStringLiteral("gotorec"));
-    search::ChangeOr changeOr(collect, QStringLiteral("Number"), &collect);
+    search::EntryOrderWindow changeOr(collect, QStringLiteral("Number"), &collect);
     save(&changeOr, out, QStringLiteral("changeor"));
     // The calendar, the pick list of metals and its editor, without writing.
-    dates::frmcal calendar(collect, store::kDatePairs[0], &collect);
+    dates::CalendarWindow calendar(collect, store::kDatePairs[0], &collect);
     save(&calendar, out, QStringLiteral("frmcal"));
     try {
-        picklists::Datalist pickList(collect, *store::pickListFor("Metal"), &collect);
+        picklists::PickListWindow pickList(collect, *store::pickListFor("Metal"), &collect);
         pickList.heading()->setText(QStringLiteral("Metal"));
         pickList.data1().setRecordSource(picklists::categorySource(QStringLiteral("Metal")));
         pickList.data1().refresh();
         pickList.list()->setCurrentRow(2);
         save(&pickList, out, QStringLiteral("Datalist"));
-        picklists::EDITOR editor(&pickList);
+        picklists::PickListEditor editor(&pickList);
         editor.openCategory(QStringLiteral("Metal"), 15, pickList.data1().recordSource());
         save(&editor, out, QStringLiteral("EDITOR"));
     } catch (const store::StoreError& e) {
         std::printf("Datalist: %s\n", qPrintable(e.message()));
     }
 
-    reports::Prints prints(collect);
+    reports::PrintWindow prints(collect);
     save(&prints, out, QStringLiteral("prints"));
-    reports::PrintUser printUser(nullptr);
+    reports::UserReportsWindow printUser(nullptr);
     save(&printUser, out, QStringLiteral("PrintUser"));
     // The standard reports as PDF files: pdftoppm turns their pages into pictures.
     for (const reports::StandardReport& r : reports::kStandardReports) {

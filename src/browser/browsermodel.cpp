@@ -231,7 +231,7 @@ QVariant BrowserModel::data(const QModelIndex& index, int role) const
     }
     case Qt::TextAlignmentRole: {
         const QByteArray latin = field.toLatin1();
-        const store::FieldDef* f = store::ferloField(std::string_view(latin.constData(), size_t(latin.size())));
+        const store::FieldDef* f = store::entryField(std::string_view(latin.constData(), size_t(latin.size())));
         if (f && (f->type == store::FieldType::Decimal || f->type == store::FieldType::Integer))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};

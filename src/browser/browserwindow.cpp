@@ -34,7 +34,7 @@ const QString kGroup = QStringLiteral("Browser");
 
 } // namespace
 
-Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Window), m_host(host)
+BrowserWindow::BrowserWindow(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Window), m_host(host)
 {
     setObjectName(QStringLiteral("Browser"));
     setWindowTitle(QStringLiteral("Collection"));
@@ -102,9 +102,9 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     m_filterPause = new QTimer(this);
     m_filterPause->setSingleShot(true);
     m_filterPause->setInterval(200);
-    connect(m_filterPause, &QTimer::timeout, this, &Browser::applyFilter);
+    connect(m_filterPause, &QTimer::timeout, this, &BrowserWindow::applyFilter);
     connect(m_filter, &QLineEdit::textChanged, m_filterPause, qOverload<>(&QTimer::start));
-    connect(m_filter, &QLineEdit::returnPressed, this, &Browser::applyFilter);
+    connect(m_filter, &QLineEdit::returnPressed, this, &BrowserWindow::applyFilter);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QStringList fields = m_model->fields();
         if (section < 0 || section >= fields.size())
@@ -119,13 +119,13 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
         showSortIndicator();
         saveSettings();
     });
-    connect(m_table->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &Browser::chooseColumns);
+    connect(m_table->horizontalHeader(), &QHeaderView::customContextMenuRequested, this, &BrowserWindow::chooseColumns);
     // A double click, or Return on the current row, as for any list.
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { showInMainWindow(i.row()); });
     m_table->installEventFilter(this);
-    connect(m_export, &QPushButton::clicked, this, &Browser::exportShown);
-    connect(m_showAll, &QToolButton::clicked, this, &Browser::showAll);
-    connect(m_model.get(), &BrowserModel::listChanged, this, &Browser::updateCountLine);
+    connect(m_export, &QPushButton::clicked, this, &BrowserWindow::exportShown);
+    connect(m_showAll, &QToolButton::clicked, this, &BrowserWindow::showAll);
+    connect(m_model.get(), &BrowserModel::listChanged, this, &BrowserWindow::updateCountLine);
     connect(m_model.get(), &BrowserModel::buildFailed, this,
             [this](const QString& why) { ui::message(this, why, ui::Icon::Stop); });
 
@@ -158,9 +158,9 @@ Browser::Browser(ui::EntryHost& host, QWidget* parent) : QWidget(parent, Qt::Win
     connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { saveSettings(); });
 }
 
-Browser::~Browser() = default;
+BrowserWindow::~BrowserWindow() = default;
 
-void Browser::applyFilter()
+void BrowserWindow::applyFilter()
 {
     m_filterPause->stop();
     if (m_filter->text() == m_model->listing().filterText())
@@ -171,7 +171,7 @@ void Browser::applyFilter()
     });
 }
 
-void Browser::updateCountLine()
+void BrowserWindow::updateCountLine()
 {
     const Listing& l = m_model->listing();
     // The totals come with the whole list, a moment after the first screen.
@@ -183,14 +183,14 @@ void Browser::updateCountLine()
                               money(l.totals().presentDay)));
 }
 
-void Browser::showSortIndicator()
+void BrowserWindow::showSortIndicator()
 {
     const qsizetype col = m_model->fields().indexOf(m_model->listing().sortField());
     QHeaderView* h = m_table->horizontalHeader();
     h->setSortIndicator(int(col), m_model->listing().descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-bool Browser::showInMainWindow(int row)
+bool BrowserWindow::showInMainWindow(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return false;
@@ -218,7 +218,7 @@ bool Browser::showInMainWindow(int row)
     });
 }
 
-void Browser::showOnly(const FieldCondition& condition)
+void BrowserWindow::showOnly(const FieldCondition& condition)
 {
     const bool done = ui::runReported(this, [&] {
         ui::Hourglass busy;
@@ -230,7 +230,7 @@ void Browser::showOnly(const FieldCondition& condition)
     updateCountLine();
 }
 
-void Browser::showAll()
+void BrowserWindow::showAll()
 {
     ui::runReported(this, [&] {
         ui::Hourglass busy;
@@ -241,9 +241,9 @@ void Browser::showAll()
     updateCountLine();
 }
 
-QStringList Browser::shownFields() const { return m_model->fields(); }
+QStringList BrowserWindow::shownFields() const { return m_model->fields(); }
 
-void Browser::setShownFields(const QStringList& fields)
+void BrowserWindow::setShownFields(const QStringList& fields)
 {
     ui::runReported(this, [&] { m_model->setFields(fields); });
     showSortIndicator();
@@ -251,7 +251,7 @@ void Browser::setShownFields(const QStringList& fields)
     saveSettings();
 }
 
-void Browser::chooseColumns(const QPoint& at)
+void BrowserWindow::chooseColumns(const QPoint& at)
 {
     QMenu menu(this);
     const QStringList shown = m_model->fields();
@@ -285,7 +285,7 @@ void Browser::chooseColumns(const QPoint& at)
     setShownFields(next);
 }
 
-bool Browser::exportShown()
+bool BrowserWindow::exportShown()
 {
     const QString path =
         ui::chooseSaveFile(this, QStringLiteral("Export shown entries"), QStringLiteral("Collection.csv"),
@@ -295,7 +295,7 @@ bool Browser::exportShown()
     return exportTo(path);
 }
 
-bool Browser::exportTo(const QString& path)
+bool BrowserWindow::exportTo(const QString& path)
 {
     ui::Hourglass busy;
     if (!ui::runReported(this, [this] { m_model->completeNow(); }))
@@ -309,7 +309,7 @@ bool Browser::exportTo(const QString& path)
     return true;
 }
 
-void Browser::saveSettings() const
+void BrowserWindow::saveSettings() const
 {
     QSettings s;
     s.beginGroup(kGroup);
@@ -323,7 +323,7 @@ void Browser::saveSettings() const
     s.setValue(QStringLiteral("descending"), m_model->listing().descending());
 }
 
-void Browser::restoreSettings()
+void BrowserWindow::restoreSettings()
 {
     QSettings s;
     s.beginGroup(kGroup);
@@ -335,7 +335,7 @@ void Browser::restoreSettings()
                                s.value(QStringLiteral("descending"), false).toBool());
 }
 
-void Browser::restoreWidths()
+void BrowserWindow::restoreWidths()
 {
     QSettings s;
     s.beginGroup(kGroup);
@@ -346,7 +346,7 @@ void Browser::restoreWidths()
             m_table->setColumnWidth(i, w);
 }
 
-bool Browser::eventFilter(QObject* watched, QEvent* e)
+bool BrowserWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_table && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
@@ -358,7 +358,7 @@ bool Browser::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-void Browser::closeEvent(QCloseEvent* e)
+void BrowserWindow::closeEvent(QCloseEvent* e)
 {
     saveSettings();
     e->accept();

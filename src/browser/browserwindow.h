@@ -22,13 +22,13 @@ namespace browser {
 class BrowserModel;
 struct FieldCondition;
 
-class Browser : public QWidget {
+class BrowserWindow : public QWidget {
     Q_OBJECT
 public:
     // Opens over the file of the host's record set. Throws StoreError when
     // the file cannot be listed.
-    explicit Browser(ui::EntryHost& host, QWidget* parent = nullptr);
-    ~Browser() override;
+    explicit BrowserWindow(ui::EntryHost& host, QWidget* parent = nullptr);
+    ~BrowserWindow() override;
 
     BrowserModel& model() { return *m_model; }
     QTableView* table() const { return m_table; }

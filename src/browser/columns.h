@@ -82,7 +82,7 @@ inline QStringList defaultColumns()
 inline QStringList allFields()
 {
     QStringList out;
-    for (const store::FieldDef& f : store::kFerloFields)
+    for (const store::FieldDef& f : store::kEntryFields)
         out << store::latin1(f.name);
     return out;
 }

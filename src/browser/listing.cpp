@@ -34,7 +34,7 @@ QString quoted(const QString& name)
 const store::FieldDef* fieldDef(const QString& name)
 {
     const QByteArray latin = name.toLatin1();
-    return store::ferloField(std::string_view(latin.constData(), size_t(latin.size())));
+    return store::entryField(std::string_view(latin.constData(), size_t(latin.size())));
 }
 
 store::FieldType typeOf(const QString& field)

@@ -1,6 +1,6 @@
 #include "dates/calendar.h"
 
-#include "dates/frmcal.h"
+#include "dates/calendarwindow.h"
 #include "ui/entryhost.h"
 #include "ui/modal.h"
 
@@ -8,7 +8,7 @@ namespace dates {
 
 void openCalendar(ui::EntryHost& host, const store::DatePair& target)
 {
-    frmcal window(host, target, host.hostWindow());
+    CalendarWindow window(host, target, host.hostWindow());
     ui::runModal(window);
 }
 

@@ -268,7 +268,7 @@ ConversionSummary convertJetFile(CollectionFile which, const QString& source, co
 {
     const bool entries = which == CollectionFile::Entries;
     const QString table = entries ? store::latin1(store::kEntriesTable) : store::latin1(store::kDataTable);
-    const std::span<const store::FieldDef> fields = entries ? std::span<const store::FieldDef>(store::kFerloFields)
+    const std::span<const store::FieldDef> fields = entries ? std::span<const store::FieldDef>(store::kEntryFields)
                                                             : std::span<const store::FieldDef>(store::kDataTblFields);
 
     JetDatabase db(source);

@@ -146,7 +146,7 @@ inline constexpr std::array<std::string_view, 10> kInfoTabOrder{"Text27", "Text2
 namespace detail {
 constexpr bool isFerloControl(std::string_view control)
 {
-    for (const store::FieldDef& f : store::kFerloFields)
+    for (const store::FieldDef& f : store::kEntryFields)
         if (f.control == control)
             return true;
     return false;

@@ -1,4 +1,4 @@
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/places.h"
 #include "store/module1.h"
 #include "store/schema.h"
@@ -164,7 +164,7 @@ int main(int argc, char* argv[])
     if (!mainwindow::chooseCollectionFolder(folder))
         return 1;
 
-    mainwindow::Collect collect;
+    mainwindow::MainWindow collect;
     if (!collect.load())
         return 1;
     mainwindow::backUpAtStart(&collect);

@@ -1,6 +1,6 @@
 #include "picklists/picklist.h"
 
-#include "picklists/datalist.h"
+#include "picklists/picklistwindow.h"
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
@@ -16,7 +16,7 @@ void openPickList(ui::EntryHost& host, const store::PickList& list)
 {
     const QString category = store::latin1(list.category);
     try {
-        Datalist window(host, list, host.hostWindow());
+        PickListWindow window(host, list, host.hostWindow());
         window.heading()->setText(category);
         window.data1().setRecordSource(categorySource(category));
         window.data1().refresh();

@@ -25,7 +25,7 @@ constexpr int kMaxSortFields = 10;
 
 bool isNumberField(const QString& field)
 {
-    const store::FieldDef* def = store::ferloField(field.toStdString());
+    const store::FieldDef* def = store::entryField(field.toStdString());
     return def && (def->type == store::FieldType::Integer || def->type == store::FieldType::Decimal);
 }
 
@@ -35,7 +35,7 @@ QString textOf(const QVariant& v, const QString& field)
 {
     if (v.isNull() || !v.isValid())
         return {};
-    const store::FieldDef* def = store::ferloField(field.toStdString());
+    const store::FieldDef* def = store::entryField(field.toStdString());
     if (def && def->type == store::FieldType::Decimal && v.typeId() == QMetaType::Double)
         return QString::number(v.toDouble(), 'f', 2);
     if (v.typeId() == QMetaType::Double)

@@ -309,7 +309,7 @@ private:
         const QString name = collectionField(t.text.mid(dot + 1));
         if (table.compare(QLatin1String("ferlo"), Qt::CaseInsensitive) != 0 || name.isEmpty())
             fail(QStringLiteral("{%1}").arg(t.text) + at(t.at) + QStringLiteral(" is not a field of the collection"));
-        const store::FieldDef* def = store::ferloField(name.toStdString());
+        const store::FieldDef* def = store::entryField(name.toStdString());
         if (def && def->type == store::FieldType::Object)
             fail(QStringLiteral("{%1}").arg(t.text) + at(t.at) + QStringLiteral(" holds an object, not a text"));
         qsizetype i = fields.indexOf(name);
@@ -397,7 +397,7 @@ SortField parseSortField(const QString& text)
     SortField s;
     s.field = collectionField(inner.mid(dot + 1));
     s.descending = t[0] == u'-';
-    const store::FieldDef* def = s.field.isEmpty() ? nullptr : store::ferloField(s.field.toStdString());
+    const store::FieldDef* def = s.field.isEmpty() ? nullptr : store::entryField(s.field.toStdString());
     if (!def)
         throw ReportError(QStringLiteral("The sort field \"%1\" names no field of the collection.").arg(text));
     if (def->type == store::FieldType::Object)

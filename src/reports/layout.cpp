@@ -96,7 +96,7 @@ Format totalFormat(const QString& field, const QList<TemplateColumn>& columns)
     for (const TemplateColumn& c : columns)
         if (c.field == field && c.format != Format::Text)
             return c.format;
-    const store::FieldDef* def = store::ferloField(field.toStdString());
+    const store::FieldDef* def = store::entryField(field.toStdString());
     return def && def->type == store::FieldType::Integer ? Format::WholeGrouped : Format::TwoDecimalsGrouped;
 }
 
@@ -106,7 +106,7 @@ Format valueFormat(const QString& field, Format given)
 {
     if (given != Format::Text)
         return given;
-    const store::FieldDef* def = store::ferloField(field.toStdString());
+    const store::FieldDef* def = store::entryField(field.toStdString());
     return def && def->type == store::FieldType::Decimal ? Format::TwoDecimalsGrouped : Format::Text;
 }
 
@@ -905,7 +905,7 @@ bool isFigureField(const QString& field)
         QStringLiteral("Number"),       QStringLiteral("Date"),          QStringLiteral("Date_"),
         QStringLiteral("On_Loan_Date"), QStringLiteral("On_Loan_Date_"), QStringLiteral("Diameter"),
         QStringLiteral("Thickness"),    QStringLiteral("Weight"),        QStringLiteral("Mintage")};
-    const store::FieldDef* def = store::ferloField(field.toStdString());
+    const store::FieldDef* def = store::entryField(field.toStdString());
     return figures.contains(field) ||
            (def && (def->type == store::FieldType::Integer || def->type == store::FieldType::Decimal));
 }

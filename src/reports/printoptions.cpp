@@ -1,6 +1,6 @@
 #include "reports/printoptions.h"
 
-#include "reports/prints.h"
+#include "reports/printwindow.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/modal.h"
@@ -11,7 +11,7 @@ void openPrintOptions(ui::EntryHost& host)
 {
     ui::Hourglass busy;
     // Made afresh at every opening, so each starts from the defaults.
-    Prints prints(host, host.hostWindow());
+    PrintWindow prints(host, host.hostWindow());
     ui::runModal(prints);
 }
 

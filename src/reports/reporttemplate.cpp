@@ -122,7 +122,7 @@ private:
         const QString f = collectionField(name);
         if (f.isEmpty())
             fail(QStringLiteral("\"%1\" is not a field of the collection.").arg(name));
-        const store::FieldDef* def = store::ferloField(f.toStdString());
+        const store::FieldDef* def = store::entryField(f.toStdString());
         if (def && def->type == store::FieldType::Object)
             fail(QStringLiteral("\"%1\" holds the entry's object; show it with picture: yes.").arg(f));
         if (numbersOnly && def && def->type != store::FieldType::Integer && def->type != store::FieldType::Decimal)
@@ -170,7 +170,7 @@ private:
         const auto part = [&](int i) { return i < parts.size() ? parts[i].trimmed() : QString(); };
         TemplateColumn c;
         c.field = field(part(0));
-        const store::FieldDef* def = store::ferloField(c.field.toStdString());
+        const store::FieldDef* def = store::entryField(c.field.toStdString());
         const bool number = def && (def->type == store::FieldType::Integer || def->type == store::FieldType::Decimal);
         c.heading = part(1).isEmpty() ? QString(c.field).replace(u'_', u' ') : shortText(part(1), "heading");
         if (!part(2).isEmpty()) {

@@ -13,7 +13,7 @@
 
 namespace search {
 
-GotoRec::GotoRec(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(host)
+GotoWindow::GotoWindow(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("gotorec"));
     setWindowTitle(QStringLiteral("Goto ID Number"));
@@ -38,11 +38,11 @@ GotoRec::GotoRec(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host
     command2->setObjectName(QStringLiteral("Command2"));
     command2->setGeometry(ui::twipsRect(2280, 600, 1215, 375));
 
-    connect(command1, &QPushButton::clicked, this, &GotoRec::gotoEntry);
+    connect(command1, &QPushButton::clicked, this, &GotoWindow::gotoEntry);
     connect(command2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void GotoRec::gotoEntry()
+void GotoWindow::gotoEntry()
 {
     const QString typed = m_number->text();
     const QString number = typed.trimmed();

@@ -12,10 +12,10 @@ class EntryHost;
 
 namespace search {
 
-class GotoRec : public QDialog {
+class GotoWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit GotoRec(ui::EntryHost& host, QWidget* parent = nullptr);
+    explicit GotoWindow(ui::EntryHost& host, QWidget* parent = nullptr);
 
     // Command1: find the entry; the window closes only when it was found.
     void gotoEntry();

@@ -1,7 +1,7 @@
 #include "search/searchcommands.h"
 
 #include "search/gotowindow.h"
-#include "search/orderwindow.h"
+#include "search/entryorderwindow.h"
 #include "search/searchcriteria.h"
 #include "search/searchwindow.h"
 #include "store/module1.h"
@@ -37,13 +37,13 @@ void SearchCommands::findPrevious() { FindPreviousEntry(); }
 
 void SearchCommands::gotoEntry()
 {
-    GotoRec dialog(m_host, m_host.hostWindow());
+    GotoWindow dialog(m_host, m_host.hostWindow());
     ui::runModal(dialog);
 }
 
 void SearchCommands::changeOrder()
 {
-    ChangeOr dialog(m_host, store::module1().OrderField, m_host.hostWindow());
+    EntryOrderWindow dialog(m_host, store::module1().OrderField, m_host.hostWindow());
     ui::runModal(dialog);
 }
 

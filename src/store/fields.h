@@ -33,7 +33,7 @@ struct FieldDef {
     BoxKind kind;
 };
 
-inline constexpr std::array<FieldDef, 36> kFerloFields{{
+inline constexpr std::array<FieldDef, 36> kEntryFields{{
     {"Number", FieldType::Text, 10, "Text12", Section::Details, BoxKind::SingleLine},
     {"Copy", FieldType::Text, 3, "Text2", Section::Details, BoxKind::Flag},
     {"ID", FieldType::Integer, 0, "Text5", Section::Details, BoxKind::ReadOnly},
@@ -92,7 +92,7 @@ inline constexpr std::array<DatePair, 2> kDatePairs{{
 namespace detail {
 constexpr bool isFerloField(std::string_view name)
 {
-    for (const FieldDef& f : kFerloFields)
+    for (const FieldDef& f : kEntryFields)
         if (f.name == name)
             return true;
     return false;
@@ -158,7 +158,7 @@ inline constexpr std::array<std::string_view, 15> kSortFields{
     "Reverse_Legend", "Reverse_Designer", "Edge",           "Denomination",     "Metal",
     "Shape",          "Condition",        "Mint",           "Mintage",          "Date_"};
 
-const FieldDef* ferloField(std::string_view name);
-const FieldDef* ferloFieldByControl(std::string_view control);
+const FieldDef* entryField(std::string_view name);
+const FieldDef* entryFieldByControl(std::string_view control);
 
 } // namespace store

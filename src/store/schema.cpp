@@ -64,7 +64,7 @@ void insertRows(Database& db, const QString& table, const QStringList& columns, 
 QStringList ferloColumns()
 {
     QStringList out;
-    for (const FieldDef& f : kFerloFields)
+    for (const FieldDef& f : kEntryFields)
         out << store::latin1(f.name);
     return out;
 }
@@ -80,7 +80,7 @@ QStringList dataTblColumns()
 void createEntriesSchema(Database& db)
 {
     QStringList cols;
-    for (const FieldDef& f : kFerloFields) {
+    for (const FieldDef& f : kEntryFields) {
         if (f.name == "ID")
             cols << QStringLiteral("\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT");
         else
@@ -141,7 +141,7 @@ bool makeEntriesFile(const QString& path, const TsvTable& rows)
     auto db = Database::create(path);
     createEntriesSchema(*db);
     insertRows(*db, QStringLiteral("ferlo"), ferloColumns(), rows, [](const QString& col, const QString& text) {
-        const FieldDef* f = ferloField(col.toStdString());
+        const FieldDef* f = entryField(col.toStdString());
         return f ? typedValue(*f, text) : QVariant(text);
     });
     return true;
@@ -162,17 +162,17 @@ void checkEntriesFile(const QString& path) { Database::open(path, QStringLiteral
 
 void checkDataFile(const QString& path) { Database::open(path, QStringLiteral("data_tbl"), dataTblColumns()); }
 
-const FieldDef* ferloField(std::string_view n)
+const FieldDef* entryField(std::string_view n)
 {
-    for (const FieldDef& f : kFerloFields)
+    for (const FieldDef& f : kEntryFields)
         if (f.name == n)
             return &f;
     return nullptr;
 }
 
-const FieldDef* ferloFieldByControl(std::string_view control)
+const FieldDef* entryFieldByControl(std::string_view control)
 {
-    for (const FieldDef& f : kFerloFields)
+    for (const FieldDef& f : kEntryFields)
         if (f.control == control)
             return &f;
     return nullptr;

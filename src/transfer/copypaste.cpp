@@ -2,7 +2,7 @@
 
 #include "store/module1.h"
 #include "transfer/copybuffer.h"
-#include "transfer/copys.h"
+#include "transfer/copyoptionswindow.h"
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
 
@@ -11,10 +11,10 @@ namespace transfer {
 CopyPaste::CopyPaste(ui::EntryHost& host) : m_host(host) {}
 CopyPaste::~CopyPaste() = default;
 
-copys& CopyPaste::options()
+CopyOptionsWindow& CopyPaste::options()
 {
     if (!m_options)
-        m_options = std::make_unique<copys>(m_host.hostWindow());
+        m_options = std::make_unique<CopyOptionsWindow>(m_host.hostWindow());
     return *m_options;
 }
 

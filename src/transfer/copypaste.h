@@ -9,7 +9,7 @@ class EntryHost;
 
 namespace transfer {
 
-class copys;
+class CopyOptionsWindow;
 
 class CopyPaste {
 public:
@@ -24,11 +24,11 @@ public:
     void PasteEntry();
 
     // The options window, made the first time it is needed.
-    copys& options();
+    CopyOptionsWindow& options();
 
 private:
     ui::EntryHost& m_host;
-    std::unique_ptr<copys> m_options;
+    std::unique_ptr<CopyOptionsWindow> m_options;
 };
 
 } // namespace transfer

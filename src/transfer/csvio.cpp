@@ -419,7 +419,7 @@ Source::Source(const QString& path, qint64 maxPipedBytes) : m_path(path)
 QStringList fieldNames()
 {
     QStringList out;
-    for (const store::FieldDef& f : store::kFerloFields)
+    for (const store::FieldDef& f : store::kEntryFields)
         if (f.type != store::FieldType::Object)
             out << store::latin1(f.name);
     return out;
@@ -674,7 +674,7 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                     }
                     if (text->isNull())
                         continue;
-                    const store::FieldDef* f = store::ferloField(fields[i].toStdString());
+                    const store::FieldDef* f = store::entryField(fields[i].toStdString());
                     const QString& v = *text;
                     if (looksLikeFormula(v))
                         ++outcome.formulas;

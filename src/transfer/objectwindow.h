@@ -1,12 +1,56 @@
 #pragma once
+// The object window: the object of one entry, shown in its container, which
+// the user can replace, remove and open.
 
-namespace ui {
-class EntryHost;
-}
+#include "store/recordset.h"
+#include "transfer/objectcontainer.h"
+
+#include <QDialog>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QMenuBar;
 
 namespace transfer {
 
-// File > Objects (Pictures / Sounds etc.)
-void openObjectWindow(ui::EntryHost& host);
+class ObjectWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit ObjectWindow(QWidget* parent = nullptr);
+    ~ObjectWindow() override;
+
+    // The Load steps: the banner and the window's own record set over the
+    // entry file. Throws store::StoreError when either is missing or broken.
+    void load();
+
+    store::RecordSet& data1() { return m_data1; }
+    ObjectContainer* container() const { return m_container; }
+
+    // The buttons' commands.
+    void addObject();
+    void deleteObject();
+    void closeWindow();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    bool saveAndMoveFirst();
+
+    store::RecordSet m_data1;
+    QLabel* m_image1;
+    ObjectContainer* m_container;
+    QPushButton* m_add;    // Command1
+    QPushButton* m_delete; // Command2
+    QPushButton* m_update; // Command3
+    QPushButton* m_close;  // Command4
+    std::unique_ptr<ObjectBinding> m_binding;
+    bool m_saved = false;
+    bool m_damageTold = false;
+};
 
 } // namespace transfer

@@ -12,7 +12,7 @@
 #include "store/fields.h"
 #include "store/objectformat.h"
 #include "store/recordset.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -809,9 +809,9 @@ void TestBrowser::thumbnails()
 
 namespace {
 
-struct Beside : testsupport::CollectWindow {
-    using testsupport::CollectWindow::CollectWindow;
-    browser::Browser* b = nullptr;
+struct Beside : testsupport::MainWindowTest {
+    using testsupport::MainWindowTest::MainWindowTest;
+    browser::BrowserWindow* b = nullptr;
     bool openBrowser()
     {
         if (!open() || !trigger("mnubrowse"))

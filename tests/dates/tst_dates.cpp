@@ -1,11 +1,11 @@
 // The date pair texts and the calendar window.
 
 #include "dates/datetexts.h"
-#include "dates/frmcal.h"
-#include "mainwindow/collect.h"
+#include "dates/calendarwindow.h"
+#include "mainwindow/mainwindow.h"
 #include "store/fields.h"
 #include "store/texts.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 #include "ui/clock.h"
 
@@ -20,8 +20,8 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using dates::frmcal;
-using mainwindow::Collect;
+using dates::CalendarWindow;
+using mainwindow::MainWindow;
 using testsupport::AppDir;
 
 // The order in which Tab visits the window's controls, starting with the one
@@ -91,7 +91,7 @@ void TestDateTexts::everyDayOfTheRangeSortsAndReads()
     // order, and the display text reads as the date in English.
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     QString previous;
-    for (QDate d(frmcal::kFirstYear, 1, 1); d <= QDate(frmcal::kLastYear, 12, 31); d = d.addDays(1)) {
+    for (QDate d(CalendarWindow::kFirstYear, 1, 1); d <= QDate(CalendarWindow::kLastYear, 12, 31); d = d.addDays(1)) {
         const dates::DateTexts t = dates::dateTexts(d.day(), d.month(), d.year());
         if (!(previous < t.sortable) || t.display != english.toString(d, QStringLiteral("dd,MMM,yyyy")) ||
             t.display.size() != 11 || t.sortable.size() != 10)
@@ -100,7 +100,7 @@ void TestDateTexts::everyDayOfTheRangeSortsAndReads()
     }
 }
 
-class TestFrmcal : public QObject {
+class TestCalendarWindow : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -128,7 +128,7 @@ private slots:
     void dateBoxesRefuseEveryKey();
 
 private:
-    struct Window : testsupport::CollectWindow {
+    struct Window : testsupport::MainWindowTest {
         QString id() { return text("ID"); }
         QVariant entry(const QString& id, const char* field)
         {
@@ -137,16 +137,16 @@ private:
                                       {id.toLongLong()});
         }
         // Opens the calendar by the button beside a date field and runs the action on it.
-        void calendar(const char* field, const std::function<void(frmcal*)>& action)
+        void calendar(const char* field, const std::function<void(CalendarWindow*)>& action)
         {
             QToolButton* b = button(field);
             QVERIFY2(b, field);
-            testsupport::onModal<frmcal>(action);
+            testsupport::onModal<CalendarWindow>(action);
             b->click();
         }
     };
 
-    static void click(frmcal* c, const char* name)
+    static void click(CalendarWindow* c, const char* name)
     {
         if (auto* b = c->findChild<QPushButton*>(QString::fromLatin1(name)))
             b->click();
@@ -155,7 +155,7 @@ private:
     }
 };
 
-void TestFrmcal::windowLayout()
+void TestCalendarWindow::windowLayout()
 {
     Window t;
     QVERIFY(t.open());
@@ -165,7 +165,7 @@ void TestFrmcal::windowLayout()
     bool fixed = false, sunday = false, english = false;
     QDate from, to, shown;
     QCalendarWidget::HorizontalHeaderFormat header{};
-    t.calendar("Date", [&](frmcal* c) {
+    t.calendar("Date", [&](CalendarWindow* c) {
         title = c->windowTitle();
         size = c->size();
         fixed = c->minimumSize() == c->maximumSize() && !(c->windowFlags() & Qt::WindowMinMaxButtonsHint);
@@ -212,7 +212,7 @@ void TestFrmcal::windowLayout()
     QCOMPARE(black, QStringLiteral("#000000"));
 }
 
-void TestFrmcal::okWritesTodayAndTheMoveSavesIt_data()
+void TestCalendarWindow::okWritesTodayAndTheMoveSavesIt_data()
 {
     QTest::addColumn<QStringList>("fields"); // display, sortable field; the button is the display's
     QTest::addColumn<QStringList>("other");  // the other pair's fields
@@ -222,7 +222,7 @@ void TestFrmcal::okWritesTodayAndTheMoveSavesIt_data()
                                << QStringList{u"Date"_s, u"Date_"_s};
 }
 
-void TestFrmcal::okWritesTodayAndTheMoveSavesIt()
+void TestCalendarWindow::okWritesTodayAndTheMoveSavesIt()
 {
     QFETCH(QStringList, fields);
     QFETCH(QStringList, other);
@@ -235,7 +235,7 @@ void TestFrmcal::okWritesTodayAndTheMoveSavesIt()
     t.trigger("mnuprev");
     const QString id = t.id();
     const QVariant otherBefore = t.entry(id, qPrintable(other[0] + u" || '/' || " + other[1]));
-    t.calendar(qPrintable(fields[0]), [](frmcal* c) { click(c, "Command1"); });
+    t.calendar(qPrintable(fields[0]), [](CalendarWindow* c) { click(c, "Command1"); });
     QCOMPARE(t.text(fields[0]), QStringLiteral("05,Mar,1997"));
     QCOMPARE(t.text(fields[1]), QStringLiteral("1997,03,05"));
     t.trigger("mnunext");
@@ -244,12 +244,12 @@ void TestFrmcal::okWritesTodayAndTheMoveSavesIt()
     QCOMPARE(t.entry(id, qPrintable(other[0] + u" || '/' || " + other[1])), otherBefore);
 }
 
-void TestFrmcal::clickOnADayChoosesIt()
+void TestCalendarWindow::clickOnADayChoosesIt()
 {
     Window t;
     QVERIFY(t.open());
     bool found = false;
-    t.calendar("Date", [&](frmcal* c) {
+    t.calendar("Date", [&](CalendarWindow* c) {
         auto* view = c->calendar()->findChild<QTableView*>();
         if (view) {
             // The 20th of the month shown; days of the months around it stand
@@ -272,13 +272,13 @@ void TestFrmcal::clickOnADayChoosesIt()
     QCOMPARE(t.text("Date_"), QStringLiteral("1997,03,20"));
 }
 
-void TestFrmcal::monthLabelsAndOwnNavigation()
+void TestCalendarWindow::monthLabelsAndOwnNavigation()
 {
     ui::setToday(QDate(1997, 1, 31));
     Window t;
     QVERIFY(t.open());
     QDate afterFebruary, afterJune, afterPage;
-    t.calendar("Date", [&](frmcal* c) {
+    t.calendar("Date", [&](CalendarWindow* c) {
         click(c, "Label2"); // a shorter month ends on its last day
         afterFebruary = c->calendar()->selectedDate();
         click(c, "Label6");
@@ -294,12 +294,12 @@ void TestFrmcal::monthLabelsAndOwnNavigation()
     QCOMPARE(t.text("Date_"), QStringLiteral("1997,07,28"));
 }
 
-void TestFrmcal::yearLabelsStopAtTheLimits()
+void TestCalendarWindow::yearLabelsStopAtTheLimits()
 {
     Window t;
     QVERIFY(t.open());
     QList<int> years;
-    t.calendar("On_Loan_Date", [&](frmcal* c) {
+    t.calendar("On_Loan_Date", [&](CalendarWindow* c) {
         QCalendarWidget* cal = c->calendar();
         cal->setSelectedDate(QDate(2999, 3, 5));
         click(c, "Label13");
@@ -324,13 +324,13 @@ void TestFrmcal::yearLabelsStopAtTheLimits()
     QCOMPARE(t.text("On_Loan_Date_"), QStringLiteral("1900,01,01"));
 }
 
-void TestFrmcal::todayButtonReturnsToToday()
+void TestCalendarWindow::todayButtonReturnsToToday()
 {
     Window t;
     QVERIFY(t.open());
     QDate after;
     bool stayedOpen = false;
-    t.calendar("Date", [&](frmcal* c) {
+    t.calendar("Date", [&](CalendarWindow* c) {
         click(c, "Label9");
         click(c, "Label13");
         click(c, "Command4");
@@ -342,9 +342,9 @@ void TestFrmcal::todayButtonReturnsToToday()
     QVERIFY(stayedOpen);
 }
 
-void TestFrmcal::removeEmptiesOnlyItsPair_data() { okWritesTodayAndTheMoveSavesIt_data(); }
+void TestCalendarWindow::removeEmptiesOnlyItsPair_data() { okWritesTodayAndTheMoveSavesIt_data(); }
 
-void TestFrmcal::removeEmptiesOnlyItsPair()
+void TestCalendarWindow::removeEmptiesOnlyItsPair()
 {
     QFETCH(QStringList, fields);
     QFETCH(QStringList, other);
@@ -357,28 +357,28 @@ void TestFrmcal::removeEmptiesOnlyItsPair()
     t.trigger("mnuprev");
     const QString allFields = QStringLiteral("Number || Topic || Country || Remarks || Quantity");
     const QVariant restBefore = t.entry(id, qPrintable(allFields));
-    t.calendar(qPrintable(fields[0]), [](frmcal* c) { click(c, "Command2"); });
+    t.calendar(qPrintable(fields[0]), [](CalendarWindow* c) { click(c, "Command2"); });
     t.trigger("mnunext");
     QCOMPARE(t.entry(id, qPrintable(fields[0] + u" || '/' || " + fields[1])).toString(), QStringLiteral("/"));
     QCOMPARE(t.entry(id, qPrintable(other[0] + u" || '/' || " + other[1])).toString(), QStringLiteral("x/x"));
     QCOMPARE(t.entry(id, qPrintable(allFields)), restBefore);
 }
 
-void TestFrmcal::cancelAndCloseBoxWriteNothing()
+void TestCalendarWindow::cancelAndCloseBoxWriteNothing()
 {
     Window t;
     QVERIFY(t.open());
     const QString display = t.text("Date");
     const QString sortable = t.text("Date_");
     QVERIFY(!display.isEmpty());
-    t.calendar("Date", [](frmcal* c) {
+    t.calendar("Date", [](CalendarWindow* c) {
         click(c, "Label11");
         click(c, "Label14");
         click(c, "Command3");
     });
     QCOMPARE(t.text("Date"), display);
     QCOMPARE(t.text("Date_"), sortable);
-    t.calendar("Date", [](frmcal* c) {
+    t.calendar("Date", [](CalendarWindow* c) {
         click(c, "Label4");
         c->close();
     });
@@ -386,7 +386,7 @@ void TestFrmcal::cancelAndCloseBoxWriteNothing()
     QCOMPARE(t.text("Date_"), sortable);
 }
 
-void TestFrmcal::eachPairWritesOnlyItself()
+void TestCalendarWindow::eachPairWritesOnlyItself()
 {
     Window t;
     QVERIFY(t.open());
@@ -397,7 +397,7 @@ void TestFrmcal::eachPairWritesOnlyItself()
         const store::DatePair& other = &pair == &store::kDatePairs[0] ? store::kDatePairs[1] : store::kDatePairs[0];
         const QStringList before = texts(other);
         for (const char* button : {"Command1", "Command2"}) {
-            frmcal c(t.w, pair);
+            CalendarWindow c(t.w, pair);
             click(&c, button);
             QCOMPARE(c.result(), int(QDialog::Accepted));
         }
@@ -406,7 +406,7 @@ void TestFrmcal::eachPairWritesOnlyItself()
     }
 }
 
-void TestFrmcal::dateBoxesRefuseEveryKey()
+void TestCalendarWindow::dateBoxesRefuseEveryKey()
 {
     Window t;
     QVERIFY(t.open());
@@ -436,7 +436,7 @@ int main(int argc, char* argv[])
         failed += QTest::qExec(&texts, argc, argv);
     }
     {
-        TestFrmcal window;
+        TestCalendarWindow window;
         failed += QTest::qExec(&window, argc, argv);
     }
     return failed;

@@ -187,7 +187,7 @@ Collection collection(Version version)
         Builder b;
         b.whole("ID", 1).text("Number", QStringLiteral("1999-1")).text("Copy", QStringLiteral("No"));
         // Every short text field holds its own name; the long ones follow.
-        for (const store::FieldDef& f : store::kFerloFields) {
+        for (const store::FieldDef& f : store::kEntryFields) {
             if (f.type != store::FieldType::Text || f.width >= 240 || f.name == "Number" || f.name == "Copy")
                 continue;
             const std::string name(f.name);
@@ -357,7 +357,7 @@ Collection collection(Version version)
         value(QStringLiteral("Ελλάδα"), "Country");
 
     QList<jetwriter::Column> ferlo;
-    for (const store::FieldDef& f : store::kFerloFields)
+    for (const store::FieldDef& f : store::kEntryFields)
         ferlo << jetwriter::Column{store::latin1(f.name), jetType(f, version),
                                    f.width > 0 && f.width < 240 ? f.width : 255};
     ferlo << jetwriter::Column{QStringLiteral("Insured"), Type::Boolean};

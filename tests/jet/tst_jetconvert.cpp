@@ -341,7 +341,7 @@ void TestJetConvert::convertsEveryEntryFieldByField()
             problems << QStringLiteral("entry %1 is there %2 times").arg(id).arg(rows);
             continue;
         }
-        for (const store::FieldDef& f : store::kFerloFields) {
+        for (const store::FieldDef& f : store::kEntryFields) {
             const QString field = store::latin1(f.name);
             const Stored got = storedValue(t.entries, QStringLiteral("ferlo"), field, QStringLiteral("ID = ?1"), id);
             const QString why = mismatch(e.expected.value(field), got);

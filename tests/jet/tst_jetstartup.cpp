@@ -4,10 +4,10 @@
 #include "jet/collectionfixture.h"
 #include "jet/jetfile.h"
 #include "jet/jetimport.h"
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "store/database.h"
 #include "store/schema.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -19,7 +19,7 @@
 #include <csignal>
 
 using jetwriter::Version;
-using mainwindow::Collect;
+using mainwindow::MainWindow;
 using testsupport::AppDir;
 
 namespace {
@@ -90,7 +90,7 @@ private slots:
     void helperThatClaimsSuccessWithABadFileChangesNothing();
 
 private:
-    using Window = testsupport::CollectWindow;
+    using Window = testsupport::MainWindowTest;
 };
 
 void TestJetStartup::convertsAfterAskingAndKeepsTheJetFiles()

@@ -3,13 +3,13 @@
 
 #include "mainwindow/aboutbox.h"
 #include "mainwindow/places.h"
-#include "reports/printuser.h"
+#include "reports/userreportswindow.h"
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/module1.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/fulldisk.h"
 #include "support/testsupport.h"
 
@@ -25,7 +25,7 @@
 
 using namespace Qt::StringLiterals;
 using testsupport::AppDir;
-using testsupport::CollectWindow;
+using testsupport::MainWindowTest;
 
 namespace {
 
@@ -151,7 +151,7 @@ private slots:
         // The second start finds it and asks nothing; the windows open on it.
         QVERIFY(mainwindow::chooseCollectionFolder(QString()));
         QVERIFY(testsupport::messages().isEmpty());
-        mainwindow::Collect w;
+        mainwindow::MainWindow w;
         QVERIFY(w.load(false));
         w.close();
     }
@@ -595,7 +595,7 @@ private slots:
     // into the folder the user picks.
     void backupMenuItem()
     {
-        CollectWindow t;
+        MainWindowTest t;
         QVERIFY(t.open());
         auto* menu = t.w.findChild<QMenu*>(u"mnufile"_s);
         QStringList names;

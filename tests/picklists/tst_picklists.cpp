@@ -1,13 +1,13 @@
 // The pick-list window and the list editor, driven from the main window's
 // pick-list buttons.
 
-#include "mainwindow/collect.h"
-#include "picklists/datalist.h"
-#include "picklists/editor.h"
+#include "mainwindow/mainwindow.h"
+#include "picklists/picklistwindow.h"
+#include "picklists/picklisteditor.h"
 #include "store/module1.h"
 #include "store/picklisttable.h"
 #include "store/texts.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 
 #include <QAction>
@@ -21,9 +21,9 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using mainwindow::Collect;
-using picklists::Datalist;
-using picklists::EDITOR;
+using mainwindow::MainWindow;
+using picklists::PickListWindow;
+using picklists::PickListEditor;
 using testsupport::AppDir;
 
 namespace {
@@ -57,23 +57,23 @@ template <class W> void press(W* w, const char* name)
 }
 
 // Everything a test needs: a fresh application folder and the main window on it.
-struct Window : testsupport::CollectWindow {
-    using CollectWindow::text;
+struct Window : testsupport::MainWindowTest {
+    using MainWindowTest::text;
     QString text(std::string_view field) const { return w.fieldText(store::latin1(field)); }
     // Opens the pick list of a field by its button on the main window.
-    void pickList(std::string_view field, const std::function<void(Datalist*)>& action)
+    void pickList(std::string_view field, const std::function<void(PickListWindow*)>& action)
     {
         QToolButton* b = button(store::latin1(field).toLatin1().constData());
         QVERIFY2(b, field.data());
-        testsupport::onModal<Datalist>(action);
+        testsupport::onModal<PickListWindow>(action);
         b->click();
     }
     // Opens the editor from the pick list; afterwards the pick list's rows
     // (refreshed when the editor closed) are in listed.
-    void editor(std::string_view field, const std::function<void(EDITOR*)>& action)
+    void editor(std::string_view field, const std::function<void(PickListEditor*)>& action)
     {
-        pickList(field, [this, action](Datalist* d) {
-            testsupport::onModal<EDITOR>(action);
+        pickList(field, [this, action](PickListWindow* d) {
+            testsupport::onModal<PickListEditor>(action);
             press(d, "Command3");
             listed = rows(d->list());
             d->reject();
@@ -134,7 +134,7 @@ void TestDatalist::windowLayout()
     QStringList captions, chain;
     QSize size;
     bool nothingSelected = false, blue = false;
-    t.pickList("Metal", [&](Datalist* d) {
+    t.pickList("Metal", [&](PickListWindow* d) {
         title = d->windowTitle();
         size = d->size();
         heading = d->heading()->text();
@@ -184,7 +184,7 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
         before << t.text(other.field);
     QString heading, source;
     QStringList shown;
-    t.pickList(pl.field, [&](Datalist* d) {
+    t.pickList(pl.field, [&](PickListWindow* d) {
         heading = d->heading()->text();
         source = d->data1().recordSource();
         shown = rows(d->list());
@@ -217,7 +217,7 @@ void TestDatalist::okNeedsASelection()
     QStringList shown;
     bool stayedOpen = false;
     QString chosen;
-    t.pickList("Shape", [&](Datalist* d) {
+    t.pickList("Shape", [&](PickListWindow* d) {
         press(d, "Command1");
         shown = testsupport::messages();
         stayedOpen = d->isVisible();
@@ -241,7 +241,7 @@ void TestDatalist::clickBelowTheRowsNeedsASelection()
     QVERIFY(t.open());
     QStringList shown;
     bool stayedOpen = false;
-    t.pickList("Shape", [&](Datalist* d) {
+    t.pickList("Shape", [&](PickListWindow* d) {
         clickBelowRows(d->list());
         shown = testsupport::messages();
         stayedOpen = d->isVisible();
@@ -257,15 +257,15 @@ void TestDatalist::cancelAndCloseBoxWriteNothing()
     Window t;
     QVERIFY(t.open());
     const QString before = t.text("Metal");
-    t.pickList("Metal", [](Datalist* d) { clickRow(d->list(), 0); });
+    t.pickList("Metal", [](PickListWindow* d) { clickRow(d->list(), 0); });
     const QString chosen = t.text("Metal");
     QVERIFY(chosen != before);
-    t.pickList("Metal", [](Datalist* d) {
+    t.pickList("Metal", [](PickListWindow* d) {
         d->list()->setCurrentRow(3);
         press(d, "Command2");
     });
     QCOMPARE(t.text("Metal"), chosen);
-    t.pickList("Metal", [](Datalist* d) {
+    t.pickList("Metal", [](PickListWindow* d) {
         d->list()->setCurrentRow(3);
         d->close();
     });
@@ -279,7 +279,7 @@ void TestDatalist::returnAndEscapeDoNothing()
     const QString before = t.text("Metal");
     QStringList stillOpen;
     QStringList defaults;
-    t.pickList("Metal", [&](Datalist* d) {
+    t.pickList("Metal", [&](PickListWindow* d) {
         for (auto* b : d->findChildren<QPushButton*>())
             if (b->autoDefault() || b->isDefault())
                 defaults << b->objectName();
@@ -307,9 +307,9 @@ void TestDatalist::everyOpeningShowsOnlyItsCategory()
     // A value stored as "None" is chosen like any other.
     t.data(u"INSERT INTO data_tbl (Data, List_Update) VALUES ('None', 'Shape')"_s);
     QVERIFY(t.open());
-    t.pickList("Metal", [](Datalist* d) { d->reject(); });
+    t.pickList("Metal", [](PickListWindow* d) { d->reject(); });
     QStringList shown;
-    t.pickList("Shape", [&](Datalist* d) {
+    t.pickList("Shape", [&](PickListWindow* d) {
         shown = rows(d->list());
         if (const int row = int(shown.indexOf(u"None"_s)); row >= 0)
             clickRow(d->list(), row);
@@ -327,7 +327,7 @@ void TestDatalist::emptyCategory()
     QVERIFY(t.open());
     const QString before = t.text("Mint");
     QStringList shown{u"not read"_s}, messages;
-    t.pickList("Mint", [&](Datalist* d) {
+    t.pickList("Mint", [&](PickListWindow* d) {
         shown = rows(d->list());
         press(d, "Command1");
         clickBelowRows(d->list());
@@ -385,7 +385,7 @@ private slots:
 void TestEditor::menuKeysWinInTheValueBox()
 {
     AppDir dir;
-    EDITOR e;
+    PickListEditor e;
     e.show();
     int pressed = 0;
     const QStringList missed = testsupport::menuKeysMissed(&e, {e.valueBox()}, &pressed);
@@ -402,7 +402,7 @@ void TestEditor::windowLayout()
     int menuHeight = 0;
     bool hidden = false, fixed = false, tipsAndPictures = true;
     QStringList buttons;
-    t.editor("Metal", [&](EDITOR* e) {
+    t.editor("Metal", [&](PickListEditor* e) {
         title = e->windowTitle();
         heading = e->heading()->text();
         size = e->size();
@@ -454,7 +454,7 @@ void TestEditor::menuCaptionsAndShortcuts()
 {
     QFETCH(QString, name);
     AppDir dir;
-    EDITOR e;
+    PickListEditor e;
     auto* a = e.findChild<QAction*>(name);
     QVERIFY(a);
     QTEST(a->text(), "caption");
@@ -488,9 +488,9 @@ void TestEditor::opensOnTheListsCategory()
     QVERIFY(t.open());
     QString heading, source, value;
     int maxLength = 0, count = 0;
-    t.pickList(pl.field, [&](Datalist* d) {
+    t.pickList(pl.field, [&](PickListWindow* d) {
         const QString listSource = d->data1().recordSource();
-        testsupport::onModal<EDITOR>([&, listSource](EDITOR* e) {
+        testsupport::onModal<PickListEditor>([&, listSource](PickListEditor* e) {
             heading = e->heading()->text();
             source = e->data1().recordSource() == listSource ? listSource : QString();
             maxLength = e->valueBox()->maxLength();
@@ -516,7 +516,7 @@ void TestEditor::buttonMovesStoreNoneMenuMovesDoNot()
     Window t;
     QVERIFY(t.open());
     QVariant afterButton, afterMenu;
-    t.editor("Metal", [&](EDITOR* e) {
+    t.editor("Metal", [&](PickListEditor* e) {
         const qint64 first = e->data1().currentKey().value_or(0);
         e->valueBox()->clear();
         press(e, "Command3D5");
@@ -538,7 +538,7 @@ void TestEditor::previousAndNextStopAtTheEnds()
     QVERIFY(t.open());
     QStringList shown;
     QString atFirst, afterPrevious, atLast, afterNext;
-    t.editor("Condition", [&](EDITOR* e) {
+    t.editor("Condition", [&](PickListEditor* e) {
         atFirst = e->valueBox()->text();
         e->findChild<QAction*>(u"mnuPrevious"_s)->trigger();
         afterPrevious = e->valueBox()->text();
@@ -564,7 +564,7 @@ void TestEditor::addedValueJoinsItsCategoryOnly()
     QVERIFY(t.open());
     const int metals = t.category(u"Metal"_s).size();
     bool focused = false;
-    t.editor("Metal", [&](EDITOR* e) {
+    t.editor("Metal", [&](PickListEditor* e) {
         press(e, "Command3D2");
         focused = e->focusWidget() == e->valueBox();
         QTest::keyClicks(e->valueBox(), u"Aaa alloy"_s);
@@ -576,7 +576,7 @@ void TestEditor::addedValueJoinsItsCategoryOnly()
     QCOMPARE(t.listed, t.category(u"Metal"_s)); // the pick list shows it at once, in its place
     QCOMPARE(t.listed.first(), u"Aaa alloy"_s);
     QStringList shapes;
-    t.pickList("Shape", [&](Datalist* d) {
+    t.pickList("Shape", [&](PickListWindow* d) {
         shapes = rows(d->list());
         d->reject();
     });
@@ -588,7 +588,7 @@ void TestEditor::addThenCloseStoresNone()
     Window t;
     QVERIFY(t.open());
     const int before = t.data(u"SELECT count(*) FROM data_tbl"_s).toInt();
-    t.editor("Metal", [](EDITOR* e) {
+    t.editor("Metal", [](PickListEditor* e) {
         e->findChild<QAction*>(u"mnuAdd"_s)->trigger();
         e->close();
     });
@@ -609,7 +609,7 @@ void TestEditor::addStopsAt600()
     QVERIFY(t.open());
     QStringList shown;
     int count = 0;
-    t.editor("Shape", [&](EDITOR* e) {
+    t.editor("Shape", [&](PickListEditor* e) {
         press(e, "Command3D2");
         QTest::keyClicks(e->valueBox(), u"Form 600"_s);
         shown << testsupport::messages();
@@ -633,7 +633,7 @@ void TestEditor::deleteAsksAndKeepsTheLastValue()
     const QStringList edges = t.category(u"Edge"_s);
     QStringList shown;
     QString afterDelete;
-    t.editor("Edge", [&](EDITOR* e) {
+    t.editor("Edge", [&](PickListEditor* e) {
         press(e, "Command3D6");
         ui::MessageRecorder::queue(ui::Answer::Cancel);
         e->findChild<QAction*>(u"mnuDelete"_s)->trigger();
@@ -670,7 +670,7 @@ void TestEditor::everyWayOfClosingStores()
     QVERIFY(t.open());
     qint64 key = 0;
     bool closed = false;
-    t.editor("Metal", [&](EDITOR* e) {
+    t.editor("Metal", [&](PickListEditor* e) {
         press(e, "Command3D6");
         key = e->data1().currentKey().value_or(0);
         e->valueBox()->setText(u"Pewter"_s);
@@ -697,7 +697,7 @@ void TestEditor::shortcutsWorkInTheValueBox()
     QVERIFY(t.open());
     QString first, afterNext, afterFirst;
     bool closed = false;
-    t.editor("Metal", [&](EDITOR* e) {
+    t.editor("Metal", [&](PickListEditor* e) {
         QApplication::setActiveWindow(e);
         e->valueBox()->setFocus();
         first = e->valueBox()->text();
@@ -727,7 +727,7 @@ void TestEditor::emptyCategory()
     QString boxText;
     // Moving about, deleting and closing an empty category write nothing;
     // Delete does nothing at all, by button or by key.
-    t.editor("Mintage", [&](EDITOR* e) {
+    t.editor("Mintage", [&](PickListEditor* e) {
         enabledEmpty = e->valueBox()->isEnabled();
         for (const char* b : {"Command3D3", "Command3D4", "Command3D5", "Command3D6", "Command3D7"})
             press(e, b);
@@ -743,7 +743,7 @@ void TestEditor::emptyCategory()
     QVERIFY(t.listed.isEmpty());
     // Add works there.
     bool enabledAfterAdd = false;
-    t.editor("Mintage", [&](EDITOR* e) {
+    t.editor("Mintage", [&](PickListEditor* e) {
         press(e, "Command3D2");
         enabledAfterAdd = e->valueBox()->isEnabled();
         QTest::keyClicks(e->valueBox(), u"Unknown"_s);
@@ -760,7 +760,7 @@ void TestEditor::valueStoredAsTyped()
     Window t;
     QVERIFY(t.open());
     const QString typed = u"Österreich 'Ⅱ' \"日本\" Ελλάς"_s;
-    t.editor("Country", [&](EDITOR* e) {
+    t.editor("Country", [&](PickListEditor* e) {
         press(e, "Command3D2");
         // Letters beyond Latin-1 arrive as an input method's text.
         QInputMethodEvent input;
@@ -772,7 +772,7 @@ void TestEditor::valueStoredAsTyped()
              1);
     QVERIFY(t.listed.contains(typed));
     const QString id = t.text("ID");
-    t.pickList("Country", [&](Datalist* d) {
+    t.pickList("Country", [&](PickListWindow* d) {
         const int row = int(rows(d->list()).indexOf(typed));
         if (row >= 0)
             clickRow(d->list(), row);

@@ -91,7 +91,7 @@ inline void addWidestEntries(const testsupport::AppDir& dir, int count)
             st.reset();
             for (int f = 0; f < fields.size(); ++f) {
                 const QString& name = fields[f];
-                const store::FieldDef* def = store::ferloField(name.toStdString());
+                const store::FieldDef* def = store::entryField(name.toStdString());
                 QVariant v;
                 if (name == u"Number")
                     v = i % 2

@@ -604,7 +604,7 @@ QHash<QString, QString> checkLaidOut(const ReportDocument& doc, const QList<Laid
             shownFields << std::pair{c.field, c.format};
         for (const auto& line : doc.tmpl.block)
             for (const TemplateBlockPair& pair : line) {
-                const store::FieldDef* def = store::ferloField(pair.field.toStdString());
+                const store::FieldDef* def = store::entryField(pair.field.toStdString());
                 shownFields << std::pair{pair.field, def && def->type == store::FieldType::Decimal
                                                          ? Format::TwoDecimalsGrouped
                                                          : Format::Text};

@@ -1,14 +1,14 @@
 // Searching, find next and previous, goto and the entry order.
 
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "search/gotowindow.h"
-#include "search/orderwindow.h"
+#include "search/entryorderwindow.h"
 #include "search/searchcommands.h"
 #include "search/searchcriteria.h"
 #include "search/searchwindow.h"
 #include "store/database.h"
 #include "store/module1.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 #include "ui/hourglass.h"
 
@@ -23,9 +23,9 @@
 #include <memory>
 #include <optional>
 
-using mainwindow::Collect;
-using search::ChangeOr;
-using search::GotoRec;
+using mainwindow::MainWindow;
+using search::EntryOrderWindow;
+using search::GotoWindow;
 using search::SearchWindow;
 using testsupport::AppDir;
 
@@ -37,7 +37,7 @@ using testsupport::info;
 QString questionOk(const QString& text) { return kTitle + u'|' + text + u"|question|OK"; }
 
 // The main window over a fresh copy of the sample collection.
-struct Window : testsupport::CollectWindow {
+struct Window : testsupport::MainWindowTest {
     QString number() { return text("Number"); }
 };
 
@@ -133,7 +133,7 @@ std::shared_ptr<Shown> onSearchWindow(std::optional<Query> q)
 bool reorderBy(Window& t, const QString& field)
 {
     auto ok = std::make_shared<bool>(false);
-    testsupport::onModal<ChangeOr>([field, ok](ChangeOr* w) {
+    testsupport::onModal<EntryOrderWindow>([field, ok](EntryOrderWindow* w) {
         *ok = pick(w, "mh3dcombo1", field) && click(w, "Command1");
         if (w->isVisible())
             w->reject();
@@ -706,7 +706,7 @@ struct GotoResult {
 std::shared_ptr<GotoResult> onGoto(const QString& number, bool clickGoto = true)
 {
     auto r = std::make_shared<GotoResult>();
-    testsupport::onModal<GotoRec>([=](GotoRec* w) {
+    testsupport::onModal<GotoWindow>([=](GotoWindow* w) {
         auto* box = child<QLineEdit>(w, "MhRealInput1");
         r->startText = box ? box->text() : QStringLiteral("?");
         r->controls = type(w, "MhRealInput1", number) && (!clickGoto || click(w, "Command1"));
@@ -722,7 +722,7 @@ std::shared_ptr<GotoResult> onGoto(const QString& number, bool clickGoto = true)
 void TestGotoRec::asLoaded()
 {
     Window t;
-    GotoRec w(t.w);
+    GotoWindow w(t.w);
     QCOMPARE(w.windowTitle(), QStringLiteral("Goto ID Number"));
     QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
     auto* command1 = child<QPushButton>(&w, "Command1");
@@ -795,7 +795,7 @@ void TestGotoRec::boxTakesWholeNumbersOnly()
 {
     QFETCH(QString, typed);
     Window t;
-    GotoRec w(t.w);
+    GotoWindow w(t.w);
     auto* box = child<QLineEdit>(&w, "MhRealInput1");
     QVERIFY(box);
     QTest::keyClicks(box, typed);
@@ -842,10 +842,10 @@ QStringList orderFields()
 }
 
 // The order box of the Change Database Order window the next command opens.
-std::shared_ptr<QStringList> onChangeOr(const std::function<void(ChangeOr*, QComboBox*)>& action)
+std::shared_ptr<QStringList> onChangeOr(const std::function<void(EntryOrderWindow*, QComboBox*)>& action)
 {
     auto items = std::make_shared<QStringList>();
-    testsupport::onModal<ChangeOr>([=](ChangeOr* w) {
+    testsupport::onModal<EntryOrderWindow>([=](EntryOrderWindow* w) {
         if (auto* box = child<QComboBox>(w, "mh3dcombo1")) {
             *items << box->currentText();
             for (int i = 0; i < box->count(); ++i)
@@ -863,7 +863,7 @@ std::shared_ptr<QStringList> onChangeOr(const std::function<void(ChangeOr*, QCom
 void TestChangeOr::asLoaded()
 {
     Window t;
-    ChangeOr w(t.w, QStringLiteral("Number"));
+    EntryOrderWindow w(t.w, QStringLiteral("Number"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Change Database Order"));
     QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -945,11 +945,11 @@ void TestChangeOr::opensPresetToTheOrderInForce()
 {
     Window t;
     QVERIFY(t.open());
-    auto first = onChangeOr([](ChangeOr*, QComboBox*) {});
+    auto first = onChangeOr([](EntryOrderWindow*, QComboBox*) {});
     t.trigger("mnuchangeorder");
     QCOMPARE(*first, QStringList{QStringLiteral("Number")} + orderFields());
     QVERIFY(reorderBy(t, QStringLiteral("Mint")));
-    auto second = onChangeOr([](ChangeOr*, QComboBox*) {});
+    auto second = onChangeOr([](EntryOrderWindow*, QComboBox*) {});
     t.trigger("mnuchangeorder");
     QCOMPARE(*second, QStringList{QStringLiteral("Mint")} + orderFields()); // built afresh, nothing twice
 }
@@ -970,7 +970,7 @@ void TestChangeOr::leavingWithoutReorderChangesNothing()
     t.trigger("mnunext");
     const QString before = t.number();
     auto left = std::make_shared<bool>(false);
-    auto items = onChangeOr([how, left](ChangeOr* w, QComboBox* box) {
+    auto items = onChangeOr([how, left](EntryOrderWindow* w, QComboBox* box) {
         box->setCurrentIndex(box->findText(QStringLiteral("Country")));
         if (how == u"Command2")
             click(w, "Command2");
@@ -991,7 +991,7 @@ void TestChangeOr::leavingWithoutReorderChangesNothing()
 void TestChangeOr::boxTakesNoTyping()
 {
     Window t;
-    ChangeOr w(t.w, QStringLiteral("Number"));
+    EntryOrderWindow w(t.w, QStringLiteral("Number"));
     w.show();
     auto* box = child<QComboBox>(&w, "mh3dcombo1");
     QVERIFY(box);

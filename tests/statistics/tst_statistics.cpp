@@ -11,7 +11,7 @@
 #include "statistics/tally.h"
 #include "store/database.h"
 #include "store/storeerror.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 
 #include <QBarSet>
@@ -265,8 +265,8 @@ QList<QStringList> readCsv(const QString& path)
     return out;
 }
 
-struct Stats : testsupport::CollectWindow {
-    using CollectWindow::CollectWindow;
+struct Stats : testsupport::MainWindowTest {
+    using MainWindowTest::MainWindowTest;
     statistics::StatisticsWindow* s = nullptr;
     bool openStats()
     {
@@ -290,7 +290,7 @@ struct Stats : testsupport::CollectWindow {
     }
     QStringList browserNumbers() const
     {
-        browser::Browser* b = w.browserWindow();
+        browser::BrowserWindow* b = w.browserWindow();
         QStringList out;
         if (!b)
             return out;
@@ -691,7 +691,7 @@ void TestStatistics::doubleClickBrowsesTheGroup()
     insertRows(t.dir.entries(), awkwardRows());
     QVERIFY(t.openStats());
     t.doubleClick(u"Österreich"_s);
-    browser::Browser* b = t.w.browserWindow();
+    browser::BrowserWindow* b = t.w.browserWindow();
     QVERIFY(b && b->isVisible());
     const QStringList austria = t.numbersWhere(u"Country IN ('Österreich', 'osterreich', 'ÖSTERREICH')"_s);
     QCOMPARE(austria.size(), 5);

@@ -1,14 +1,14 @@
 // Copy and paste of entry sections through the main window's Edit menu, and
 // the options window that chooses the sections.
 
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "store/module1.h"
 #include "store/schema.h"
 #include "store/texts.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 #include "transfer/copybuffer.h"
-#include "transfer/copys.h"
+#include "transfer/copyoptionswindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,9 +16,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-using mainwindow::Collect;
+using mainwindow::MainWindow;
 using testsupport::AppDir;
-using transfer::copys;
+using transfer::CopyOptionsWindow;
 
 namespace {
 
@@ -62,7 +62,7 @@ private slots:
     void storedValuesKeepEveryByte();
 
 private:
-    struct Window : testsupport::CollectWindow {
+    struct Window : testsupport::MainWindowTest {
         // The sample entries carry no marker; these carry the one every entry
         // made by Add carries, so that a copy of them can be pasted.
         Window() { sql(QStringLiteral("UPDATE ferlo SET ferlo = 'Ferlo'")); }
@@ -102,7 +102,7 @@ private:
         // Sets the options window's boxes through its own menu item.
         void chooseSections(bool details, bool infoNotes)
         {
-            testsupport::onModal<copys>([=](copys* c) {
+            testsupport::onModal<CopyOptionsWindow>([=](CopyOptionsWindow* c) {
                 c->details()->setChecked(details);
                 c->infoNotes()->setChecked(infoNotes);
                 if (auto* ok = c->findChild<QPushButton*>(QStringLiteral("Command1")))
@@ -121,7 +121,7 @@ void TestCopyPaste::optionsWindowKeepsItsChoices()
         QString title, label, check1, check2, ok;
         bool ticked1 = false, ticked2 = false, closeButton = true;
     } first, second;
-    testsupport::onModal<copys>([&](copys* c) {
+    testsupport::onModal<CopyOptionsWindow>([&](CopyOptionsWindow* c) {
         first.title = c->windowTitle();
         first.closeButton = c->windowFlags().testFlag(Qt::WindowCloseButtonHint);
         if (auto* l = c->findChild<QLabel*>(QStringLiteral("Label1")))
@@ -146,17 +146,17 @@ void TestCopyPaste::optionsWindowKeepsItsChoices()
     QVERIFY(first.ticked1 && first.ticked2); // both start chosen
 
     // Hidden, not closed: the same window with the same choices comes back.
-    auto* window = t.w.findChild<copys*>(QStringLiteral("copys"));
+    auto* window = t.w.findChild<CopyOptionsWindow*>(QStringLiteral("copys"));
     QVERIFY(window);
     QVERIFY(!window->isVisible());
-    testsupport::onModal<copys>([&](copys* c) {
+    testsupport::onModal<CopyOptionsWindow>([&](CopyOptionsWindow* c) {
         second.ticked1 = c->details()->isChecked();
         second.ticked2 = c->infoNotes()->isChecked();
         c->hide();
     });
     QVERIFY(t.trigger("mnuoptions"));
     QVERIFY(second.ticked1 && !second.ticked2);
-    QCOMPARE(t.w.findChildren<copys*>().size(), 1);
+    QCOMPARE(t.w.findChildren<CopyOptionsWindow*>().size(), 1);
 }
 
 void TestCopyPaste::pasteBeforeAnyCopy()
@@ -191,7 +191,7 @@ void TestCopyPaste::noSectionChosen()
     t.chooseSections(false, false);
 
     bool optionsShown = false;
-    testsupport::onModal<copys>([&](copys* c) {
+    testsupport::onModal<CopyOptionsWindow>([&](CopyOptionsWindow* c) {
         optionsShown = true;
         c->details()->setChecked(true); // a choice made now counts only for the next command
         c->hide();

@@ -6,7 +6,7 @@
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/schema.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 #include "transfer/csvio.h"
 
@@ -29,7 +29,7 @@
 
 using namespace Qt::StringLiterals;
 using testsupport::AppDir;
-using testsupport::CollectWindow;
+using testsupport::MainWindowTest;
 
 namespace {
 
@@ -608,7 +608,7 @@ private slots:
     // the collection working.
     void windowExportRefusesTheCollection()
     {
-        CollectWindow t;
+        MainWindowTest t;
         QVERIFY(t.open());
         const qint64 rows = count(t.dir);
         ui::FileDialogRecorder::queue(t.dir.entries());
@@ -628,7 +628,7 @@ private slots:
     // is there is replaced: No keeps it, Yes replaces it.
     void windowExportAsksBeforeReplacing()
     {
-        CollectWindow t;
+        MainWindowTest t;
         QVERIFY(t.open());
         const QString csv = t.dir.file(u"older.csv"_s);
         write(csv, "an older export\r\n");
@@ -831,7 +831,7 @@ private slots:
     // The menu commands: export, then import with its preview and question.
     void menuCommands()
     {
-        CollectWindow t;
+        MainWindowTest t;
         QVERIFY(t.open());
         const QString csv = t.dir.file(u"menu.csv"_s);
         ui::FileDialogRecorder::queue(csv);
@@ -872,7 +872,7 @@ private slots:
     // by their spreadsheet numbers, and the question lists a refused amount.
     void windowNamesRows()
     {
-        CollectWindow t;
+        MainWindowTest t;
         QVERIFY(t.open());
         const QString csv = t.dir.file(u"rows.csv"_s);
         write(csv, "Number,Purchase\r\nA,1\r\nB,NaN\r\n");

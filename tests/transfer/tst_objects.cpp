@@ -2,14 +2,14 @@
 // stored when the window closes; and the stored form of an object.
 
 #include "browser/thumbnails.h"
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "reports/reportdocument.h"
 #include "store/objectformat.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 #include "transfer/insertobject.h"
 #include "transfer/objectcontainer.h"
-#include "transfer/oleform.h"
+#include "transfer/objectwindow.h"
 #include "ui/banner.h"
 #include "ui/hourglass.h"
 
@@ -30,12 +30,12 @@
 #include <QtTest>
 #include <random>
 
-using mainwindow::Collect;
+using mainwindow::MainWindow;
 using store::EntryObject;
 using testsupport::AppDir;
 using transfer::InsertObject;
 using transfer::ObjectContainer;
-using transfer::OLEForm;
+using transfer::ObjectWindow;
 
 Q_DECLARE_METATYPE(EntryObject)
 
@@ -227,7 +227,7 @@ private slots:
     void formatLimits();
 
 private:
-    struct Window : testsupport::CollectWindow {
+    struct Window : testsupport::MainWindowTest {
         QTemporaryDir files;
         Fakes fakes;
         QString id() { return text("ID"); }
@@ -249,10 +249,10 @@ private:
         }
         // Opens the object window, runs the action on it, then closes it by
         // the "&Close" button unless the action closed it already.
-        Seen objectWindow(const std::function<void(OLEForm*)>& action = {})
+        Seen objectWindow(const std::function<void(ObjectWindow*)>& action = {})
         {
             Seen seen;
-            testsupport::onModal<OLEForm>([&seen, action](OLEForm* f) {
+            testsupport::onModal<ObjectWindow>([&seen, action](ObjectWindow* f) {
                 seen.shown = true;
                 seen.title = f->windowTitle();
                 if (action)
@@ -271,7 +271,7 @@ private:
     };
     // Inside the object window: "&Add Object", then the insert dialog filled
     // in by the action.
-    static void addObject(OLEForm* f, const std::function<void(InsertObject*)>& fill, QString* note = nullptr)
+    static void addObject(ObjectWindow* f, const std::function<void(InsertObject*)>& fill, QString* note = nullptr)
     {
         testsupport::onModal<InsertObject>([fill, note](InsertObject* d) {
             fill(d);
@@ -303,7 +303,7 @@ void TestObjects::windowLayoutAndCaption()
         QString menu, item;
         QKeySequence key;
     } got;
-    const Seen seen = t.objectWindow([&](OLEForm* f) {
+    const Seen seen = t.objectWindow([&](ObjectWindow* f) {
         for (const char* name : {"Command1", "Command2", "Command3", "Command4"})
             if (auto* b = f->findChild<QPushButton*>(QString::fromLatin1(name)))
                 got.buttons << b->text();
@@ -344,7 +344,7 @@ void TestObjects::addedObjectIsStoredAndComesBack()
     const QByteArray png = pngBytes(Qt::red);
     const QString path = t.file(QStringLiteral("obverse.png"), png);
     ui::FileDialogRecorder::queue(path);
-    const Seen added = t.objectWindow([&](OLEForm* f) {
+    const Seen added = t.objectWindow([&](ObjectWindow* f) {
         addObject(f, [](InsertObject* d) {
             d->browse(); // through the file chooser
             choose(d, d->path(), EntryObject::Kind::Embedded);
@@ -379,7 +379,7 @@ void TestObjects::linkedObjectKeepsThePath()
     QVERIFY(t.open());
     const QString path = t.file(QStringLiteral("notes.txt"), QByteArray("struck at Bern"));
     t.objectWindow(
-        [&](OLEForm* f) { addObject(f, [&](InsertObject* d) { choose(d, path, EntryObject::Kind::Linked); }); });
+        [&](ObjectWindow* f) { addObject(f, [&](InsertObject* d) { choose(d, path, EntryObject::Kind::Linked); }); });
     const auto decoded = store::decodeObject(t.stored(t.id()).toByteArray());
     QVERIFY2(decoded.ok(), qPrintable(decoded.error));
     QCOMPARE(decoded.value->kind, EntryObject::Kind::Linked);
@@ -396,7 +396,7 @@ void TestObjects::deleteThenCloseStoresNone()
     Window t;
     QVERIFY(t.open());
     t.store(t.id(), encoded(embedded(QStringLiteral("a.png"), pngBytes(Qt::blue))));
-    const Seen seen = t.objectWindow([](OLEForm* f) {
+    const Seen seen = t.objectWindow([](ObjectWindow* f) {
         if (auto* del = f->findChild<QPushButton*>(QStringLiteral("Command2")))
             del->click();
     });
@@ -406,7 +406,7 @@ void TestObjects::deleteThenCloseStoresNone()
     // Delete, then add another, then close: the new one is stored.
     const QByteArray green = pngBytes(Qt::green);
     const QString path = t.file(QStringLiteral("b.png"), green);
-    t.objectWindow([&](OLEForm* f) {
+    t.objectWindow([&](ObjectWindow* f) {
         if (auto* del = f->findChild<QPushButton*>(QStringLiteral("Command2")))
             del->click();
         addObject(f, [&](InsertObject* d) { choose(d, path, EntryObject::Kind::Embedded); });
@@ -432,7 +432,7 @@ void TestObjects::closeByEveryRoadStores()
     Window t;
     QVERIFY(t.open());
     t.store(t.id(), encoded(embedded(QStringLiteral("a.png"), pngBytes(Qt::blue))));
-    t.objectWindow([&](OLEForm* f) {
+    t.objectWindow([&](ObjectWindow* f) {
         f->deleteObject();
         if (road == u"button") {
             if (auto* b = f->findChild<QPushButton*>(QStringLiteral("Command4")))
@@ -458,7 +458,7 @@ void TestObjects::cancelledAddKeepsTheObject()
     const QByteArray old = encoded(embedded(QStringLiteral("a.png"), pngBytes(Qt::blue)));
     t.store(t.id(), old);
     const QString path = t.file(QStringLiteral("b.png"), pngBytes(Qt::green));
-    const Seen seen = t.objectWindow([&](OLEForm* f) {
+    const Seen seen = t.objectWindow([&](ObjectWindow* f) {
         addObject(f, [&](InsertObject* d) { choose(d, path, EntryObject::Kind::Embedded, false); });
     });
     QCOMPARE(seen.stored, old);
@@ -498,7 +498,7 @@ void TestObjects::failedAddKeepsTheObject()
         QVERIFY(f.resize(store::kMaxEmbeddedBytes + 5 * 1024 * 1024)); // sparse: costs no disk
     }
     QString shownNote;
-    const Seen seen = t.objectWindow([&](OLEForm* f) {
+    const Seen seen = t.objectWindow([&](ObjectWindow* f) {
         addObject(
             f,
             [&](InsertObject* d) { choose(d, path, link ? EntryObject::Kind::Linked : EntryObject::Kind::Embedded); },
@@ -518,7 +518,7 @@ void TestObjects::damagedValueShowsEmptyAndIsKept()
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
     t.store(t.id(), damaged);
     // The window tells of the damage once it is shown.
-    const auto told = [](OLEForm*) { testsupport::waitUntil([] { return ui::MessageRecorder::waiting() > 0; }); };
+    const auto told = [](ObjectWindow*) { testsupport::waitUntil([] { return ui::MessageRecorder::waiting() > 0; }); };
     const Seen seen = t.objectWindow(told);
     QVERIFY(seen.shown);
     QVERIFY(seen.empty);
@@ -536,7 +536,7 @@ void TestObjects::damagedValueShowsEmptyAndIsKept()
     QCOMPARE(testsupport::messages().size(), 1);
 
     // Delete Object then removes it for good.
-    t.objectWindow([](OLEForm* f) { f->deleteObject(); });
+    t.objectWindow([](ObjectWindow* f) { f->deleteObject(); });
     testsupport::messages();
     QVERIFY(t.stored(t.id()).isNull());
 }
@@ -552,7 +552,7 @@ void TestObjects::entryNotFoundGivesNoWindow()
 {
     QFETCH(bool, emptyCollection);
     AppDir dir(emptyCollection ? AppDir::EmptyCollection : AppDir::Sample);
-    Collect w;
+    MainWindow w;
     QVERIFY(w.load(false));
     w.show();
     if (!emptyCollection)
@@ -564,7 +564,7 @@ void TestObjects::entryNotFoundGivesNoWindow()
     QTimer guard;
     guard.setInterval(20);
     connect(&guard, &QTimer::timeout, this, [&shown] {
-        if (auto* f = qobject_cast<OLEForm*>(QApplication::activeModalWidget())) {
+        if (auto* f = qobject_cast<ObjectWindow*>(QApplication::activeModalWidget())) {
             shown = true;
             f->close();
         }
@@ -586,7 +586,7 @@ void TestObjects::doubleClickOpensPrivateCopy()
     const QByteArray png = pngBytes(Qt::darkYellow);
     // A hostile stored name must not place the copy outside the private folder.
     t.store(t.id(), encoded(embedded(QStringLiteral("../../escape.png"), png)));
-    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
+    t.objectWindow([](ObjectWindow* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
     QCOMPARE(t.fakes.opened.size(), 1);
     const QString copy = t.fakes.opened.first().toLocalFile();
     QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("escape.png"));
@@ -607,10 +607,10 @@ void TestObjects::doubleClickOpensPrivateCopy()
     link.mediaType = QStringLiteral("text/plain");
     link.linkPath = linked;
     t.store(t.id(), encoded(link));
-    t.objectWindow([](OLEForm* f) { f->container()->openObject(); });
+    t.objectWindow([](ObjectWindow* f) { f->container()->openObject(); });
     QCOMPARE(t.fakes.opened.last().toLocalFile(), linked);
     QFile::remove(linked);
-    t.objectWindow([](OLEForm* f) { f->container()->openObject(); });
+    t.objectWindow([](ObjectWindow* f) { f->container()->openObject(); });
     QCOMPARE(t.fakes.opened.size(), 2);
     QCOMPARE(testsupport::messages(), QStringList{u"Tolvane Information Manager|The linked file \"" + linked +
                                                   u"\" cannot be found.|information|OK"});
@@ -628,7 +628,7 @@ void TestObjects::mainWindowLeavesTheObjectAlone()
     QVERIFY(t.trigger("mnuprev"));
     QCOMPARE(t.stored(id).toByteArray(), object);
     // and the object window leaves the entry's other fields alone
-    t.objectWindow([](OLEForm* f) { f->deleteObject(); });
+    t.objectWindow([](ObjectWindow* f) { f->deleteObject(); });
     QCOMPARE(
         testsupport::query(t.dir.entries(), QStringLiteral("SELECT Topic FROM ferlo WHERE ID = ?1"), {id.toLongLong()})
             .toString(),
@@ -961,14 +961,14 @@ void TestObjects::runnableObjectAsksFirst()
     }
     t.store(t.id(), encoded(o));
     if (!asks) {
-        t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
+        t.objectWindow([](ObjectWindow* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
         QCOMPARE(t.fakes.opened.size(), 1);
         QVERIFY(testsupport::messages().isEmpty());
         return;
     }
     // Cancel opens nothing; OK opens it as any other object.
     ui::MessageRecorder::queue(ui::Answer::Cancel);
-    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
+    t.objectWindow([](ObjectWindow* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
     QVERIFY(t.fakes.opened.isEmpty());
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
@@ -976,7 +976,7 @@ void TestObjects::runnableObjectAsksFirst()
                  shown[0].endsWith(u"|question|OK+Cancel"),
              qPrintable(shown[0]));
     ui::MessageRecorder::queue(ui::Answer::Ok);
-    t.objectWindow([](OLEForm* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
+    t.objectWindow([](ObjectWindow* f) { QTest::mouseDClick(f->container(), Qt::LeftButton); });
     QCOMPARE(t.fakes.opened.size(), 1);
     QCOMPARE(testsupport::messages().size(), 1);
 }

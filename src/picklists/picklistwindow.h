@@ -16,13 +16,13 @@ class EntryHost;
 
 namespace picklists {
 
-class Datalist : public QDialog {
+class PickListWindow : public QDialog {
     Q_OBJECT
 public:
     // Opens its record set over the whole of data_tbl; throws StoreError when
     // the pick-list file cannot be read.
     // target: the pick list it shows, whose field a choice fills.
-    Datalist(ui::EntryHost& host, const store::PickList& target, QWidget* parent = nullptr);
+    PickListWindow(ui::EntryHost& host, const store::PickList& target, QWidget* parent = nullptr);
 
     store::RecordSet& data1() { return m_data1; }
     QLabel* heading() const { return m_heading; }

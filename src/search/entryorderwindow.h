@@ -12,11 +12,11 @@ class EntryHost;
 
 namespace search {
 
-class ChangeOr : public QDialog {
+class EntryOrderWindow : public QDialog {
     Q_OBJECT
 public:
     // Opens preset to the order in force.
-    ChangeOr(ui::EntryHost& host, const QString& orderField, QWidget* parent = nullptr);
+    EntryOrderWindow(ui::EntryHost& host, const QString& orderField, QWidget* parent = nullptr);
 
     // Command1: the main record set reordered by the field chosen, on its first entry.
     void reorder();

@@ -1,4 +1,4 @@
-#include "transfer/copys.h"
+#include "transfer/copyoptionswindow.h"
 
 #include "ui/modal.h"
 #include "ui/twips.h"
@@ -9,7 +9,7 @@
 
 namespace transfer {
 
-copys::copys(QWidget* parent) : QDialog(parent)
+CopyOptionsWindow::CopyOptionsWindow(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("copys"));
     setWindowTitle(QStringLiteral("Copy / Paste Options"));
@@ -39,9 +39,9 @@ copys::copys(QWidget* parent) : QDialog(parent)
     connect(m_ok, &QPushButton::clicked, this, &QDialog::hide);
 }
 
-Sections copys::sections() const { return {m_details->isChecked(), m_infoNotes->isChecked()}; }
+Sections CopyOptionsWindow::sections() const { return {m_details->isChecked(), m_infoNotes->isChecked()}; }
 
-void copys::showModal()
+void CopyOptionsWindow::showModal()
 {
     if (isVisible())
         return;

@@ -7,10 +7,10 @@ class QTimer;
 namespace mainwindow {
 
 // The splash: stands alone on the screen for four seconds, then goes.
-class Intro : public QDialog {
+class SplashWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit Intro(QWidget* parent = nullptr);
+    explicit SplashWindow(QWidget* parent = nullptr);
     QTimer* timer() const { return m_timer; }
 
 protected:

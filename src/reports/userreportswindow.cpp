@@ -1,4 +1,4 @@
-#include "reports/printuser.h"
+#include "reports/userreportswindow.h"
 
 #include "store/module1.h"
 #include "ui/dialogform.h"
@@ -63,7 +63,7 @@ QStringList userReportFiles()
     return names;
 }
 
-PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m_reportBox(reportBox)
+UserReportsWindow::UserReportsWindow(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m_reportBox(reportBox)
 {
     setObjectName(QStringLiteral("PrintUser"));
     setWindowTitle(QStringLiteral("User Defined Reports"));
@@ -108,14 +108,14 @@ PrintUser::PrintUser(QComboBox* reportBox, QWidget* parent) : QDialog(parent), m
         ui::placedButton(form, "Command2", QStringLiteral("&Cancel"), ui::twipsRect(5190, 2775, 1290, 375));
 
     // Selecting a file, by a click or an arrow key, is the choice.
-    connect(m_file1, &QListWidget::itemSelectionChanged, this, &PrintUser::choose);
-    connect(command1, &QPushButton::clicked, this, &PrintUser::choose);
-    connect(ok, &QAction::triggered, this, &PrintUser::choose);
+    connect(m_file1, &QListWidget::itemSelectionChanged, this, &UserReportsWindow::choose);
+    connect(command1, &QPushButton::clicked, this, &UserReportsWindow::choose);
+    connect(ok, &QAction::triggered, this, &UserReportsWindow::choose);
     connect(command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(cancel, &QAction::triggered, this, &QDialog::reject);
 }
 
-void PrintUser::choose()
+void UserReportsWindow::choose()
 {
     const QList<QListWidgetItem*> selected = m_file1->selectedItems();
     if (selected.isEmpty())

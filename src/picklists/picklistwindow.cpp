@@ -1,6 +1,6 @@
-#include "picklists/datalist.h"
+#include "picklists/picklistwindow.h"
 
-#include "picklists/editor.h"
+#include "picklists/picklisteditor.h"
 #include "store/module1.h"
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
@@ -26,7 +26,7 @@ QString categorySource(const QString& category)
     return u"select * from data_tbl WHERE list_update = '" + literal + u"' order by data";
 }
 
-Datalist::Datalist(ui::EntryHost& host, const store::PickList& target, QWidget* parent)
+PickListWindow::PickListWindow(ui::EntryHost& host, const store::PickList& target, QWidget* parent)
     : QDialog(parent), m_host(host), m_target(target)
 {
     setObjectName(QStringLiteral("Datalist"));
@@ -69,18 +69,18 @@ Datalist::Datalist(ui::EntryHost& host, const store::PickList& target, QWidget* 
     setTabOrder(edit, m_list);
     ok->setFocus();
 
-    connect(ok, &QPushButton::clicked, this, &Datalist::choose);
+    connect(ok, &QPushButton::clicked, this, &PickListWindow::choose);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(edit, &QPushButton::clicked, this, &Datalist::editList);
+    connect(edit, &QPushButton::clicked, this, &PickListWindow::editList);
     // The list refills whenever its record set is built anew.
-    connect(&m_data1, &store::RecordSet::currentChanged, this, &Datalist::fillList);
+    connect(&m_data1, &store::RecordSet::currentChanged, this, &PickListWindow::fillList);
 
     m_data1.setDatabaseName(store::appFile(QStringLiteral("Data.mdb")));
     m_data1.setRecordSource(QStringLiteral("select * from data_tbl"));
     m_data1.refresh();
 }
 
-void Datalist::fillList()
+void PickListWindow::fillList()
 {
     m_list->clear();
     const QVariantList values = m_data1.columnValues(QStringLiteral("Data"));
@@ -91,15 +91,15 @@ void Datalist::fillList()
     m_list->addItems(texts);
 }
 
-QString Datalist::selectedText() const
+QString PickListWindow::selectedText() const
 {
     const QList<QListWidgetItem*> items = m_list->selectedItems();
     return items.isEmpty() ? QString() : items.first()->text();
 }
 
-void Datalist::FillTargetField() { m_host.setFieldText(store::latin1(m_target.field), selectedText()); }
+void PickListWindow::FillTargetField() { m_host.setFieldText(store::latin1(m_target.field), selectedText()); }
 
-void Datalist::choose()
+void PickListWindow::choose()
 {
     if (selectedText().isEmpty()) {
         ui::notice(this, QStringLiteral("Select item from the list first"));
@@ -109,17 +109,17 @@ void Datalist::choose()
     accept();
 }
 
-void Datalist::editList()
+void PickListWindow::editList()
 {
     ui::runReported(this, [this] {
-        EDITOR editor(this);
+        PickListEditor editor(this);
         editor.openCategory(m_heading->text(), m_target.maxLength, m_data1.recordSource());
         ui::runModal(editor);
     });
     ui::runReported(this, [this] { m_data1.refresh(); });
 }
 
-bool Datalist::eventFilter(QObject* watched, QEvent* e)
+bool PickListWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == m_list->viewport() && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && isVisible()) {
@@ -129,7 +129,7 @@ bool Datalist::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
-void Datalist::keyPressEvent(QKeyEvent* e)
+void PickListWindow::keyPressEvent(QKeyEvent* e)
 {
     // The window has neither a default nor a cancel button: Return and Esc
     // do nothing; a choice is a click, and the buttons and the close box end it.

@@ -3,7 +3,7 @@
 // A test's own window struct derives from this and adds what only it needs.
 // Header only: the store tests link no window code.
 
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/formlayout.h"
 #include "support/testsupport.h"
 
@@ -15,11 +15,11 @@
 
 namespace testsupport {
 
-struct CollectWindow {
+struct MainWindowTest {
     AppDir dir;
-    mainwindow::Collect w;
+    mainwindow::MainWindow w;
 
-    explicit CollectWindow(AppDir::Contents contents = AppDir::Sample) : dir(contents) {}
+    explicit MainWindowTest(AppDir::Contents contents = AppDir::Sample) : dir(contents) {}
 
     // Loads the collection and shows the window; false when loading failed.
     bool open()

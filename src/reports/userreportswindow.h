@@ -10,11 +10,11 @@ class QListWidget;
 
 namespace reports {
 
-class PrintUser : public QDialog {
+class UserReportsWindow : public QDialog {
     Q_OBJECT
 public:
     // reportBox: the Report box (Combo6) the chosen name goes into.
-    explicit PrintUser(QComboBox* reportBox, QWidget* parent = nullptr);
+    explicit UserReportsWindow(QComboBox* reportBox, QWidget* parent = nullptr);
 
     // Command1 and the menu item Ok: the selected file, if any, is the choice.
     void choose();

@@ -1,4 +1,4 @@
-#include "mainwindow/intro.h"
+#include "mainwindow/splashwindow.h"
 
 #include "ui/pictures.h"
 #include "ui/timings.h"
@@ -45,7 +45,7 @@ QPixmap splashPicture(QSize size)
 
 } // namespace
 
-Intro::Intro(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+SplashWindow::SplashWindow(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("intro"));
     setModal(true);
@@ -75,20 +75,20 @@ Intro::Intro(QWidget* parent) : QDialog(parent, Qt::SplashScreen | Qt::Frameless
     });
 }
 
-void Intro::showEvent(QShowEvent* e)
+void SplashWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     repaint();
     m_timer->start();
 }
 
-void Intro::keyPressEvent(QKeyEvent* e)
+void SplashWindow::keyPressEvent(QKeyEvent* e)
 {
     // Nothing closes the splash before its time, Escape included.
     e->accept();
 }
 
-void Intro::closeEvent(QCloseEvent* e)
+void SplashWindow::closeEvent(QCloseEvent* e)
 {
     if (m_done)
         e->accept();

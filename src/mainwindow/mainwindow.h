@@ -32,11 +32,11 @@ class CopyFlag;
 class TabStrip;
 struct Box;
 
-class Collect : public QMainWindow, public ui::EntryHost {
+class MainWindow : public QMainWindow, public ui::EntryHost {
     Q_OBJECT
 public:
-    explicit Collect(QWidget* parent = nullptr);
-    ~Collect() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up steps before the window is shown: the splash, the banner,
     // the collection opened on its first entry. False when the collection
@@ -67,7 +67,7 @@ public:
     void updateEntryOrder();
     // Opens the collection browser beside this window, or brings it forward.
     void browseCollection();
-    browser::Browser* browserWindow() const { return m_browser; }
+    browser::BrowserWindow* browserWindow() const { return m_browser; }
     // Opens the collection in figures beside this window, or brings it forward.
     void showStatistics();
     // The search, goto and entry-order commands, with what the last find was made of.
@@ -103,7 +103,7 @@ private:
     std::unique_ptr<search::SearchCommands> m_search;
     std::unique_ptr<transfer::CopyPaste> m_copyPaste;
     std::unique_ptr<QLockFile> m_lock;
-    QPointer<browser::Browser> m_browser;
+    QPointer<browser::BrowserWindow> m_browser;
     bool m_ending = false;
     bool m_committing = false;
 };

@@ -17,10 +17,10 @@ class EntryHost;
 
 namespace dates {
 
-class frmcal : public QDialog {
+class CalendarWindow : public QDialog {
     Q_OBJECT
 public:
-    frmcal(ui::EntryHost& host, const store::DatePair& target, QWidget* parent = nullptr);
+    CalendarWindow(ui::EntryHost& host, const store::DatePair& target, QWidget* parent = nullptr);
 
     QCalendarWidget* calendar() const { return m_calendar; }
 

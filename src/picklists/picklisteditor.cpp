@@ -1,4 +1,4 @@
-#include "picklists/editor.h"
+#include "picklists/picklisteditor.h"
 
 #include "store/module1.h"
 #include "store/storeerror.h"
@@ -24,7 +24,7 @@ constexpr int kMaxEntries = 600;
 
 } // namespace
 
-EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
+PickListEditor::PickListEditor(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("EDITOR"));
     setWindowTitle(QStringLiteral("Database Editor"));
@@ -66,7 +66,7 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
         b->setToolTip(QString::fromLatin1(t.tip));
         buttons.push_back(b);
     }
-    connect(buttons[0], &QToolButton::clicked, this, &EDITOR::exitAndSave);
+    connect(buttons[0], &QToolButton::clicked, this, &PickListEditor::exitAndSave);
     connect(buttons[1], &QToolButton::clicked, this, [this] { addEntry(true); });
     connect(buttons[2], &QToolButton::clicked, this, [this] { firstEntry(true); });
     connect(buttons[3], &QToolButton::clicked, this, [this] { previousEntry(true); });
@@ -124,7 +124,7 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
     m_bindings.push_back(ui::TextBinding::forLineEdit(m_category));
     m_data1.bind(QStringLiteral("Data"), m_bindings[0].get());
     m_data1.bind(QStringLiteral("List_Update"), m_bindings[1].get());
-    connect(&m_data1, &store::RecordSet::currentChanged, this, &EDITOR::updateState);
+    connect(&m_data1, &store::RecordSet::currentChanged, this, &PickListEditor::updateState);
 
     m_data1.setDatabaseName(store::appFile(QStringLiteral("Data.mdb")));
     m_data1.setRecordSource(QStringLiteral("data_tbl"));
@@ -133,9 +133,9 @@ EDITOR::EDITOR(QWidget* parent) : QDialog(parent)
     m_value->setFocus();
 }
 
-EDITOR::~EDITOR() { m_data1.unbindAll(); }
+PickListEditor::~PickListEditor() { m_data1.unbindAll(); }
 
-void EDITOR::buildMenus()
+void PickListEditor::buildMenus()
 {
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MenuBar"));
@@ -151,7 +151,7 @@ void EDITOR::buildMenus()
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
     connect(item(file, "mnuExit", "E&xit and Save", Qt::CTRL | Qt::Key_X), &QAction::triggered, this,
-            &EDITOR::exitAndSave);
+            &PickListEditor::exitAndSave);
     QMenu* controls = bar->addMenu(QStringLiteral("&Controls"));
     controls->setObjectName(QStringLiteral("mnuControls"));
     connect(item(controls, "mnuAdd", "&Add a Entry", Qt::CTRL | Qt::Key_A), &QAction::triggered, this,
@@ -170,7 +170,7 @@ void EDITOR::buildMenus()
             [this] { deleteEntry(false); });
 }
 
-void EDITOR::openCategory(const QString& heading, int maxLength, const QString& recordSource)
+void PickListEditor::openCategory(const QString& heading, int maxLength, const QString& recordSource)
 {
     m_heading->setText(heading);
     m_maxLength = maxLength;
@@ -179,7 +179,7 @@ void EDITOR::openCategory(const QString& heading, int maxLength, const QString& 
     m_data1.refresh();
 }
 
-template <class F> void EDITOR::run(F&& f)
+template <class F> void PickListEditor::run(F&& f)
 {
     try {
         f();
@@ -189,20 +189,20 @@ template <class F> void EDITOR::run(F&& f)
     updateState();
 }
 
-void EDITOR::updateState()
+void PickListEditor::updateState()
 {
     // An empty category has no entry to type into until one is added.
     m_value->setEnabled(m_data1.hasCurrent());
 }
 
-void EDITOR::emptyValueRule()
+void PickListEditor::emptyValueRule()
 {
     // With no entry (an empty category) the box is disabled and holds nothing.
     if (m_value->text().isEmpty() && m_data1.hasCurrent())
         m_value->setText(QStringLiteral("None"));
 }
 
-void EDITOR::exitAndSave()
+void PickListEditor::exitAndSave()
 {
     run([this] {
         emptyValueRule();
@@ -211,7 +211,7 @@ void EDITOR::exitAndSave()
     reject();
 }
 
-void EDITOR::reject()
+void PickListEditor::reject()
 {
     if (!m_unloaded) {
         m_unloaded = true;
@@ -224,7 +224,7 @@ void EDITOR::reject()
     QDialog::reject();
 }
 
-void EDITOR::addEntry(bool fromButton)
+void PickListEditor::addEntry(bool fromButton)
 {
     run([this, fromButton] {
         m_data1.moveLast();
@@ -242,7 +242,7 @@ void EDITOR::addEntry(bool fromButton)
     });
 }
 
-void EDITOR::firstEntry(bool fromButton)
+void PickListEditor::firstEntry(bool fromButton)
 {
     run([this, fromButton] {
         if (fromButton)
@@ -251,7 +251,7 @@ void EDITOR::firstEntry(bool fromButton)
     });
 }
 
-void EDITOR::previousEntry(bool fromButton)
+void PickListEditor::previousEntry(bool fromButton)
 {
     run([this, fromButton] {
         if (fromButton)
@@ -264,7 +264,7 @@ void EDITOR::previousEntry(bool fromButton)
     });
 }
 
-void EDITOR::nextEntry(bool fromButton)
+void PickListEditor::nextEntry(bool fromButton)
 {
     run([this, fromButton] {
         if (fromButton)
@@ -277,7 +277,7 @@ void EDITOR::nextEntry(bool fromButton)
     });
 }
 
-void EDITOR::lastEntry(bool fromButton)
+void PickListEditor::lastEntry(bool fromButton)
 {
     run([this, fromButton] {
         if (fromButton)
@@ -286,7 +286,7 @@ void EDITOR::lastEntry(bool fromButton)
     });
 }
 
-void EDITOR::deleteEntry(bool fromButton)
+void PickListEditor::deleteEntry(bool fromButton)
 {
     run([this, fromButton] {
         // An empty category has nothing to delete: nothing happens.

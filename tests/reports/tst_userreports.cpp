@@ -1,7 +1,7 @@
 // The User Defined Reports window: which files it lists, and how a file is
 // chosen into the Report box or the window left without one.
 
-#include "reports/printuser.h"
+#include "reports/userreportswindow.h"
 #include "reports/reportfixture.h"
 #include "support/testsupport.h"
 
@@ -14,10 +14,10 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using reports::PrintUser;
+using reports::UserReportsWindow;
 using testsupport::AppDir;
 
-class TestPrintUser : public QObject {
+class TestUserReports : public QObject {
     Q_OBJECT
 private slots:
     void init() { testsupport::begin(); }
@@ -37,7 +37,7 @@ private:
     struct Window {
         AppDir dir;
         QComboBox reportBox;
-        std::unique_ptr<PrintUser> w;
+        std::unique_ptr<UserReportsWindow> w;
         explicit Window(const QStringList& extraFiles = {}, AppDir::Contents c = AppDir::Sample) : dir(c)
         {
             reportfixture::copyTemplates(dir);
@@ -45,7 +45,7 @@ private:
                 reportfixture::writeFile(dir.file(f), "column: Number\n");
             reportBox.setEditable(true);
             reportBox.addItem(u"Coin Tolvane General Listing"_s);
-            w = std::make_unique<PrintUser>(&reportBox);
+            w = std::make_unique<UserReportsWindow>(&reportBox);
             w->show();
         }
         QListWidget* list() { return w->findChild<QListWidget*>(u"File1"_s); }
@@ -60,7 +60,7 @@ private:
     };
 };
 
-void TestPrintUser::showsItsCaptionsAndNotes()
+void TestUserReports::showsItsCaptionsAndNotes()
 {
     Window t;
     QCOMPARE(t.w->windowTitle(), u"User Defined Reports"_s);
@@ -96,7 +96,7 @@ void TestPrintUser::showsItsCaptionsAndNotes()
     t.w->reject();
 }
 
-void TestPrintUser::listsOnlyUserTemplatesByName()
+void TestUserReports::listsOnlyUserTemplatesByName()
 {
     Window t({u"UserZoo.rpt"_s, u"UserAlpha.rpt"_s, u"User.txt"_s, u"MyUser.rpt"_s, u"UserAlpha.rpt.bak"_s});
     QDir(t.dir.path()).mkdir(u"UserFolder.rpt"_s);
@@ -105,13 +105,13 @@ void TestPrintUser::listsOnlyUserTemplatesByName()
     reportfixture::writeFile(t.dir.file(u"UserNew.rpt"_s), "column: Number\n");
     QCOMPARE(t.names().size(), 3);
     t.w->reject();
-    PrintUser again(&t.reportBox);
+    UserReportsWindow again(&t.reportBox);
     auto* list = again.findChild<QListWidget*>(u"File1"_s);
     QVERIFY(list);
     QCOMPARE(list->count(), 4);
 }
 
-void TestPrintUser::clickChoosesAndCloses()
+void TestUserReports::clickChoosesAndCloses()
 {
     Window t({u"UserZoo.rpt"_s});
     QListWidget* list = t.list();
@@ -124,7 +124,7 @@ void TestPrintUser::clickChoosesAndCloses()
     QCOMPARE(t.reportBox.count(), 1); // not added to the list
 }
 
-void TestPrintUser::arrowKeyChooses()
+void TestUserReports::arrowKeyChooses()
 {
     Window t({u"UserZoo.rpt"_s});
     QListWidget* list = t.list();
@@ -135,7 +135,7 @@ void TestPrintUser::arrowKeyChooses()
     QVERIFY(!t.w->isVisible());
 }
 
-void TestPrintUser::okWithNothingSelectedStaysOpen()
+void TestUserReports::okWithNothingSelectedStaysOpen()
 {
     Window t;
     auto* ok = t.w->findChild<QPushButton*>(u"Command1"_s);
@@ -148,7 +148,7 @@ void TestPrintUser::okWithNothingSelectedStaysOpen()
     t.w->reject();
 }
 
-void TestPrintUser::okAfterSelecting()
+void TestUserReports::okAfterSelecting()
 {
     Window t;
     QListWidget* list = t.list();
@@ -163,7 +163,7 @@ void TestPrintUser::okAfterSelecting()
     QVERIFY(!t.w->isVisible());
 }
 
-void TestPrintUser::cancelLeavesTheReportBox_data()
+void TestUserReports::cancelLeavesTheReportBox_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Cancel button") << "Command2";
@@ -171,7 +171,7 @@ void TestPrintUser::cancelLeavesTheReportBox_data()
     QTest::newRow("close box") << "close";
 }
 
-void TestPrintUser::cancelLeavesTheReportBox()
+void TestUserReports::cancelLeavesTheReportBox()
 {
     QFETCH(QString, how);
     Window t;
@@ -191,11 +191,11 @@ void TestPrintUser::cancelLeavesTheReportBox()
     QCOMPARE(t.reportBox.currentText(), u"Coin Tolvane General Listing"_s);
 }
 
-void TestPrintUser::noUserTemplatesGivesAnEmptyList()
+void TestUserReports::noUserTemplatesGivesAnEmptyList()
 {
     Window t({}, AppDir::NoFiles);
     QVERIFY(QFile::remove(t.dir.file(u"UserExample.rpt"_s)));
-    PrintUser w(&t.reportBox);
+    UserReportsWindow w(&t.reportBox);
     w.show();
     auto* list = w.findChild<QListWidget*>(u"File1"_s);
     auto* ok = w.findChild<QPushButton*>(u"Command1"_s);
@@ -209,5 +209,5 @@ void TestPrintUser::noUserTemplatesGivesAnEmptyList()
     t.w->reject();
 }
 
-QTEST_MAIN(TestPrintUser)
-#include "tst_printuser.moc"
+QTEST_MAIN(TestUserReports)
+#include "tst_userreports.moc"

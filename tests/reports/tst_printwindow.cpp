@@ -2,12 +2,12 @@
 // settings it hands the report engine, its notices and failures, the preview
 // and printer, and the progress of a long report.
 
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "reports/engine.h"
 #include "reports/output.h"
 #include "reports/printoptions.h"
-#include "reports/prints.h"
-#include "reports/printuser.h"
+#include "reports/printwindow.h"
+#include "reports/userreportswindow.h"
 #include "reports/reporterror.h"
 #include "reports/reportfixture.h"
 #include "store/recordset.h"
@@ -32,7 +32,7 @@
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-using reports::Prints;
+using reports::PrintWindow;
 using testsupport::AppDir;
 
 namespace {
@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-class TestPrints : public QObject {
+class TestPrintWindow : public QObject {
     Q_OBJECT
 private slots:
     void init() { testsupport::begin(); }
@@ -105,8 +105,8 @@ private slots:
 private:
     struct Window {
         AppDir dir;
-        mainwindow::Collect main;
-        std::unique_ptr<Prints> prints;
+        mainwindow::MainWindow main;
+        std::unique_ptr<PrintWindow> prints;
         QStringList settings;
         QList<reports::ReportDocument> produced;
         QList<int> destinations;
@@ -128,7 +128,7 @@ private:
             if (!main.load(false))
                 return false;
             main.show();
-            prints = std::make_unique<Prints>(main, &main);
+            prints = std::make_unique<PrintWindow>(main, &main);
             prints->show();
             return true;
         }
@@ -174,7 +174,7 @@ private:
     };
 };
 
-void TestPrints::opensFromTheMainWindowWithItsDefaults()
+void TestPrintWindow::opensFromTheMainWindowWithItsDefaults()
 {
     Window t;
     QVERIFY(t.main.load(false));
@@ -192,7 +192,7 @@ void TestPrints::opensFromTheMainWindowWithItsDefaults()
         QKeySequence exitKey;
         bool userButtonRightOfReport = false;
     } seen;
-    testsupport::onModal<Prints>([&](Prints* p) {
+    testsupport::onModal<PrintWindow>([&](PrintWindow* p) {
         seen.caption = p->windowTitle();
         seen.fixed = p->minimumSize() == p->maximumSize() && !(p->windowFlags() & Qt::WindowMinMaxButtonsHint);
         seen.hourglass = ui::isHourglass();
@@ -286,11 +286,11 @@ void TestPrints::opensFromTheMainWindowWithItsDefaults()
     QCOMPARE(seen.exit, u"&Exit"_s);
     QCOMPARE(seen.exitKey, QKeySequence(Qt::CTRL | Qt::Key_E));
     QVERIFY(seen.userButtonRightOfReport);
-    QVERIFY(t.main.findChildren<Prints*>().isEmpty()); // unloaded
+    QVERIFY(t.main.findChildren<PrintWindow*>().isEmpty()); // unloaded
     QVERIFY(t.produced.isEmpty());
 }
 
-void TestPrints::boxesTakeNoTyping()
+void TestPrintWindow::boxesTakeNoTyping()
 {
     Window t;
     QVERIFY(t.open());
@@ -315,7 +315,7 @@ void TestPrints::boxesTakeNoTyping()
     }
 }
 
-void TestPrints::menuKeysWinInEveryBox()
+void TestPrintWindow::menuKeysWinInEveryBox()
 {
     Window t;
     QVERIFY(t.open());
@@ -326,7 +326,7 @@ void TestPrints::menuKeysWinInEveryBox()
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
 }
 
-void TestPrints::printHandsTheSettingsInOrder()
+void TestPrintWindow::printHandsTheSettingsInOrder()
 {
     Window t;
     QVERIFY(t.open());
@@ -352,7 +352,7 @@ void TestPrints::printHandsTheSettingsInOrder()
     QVERIFY(!ui::isHourglass());
 }
 
-void TestPrints::firstConditionAloneIgnoresTheSecond()
+void TestPrintWindow::firstConditionAloneIgnoresTheSecond()
 {
     Window t;
     QVERIFY(t.open());
@@ -374,7 +374,7 @@ void TestPrints::firstConditionAloneIgnoresTheSecond()
     QCOMPARE(t.numbers(1).mid(0, 3), (QStringList{u"C-0006"_s, u"C-0001"_s, u"C-0002"_s})); // Berlin, Bern, Bombay
 }
 
-void TestPrints::secondTextWithoutFirstGivesTheNotice()
+void TestPrintWindow::secondTextWithoutFirstGivesTheNotice()
 {
     Window t;
     QVERIFY(t.open());
@@ -395,7 +395,7 @@ void TestPrints::secondTextWithoutFirstGivesTheNotice()
     QCOMPARE(t.produced.size(), 1);
 }
 
-void TestPrints::textWithAQuoteSelectsIt()
+void TestPrintWindow::textWithAQuoteSelectsIt()
 {
     Window t;
     QVERIFY(t.open());
@@ -407,7 +407,7 @@ void TestPrints::textWithAQuoteSelectsIt()
     QCOMPARE(t.numbers(), (QStringList{u"C-0007"_s, u"C-0008"_s}));
 }
 
-void TestPrints::userTemplateIsNamedByItsFile()
+void TestPrintWindow::userTemplateIsNamedByItsFile()
 {
     Window t;
     QVERIFY(t.open());
@@ -419,7 +419,7 @@ void TestPrints::userTemplateIsNamedByItsFile()
     QCOMPARE(t.numbers(), (QStringList{u"C-0007"_s, u"C-0008"_s})); // its own filter: gold
 }
 
-void TestPrints::printerIsDestinationOne()
+void TestPrintWindow::printerIsDestinationOne()
 {
     Window t;
     QVERIFY(t.open());
@@ -429,7 +429,7 @@ void TestPrints::printerIsDestinationOne()
     QCOMPARE(t.destinations, QList<int>{1});
 }
 
-void TestPrints::twoPrintsInARow()
+void TestPrintWindow::twoPrintsInARow()
 {
     Window t;
     QVERIFY(t.open());
@@ -453,7 +453,7 @@ void TestPrints::twoPrintsInARow()
     QCOMPARE(QString::number(t.produced[1].totals[1], 'f', 2), u"3449.50"_s);
 }
 
-void TestPrints::printSavesTheEntryShownFirst()
+void TestPrintWindow::printSavesTheEntryShownFirst()
 {
     Window t;
     QVERIFY(t.open());
@@ -473,14 +473,14 @@ void TestPrints::printSavesTheEntryShownFirst()
     QVERIFY(shown);
 }
 
-void TestPrints::refusedSaveProducesNothing()
+void TestPrintWindow::refusedSaveProducesNothing()
 {
     AppDir dir;
     reportfixture::copyTemplates(dir);
     bool produced = false;
     reports::engineHooks().output = [&](reports::ReportDocument&, qint32) { produced = true; };
     RefusingHost host;
-    Prints p(host);
+    PrintWindow p(host);
     p.show();
     auto* print = p.findChild<QPushButton*>(u"Command1"_s);
     QVERIFY(print);
@@ -491,7 +491,7 @@ void TestPrints::refusedSaveProducesNothing()
     QVERIFY(!ui::isHourglass());
 }
 
-void TestPrints::failuresAreToldAndNothingIsLost_data()
+void TestPrintWindow::failuresAreToldAndNothingIsLost_data()
 {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
@@ -505,7 +505,7 @@ void TestPrints::failuresAreToldAndNothingIsLost_data()
                                    << "The report could not be produced.\nThe printer stopped at page 2.";
 }
 
-void TestPrints::failuresAreToldAndNothingIsLost()
+void TestPrintWindow::failuresAreToldAndNothingIsLost()
 {
     QFETCH(QString, failure);
     QFETCH(QString, message);
@@ -534,7 +534,7 @@ void TestPrints::failuresAreToldAndNothingIsLost()
     QVERIFY(!ui::isHourglass());
 }
 
-void TestPrints::previewShowsTheReportAndSavesPdf()
+void TestPrintWindow::previewShowsTheReportAndSavesPdf()
 {
     Window t(AppDir::Sample, false);
     QVERIFY(t.open());
@@ -569,7 +569,7 @@ void TestPrints::previewShowsTheReportAndSavesPdf()
     QVERIFY(t.prints->isVisible());
 }
 
-void TestPrints::printDialogCancelledPrintsNothing()
+void TestPrintWindow::printDialogCancelledPrintsNothing()
 {
     Window t(AppDir::Sample, false);
     QVERIFY(t.open());
@@ -588,7 +588,7 @@ void TestPrints::printDialogCancelledPrintsNothing()
 
 // With no printer installed the print dialog offers printing to a file,
 // which shows what reaches the printer.
-void TestPrints::printDialogPrintsTheReport()
+void TestPrintWindow::printDialogPrintsTheReport()
 {
     Window t(AppDir::Sample, false);
     QVERIFY(t.open());
@@ -619,7 +619,7 @@ void TestPrints::printDialogPrintsTheReport()
     QVERIFY(t.prints->isVisible());
 }
 
-void TestPrints::printerThatRefusesIsTold()
+void TestPrintWindow::printerThatRefusesIsTold()
 {
     Window t(AppDir::Sample, false);
     QVERIFY(t.open());
@@ -646,7 +646,7 @@ void TestPrints::printerThatRefusesIsTold()
     QCOMPARE(t.choices(), before);
 }
 
-void TestPrints::longReportShowsProgressThatCancels()
+void TestPrintWindow::longReportShowsProgressThatCancels()
 {
     Window t(AppDir::EmptyCollection, false);
     reportfixture::addEntries(t.dir, reports::kProgressFromEntries);
@@ -664,7 +664,7 @@ void TestPrints::longReportShowsProgressThatCancels()
     QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == t.prints.get());
 }
 
-void TestPrints::longReportTakesClicksWhileItIsDrawn()
+void TestPrintWindow::longReportTakesClicksWhileItIsDrawn()
 {
     Window t(AppDir::EmptyCollection, false);
     reportfixture::addEntries(t.dir, 2000);
@@ -710,7 +710,7 @@ void TestPrints::longReportTakesClicksWhileItIsDrawn()
 
 // The progress window comes while the entries are still read and sorted, and
 // its Cancel stops the report there: no preview follows.
-void TestPrints::progressShowsWhileEntriesAreRead()
+void TestPrintWindow::progressShowsWhileEntriesAreRead()
 {
     Window t(AppDir::EmptyCollection, false);
     reportfixture::addEntries(t.dir, 20000);
@@ -744,7 +744,7 @@ void TestPrints::progressShowsWhileEntriesAreRead()
     QVERIFY(QApplication::activeModalWidget() == nullptr || QApplication::activeModalWidget() == t.prints.get());
 }
 
-void TestPrints::exitAndCancelClose_data()
+void TestPrintWindow::exitAndCancelClose_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("Cancel button") << "Command2";
@@ -752,14 +752,14 @@ void TestPrints::exitAndCancelClose_data()
     QTest::newRow("Ctrl+E") << "ctrl+e";
 }
 
-void TestPrints::exitAndCancelClose()
+void TestPrintWindow::exitAndCancelClose()
 {
     QFETCH(QString, how);
     Window t;
     QVERIFY(t.main.load(false));
     t.main.show();
     bool closed = false;
-    testsupport::onModal<Prints>([&](Prints* p) {
+    testsupport::onModal<PrintWindow>([&](PrintWindow* p) {
         if (how == u"Command2") {
             if (auto* b = p->findChild<QPushButton*>(how))
                 QTest::mouseClick(b, Qt::LeftButton);
@@ -779,14 +779,14 @@ void TestPrints::exitAndCancelClose()
     QVERIFY(closed);
     QVERIFY(t.produced.isEmpty());
     QVERIFY(!ui::isHourglass());
-    QVERIFY(t.main.findChildren<Prints*>().isEmpty());
+    QVERIFY(t.main.findChildren<PrintWindow*>().isEmpty());
 }
 
-void TestPrints::userReportsButtonFillsTheReportBox()
+void TestPrintWindow::userReportsButtonFillsTheReportBox()
 {
     Window t;
     QVERIFY(t.open());
-    testsupport::onModal<reports::PrintUser>([](reports::PrintUser* w) {
+    testsupport::onModal<reports::UserReportsWindow>([](reports::UserReportsWindow* w) {
         if (auto* list = w->findChild<QListWidget*>(u"File1"_s); list && list->count() > 0)
             list->item(0)->setSelected(true);
         else
@@ -802,5 +802,5 @@ void TestPrints::userReportsButtonFillsTheReportBox()
     QCOMPARE(t.combo("Combo6")->count(), 6);
 }
 
-QTEST_MAIN(TestPrints)
-#include "tst_prints.moc"
+QTEST_MAIN(TestPrintWindow)
+#include "tst_printwindow.moc"

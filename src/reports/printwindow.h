@@ -17,10 +17,10 @@ class EntryHost;
 
 namespace reports {
 
-class Prints : public QDialog {
+class PrintWindow : public QDialog {
     Q_OBJECT
 public:
-    Prints(ui::EntryHost& host, QWidget* parent = nullptr);
+    PrintWindow(ui::EntryHost& host, QWidget* parent = nullptr);
 
     // Report1: the engine the Print command drives.
     ReportEngine& report() { return m_report; }

@@ -1,4 +1,4 @@
-#include "search/orderwindow.h"
+#include "search/entryorderwindow.h"
 
 #include "search/escapekey.h"
 #include "store/fields.h"
@@ -21,7 +21,7 @@ namespace search {
 
 QString orderQuery(const QString& field) { return u"select * from ferlo order by " + field; }
 
-ChangeOr::ChangeOr(ui::EntryHost& host, const QString& orderField, QWidget* parent) : QDialog(parent), m_host(host)
+EntryOrderWindow::EntryOrderWindow(ui::EntryHost& host, const QString& orderField, QWidget* parent) : QDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("changeor"));
     setWindowTitle(QStringLiteral("Change Database Order"));
@@ -71,11 +71,11 @@ ChangeOr::ChangeOr(ui::EntryHost& host, const QString& orderField, QWidget* pare
     command2->setObjectName(QStringLiteral("Command2"));
     command2->setGeometry(ui::twipsRect(2025, 1080, 1455, 375));
 
-    connect(command1, &QPushButton::clicked, this, &ChangeOr::reorder);
+    connect(command1, &QPushButton::clicked, this, &EntryOrderWindow::reorder);
     connect(command2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void ChangeOr::reorder()
+void EntryOrderWindow::reorder()
 {
     const QString field = m_field->currentText();
     if (field.isEmpty())

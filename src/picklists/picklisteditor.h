@@ -13,13 +13,13 @@ class QLineEdit;
 
 namespace picklists {
 
-class EDITOR : public QDialog {
+class PickListEditor : public QDialog {
     Q_OBJECT
 public:
     // Opens its record set over the whole of data_tbl on the first row;
     // throws StoreError when the pick-list file cannot be read.
-    explicit EDITOR(QWidget* parent = nullptr);
-    ~EDITOR() override;
+    explicit PickListEditor(QWidget* parent = nullptr);
+    ~PickListEditor() override;
 
     // Narrows the editor to one category: its heading, the longest value the
     // category's field takes, and the pick list's record source.

@@ -11,10 +11,10 @@ class QPushButton;
 
 namespace transfer {
 
-class copys : public QDialog {
+class CopyOptionsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit copys(QWidget* parent = nullptr);
+    explicit CopyOptionsWindow(QWidget* parent = nullptr);
 
     Sections sections() const;
     QCheckBox* details() const { return m_details; }

@@ -1,4 +1,4 @@
-#include "dates/frmcal.h"
+#include "dates/calendarwindow.h"
 
 #include "dates/datetexts.h"
 #include "store/fields.h"
@@ -33,7 +33,7 @@ QLabel* borderedLabel(const QString& text, const QRect& geometry, QWidget* paren
 
 } // namespace
 
-frmcal::frmcal(ui::EntryHost& host, const store::DatePair& target, QWidget* parent)
+CalendarWindow::CalendarWindow(ui::EntryHost& host, const store::DatePair& target, QWidget* parent)
     : QDialog(parent), m_host(host), m_target(target)
 {
     setObjectName(QStringLiteral("frmcal"));
@@ -98,11 +98,11 @@ frmcal::frmcal(ui::EntryHost& host, const store::DatePair& target, QWidget* pare
     setTabOrder(m_calendar, today);
     cancel->setFocus();
 
-    connect(today, &QPushButton::clicked, this, &frmcal::showToday);
-    connect(ok, &QPushButton::clicked, this, &frmcal::SetDateFromCalendar);
-    connect(remove, &QPushButton::clicked, this, &frmcal::removeDate);
+    connect(today, &QPushButton::clicked, this, &CalendarWindow::showToday);
+    connect(ok, &QPushButton::clicked, this, &CalendarWindow::SetDateFromCalendar);
+    connect(remove, &QPushButton::clicked, this, &CalendarWindow::removeDate);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_calendar, &QCalendarWidget::clicked, this, &frmcal::SetDateFromCalendar);
+    connect(m_calendar, &QCalendarWidget::clicked, this, &CalendarWindow::SetDateFromCalendar);
     // The arrows and menus of the calendar's own title move its date with the
     // page, so what Ok writes is always the month on show.
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
@@ -116,9 +116,9 @@ frmcal::frmcal(ui::EntryHost& host, const store::DatePair& target, QWidget* pare
         move(s->availableGeometry().center() - rect().center());
 }
 
-void frmcal::showToday() { m_calendar->setSelectedDate(ui::today()); }
+void CalendarWindow::showToday() { m_calendar->setSelectedDate(ui::today()); }
 
-void frmcal::setCalendarDate(int year, int month, int day)
+void CalendarWindow::setCalendarDate(int year, int month, int day)
 {
     // A month shorter than the day ends on its last day.
     const QDate first(year, month, 1);
@@ -127,14 +127,14 @@ void frmcal::setCalendarDate(int year, int month, int day)
     m_calendar->setSelectedDate(QDate(year, month, std::min(day, first.daysInMonth())));
 }
 
-void frmcal::selectMonth(int month)
+void CalendarWindow::selectMonth(int month)
 {
     const QDate d = m_calendar->selectedDate();
     if (month >= 1 && month <= 12)
         setCalendarDate(d.year(), month, d.day());
 }
 
-void frmcal::addYears(int years)
+void CalendarWindow::addYears(int years)
 {
     const QDate d = m_calendar->selectedDate();
     const int year = d.year() + years;
@@ -143,7 +143,7 @@ void frmcal::addYears(int years)
     setCalendarDate(year, d.month(), d.day());
 }
 
-void frmcal::SetDateFromCalendar()
+void CalendarWindow::SetDateFromCalendar()
 {
     const QDate d = m_calendar->selectedDate();
     const DateTexts texts = dateTexts(d.day(), d.month(), d.year());
@@ -151,20 +151,20 @@ void frmcal::SetDateFromCalendar()
     accept();
 }
 
-void frmcal::removeDate()
+void CalendarWindow::removeDate()
 {
     writeDate(QString(), QString());
     accept();
 }
 
-void frmcal::writeDate(const QString& display, const QString& sortable)
+void CalendarWindow::writeDate(const QString& display, const QString& sortable)
 {
     const auto qs = [](std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); };
     m_host.setFieldText(store::latin1(m_target.display), display);
     m_host.setFieldText(store::latin1(m_target.sortable), sortable);
 }
 
-bool frmcal::eventFilter(QObject* watched, QEvent* e)
+bool CalendarWindow::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         if (watched == m_plusYear) {

@@ -1,4 +1,4 @@
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 
 #include "browser/browserwindow.h"
 #include "browser/listing.h"
@@ -7,7 +7,7 @@
 #include "mainwindow/aboutbox.h"
 #include "mainwindow/formlayout.h"
 #include "mainwindow/helpviewer.h"
-#include "mainwindow/intro.h"
+#include "mainwindow/splashwindow.h"
 #include "mainwindow/places.h"
 #include "mainwindow/widgets.h"
 #include "picklists/picklist.h"
@@ -23,7 +23,7 @@
 #include "store/texts.h"
 #include "transfer/copypaste.h"
 #include "transfer/csvwindow.h"
-#include "transfer/objectwindow.h"
+#include "transfer/openobjectwindow.h"
 #include "ui/banner.h"
 #include "ui/bindings.h"
 #include "ui/fonts.h"
@@ -74,7 +74,7 @@ const char* const kOrderQuery = "select * from ferlo order by ";
 
 } // namespace
 
-Collect::Collect(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Collect"));
     setWindowTitle(QStringLiteral("Coin Tolvane"));
@@ -91,9 +91,9 @@ Collect::Collect(QWidget* parent) : QMainWindow(parent)
     setFixedSize(sizeHint());
 }
 
-Collect::~Collect() { delete m_browser; }
+MainWindow::~MainWindow() { delete m_browser; }
 
-void Collect::buildForm()
+void MainWindow::buildForm()
 {
     auto* central = new Backdrop(this);
     central->setObjectName(QStringLiteral("CollectForm"));
@@ -115,7 +115,7 @@ void Collect::buildForm()
     setTextColour(add, Qt::white);
     add->setCursor(Qt::PointingHandCursor);
     add->setToolTip(QStringLiteral("Add an entry"));
-    connect(add, &ClickLabel::clicked, this, &Collect::AddEntry);
+    connect(add, &ClickLabel::clicked, this, &MainWindow::AddEntry);
 
     // Tabs first, so that the pages cover their upper part.
     auto* detailsShape = new TabShape(QColor(0x80, 0x00, 0x00), central);
@@ -134,8 +134,8 @@ void Collect::buildForm()
         l->setAlignment(Qt::AlignCenter);
         l->setCursor(Qt::PointingHandCursor);
     }
-    connect(static_cast<ClickLabel*>(m_detailsTab), &ClickLabel::clicked, this, &Collect::showDetails);
-    connect(static_cast<ClickLabel*>(m_infoTab), &ClickLabel::clicked, this, &Collect::showInfoNotes);
+    connect(static_cast<ClickLabel*>(m_detailsTab), &ClickLabel::clicked, this, &MainWindow::showDetails);
+    connect(static_cast<ClickLabel*>(m_infoTab), &ClickLabel::clicked, this, &MainWindow::showInfoNotes);
 
     m_details = new QWidget(central);
     m_details->setObjectName(QStringLiteral("Picture8"));
@@ -170,7 +170,7 @@ void Collect::buildForm()
         QWidget* w = nullptr;
         switch (b.role) {
         case Role::FieldBox: {
-            const store::FieldDef* f = store::ferloFieldByControl(b.control);
+            const store::FieldDef* f = store::entryFieldByControl(b.control);
             w = ui::makeFieldBox(f->kind, f->width, page);
             m_fieldBoxes.insert(store::latin1(f->name), w);
             break;
@@ -198,7 +198,7 @@ void Collect::buildForm()
     }
     // The boxes that have no place on a page: the Copy flag's field, the
     // sortable date texts and the marker.
-    for (const store::FieldDef& f : store::kFerloFields) {
+    for (const store::FieldDef& f : store::kEntryFields) {
         if (m_fieldBoxes.contains(store::latin1(f.name)) || f.kind == store::BoxKind::Object)
             continue;
         QWidget* w = ui::makeFieldBox(f.kind, f.width, sectionPage(f.section));
@@ -218,14 +218,14 @@ void Collect::buildForm()
     prev->setAlignment(Qt::AlignCenter);
     prev->setGeometry(ui::twipsRect(360, 720 + 4935 - 330, 390, 330));
     prev->setToolTip(QStringLiteral("Previous entry"));
-    connect(prev, &ClickLabel::clicked, this, &Collect::previousEntry);
+    connect(prev, &ClickLabel::clicked, this, &MainWindow::previousEntry);
     auto* next = new ClickLabel(central);
     next->setObjectName(QStringLiteral("Picture4"));
     next->setPixmap(ui::pictures::arrowUpRight());
     next->setAlignment(Qt::AlignCenter);
     next->setGeometry(ui::twipsRect(360 + 8655 - 345, 720 + 4935 - 330, 345, 330));
     next->setToolTip(QStringLiteral("Next entry"));
-    connect(next, &ClickLabel::clicked, this, &Collect::nextEntry);
+    connect(next, &ClickLabel::clicked, this, &MainWindow::nextEntry);
     for (QWidget* w : {static_cast<QWidget*>(prev), static_cast<QWidget*>(next)})
         w->raise();
 
@@ -241,7 +241,7 @@ void Collect::buildForm()
     updatePageState();
 }
 
-void Collect::openChooser(const Box& b)
+void MainWindow::openChooser(const Box& b)
 {
     if (!commitEntry())
         return;
@@ -255,13 +255,13 @@ void Collect::openChooser(const Box& b)
             dates::openCalendar(*this, pair);
 }
 
-void Collect::buildMenus()
+void MainWindow::buildMenus()
 {
     struct Item {
         const char* name;
         const char* caption;
         QKeySequence key;
-        void (Collect::*slot)();
+        void (MainWindow::*slot)();
     };
     const auto addMenu = [this](const char* name, const char* caption, std::initializer_list<Item> items) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
@@ -283,8 +283,8 @@ void Collect::buildMenus()
     };
 
     addMenu("mnufile", "&File",
-            {{"mnudetails", "&Details Tab", QKeySequence(Qt::Key_F2), &Collect::showDetails},
-             {"mnutracks", "&Info / Notes Tab", QKeySequence(Qt::Key_F3), &Collect::showInfoNotes},
+            {{"mnudetails", "&Details Tab", QKeySequence(Qt::Key_F2), &MainWindow::showDetails},
+             {"mnutracks", "&Info / Notes Tab", QKeySequence(Qt::Key_F3), &MainWindow::showInfoNotes},
              {"lineobj", "-", {}, nullptr},
              {"mnusound", "&Objects (Pictures / Sounds etc.)", QKeySequence(Qt::Key_F4), nullptr},
              {"line1", "-", {}, nullptr},
@@ -294,16 +294,16 @@ void Collect::buildMenus()
              {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
              {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
              {"lineprints", "-", {}, nullptr},
-             {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &Collect::exitCollection}});
+             {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::exitCollection}});
     addMenu("mnucontrols", "&Controls",
-            {{"mnuadd", "&Add entry", QKeySequence(Qt::CTRL | Qt::Key_A), &Collect::AddEntry},
+            {{"mnuadd", "&Add entry", QKeySequence(Qt::CTRL | Qt::Key_A), &MainWindow::AddEntry},
              {"mnulineh", "-", {}, nullptr},
-             {"mnufirst", "&First entry", QKeySequence(Qt::CTRL | Qt::Key_F), &Collect::firstEntry},
-             {"mnulast", "&Last entry", QKeySequence(Qt::CTRL | Qt::Key_L), &Collect::lastEntry},
-             {"mnunext", "&Next entry", QKeySequence(Qt::CTRL | Qt::Key_N), &Collect::nextEntry},
-             {"mnuprev", "&Previous entry", QKeySequence(Qt::CTRL | Qt::Key_P), &Collect::previousEntry},
+             {"mnufirst", "&First entry", QKeySequence(Qt::CTRL | Qt::Key_F), &MainWindow::firstEntry},
+             {"mnulast", "&Last entry", QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::lastEntry},
+             {"mnunext", "&Next entry", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::nextEntry},
+             {"mnuprev", "&Previous entry", QKeySequence(Qt::CTRL | Qt::Key_P), &MainWindow::previousEntry},
              {"mnuline", "-", {}, nullptr},
-             {"mnudel", "&Delete entry", QKeySequence(Qt::CTRL | Qt::Key_D), &Collect::DeleteEntry}});
+             {"mnudel", "&Delete entry", QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::DeleteEntry}});
     addMenu("mnuedit", "&Edit",
             {{"mnuoptions", "&Options", {}, nullptr},
              {"lineopt", "-", {}, nullptr},
@@ -318,14 +318,14 @@ void Collect::buildMenus()
              {"linegoto", "-", {}, nullptr},
              {"mnugoto", "&Goto", QKeySequence(Qt::CTRL | Qt::Key_G), nullptr}});
     addMenu("mnutools", "&Tools",
-            {{"mnunoentry", "&Number of Entries", {}, &Collect::countEntries},
+            {{"mnunoentry", "&Number of Entries", {}, &MainWindow::countEntries},
              {"lineorder", "-", {}, nullptr},
              {"mnuchangeorder", "&Change Entry Order", {}, nullptr},
-             {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U), &Collect::updateEntryOrder},
+             {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U), &MainWindow::updateEntryOrder},
              {"linebrowse", "-", {}, nullptr},
-             {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &Collect::browseCollection},
+             {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &MainWindow::browseCollection},
              {"linestatistics", "-", {}, nullptr},
-             {"mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12), &Collect::showStatistics}});
+             {"mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12), &MainWindow::showStatistics}});
     addMenu("mnuhelp", "&Help",
             {{"mnuContents", "&Contents ...", QKeySequence(Qt::Key_F1), nullptr},
              {"mnuliner", "-", {}, nullptr},
@@ -365,9 +365,9 @@ void Collect::buildMenus()
     });
 }
 
-void Collect::bindFields()
+void MainWindow::bindFields()
 {
-    for (const store::FieldDef& f : store::kFerloFields) {
+    for (const store::FieldDef& f : store::kEntryFields) {
         QWidget* w = fieldBox(store::latin1(f.name));
         if (!w)
             continue; // the object lives in the object window
@@ -408,7 +408,7 @@ void Collect::bindFields()
     m_bindings.push_back(std::move(id));
 }
 
-template <class F> bool Collect::run(F&& f)
+template <class F> bool MainWindow::run(F&& f)
 {
     try {
         f();
@@ -422,10 +422,10 @@ template <class F> bool Collect::run(F&& f)
     }
 }
 
-bool Collect::load(bool showSplash)
+bool MainWindow::load(bool showSplash)
 {
     if (showSplash) {
-        Intro intro;
+        SplashWindow intro;
         ui::runModal(intro);
     }
     // One copy of the program per collection: a second one would write
@@ -453,7 +453,7 @@ bool Collect::load(bool showSplash)
     return true;
 }
 
-bool Collect::takeLock()
+bool MainWindow::takeLock()
 {
     const QString path = store::appFile(QStringLiteral("Tolvane.lock"));
     m_lock = std::make_unique<QLockFile>(path);
@@ -482,7 +482,7 @@ bool Collect::takeLock()
     return false;
 }
 
-QString Collect::fieldText(const QString& field) const
+QString MainWindow::fieldText(const QString& field) const
 {
     if (const ui::TextBinding* b = m_boxBindings.value(field))
         return b->text();
@@ -494,7 +494,7 @@ QString Collect::fieldText(const QString& field) const
     return {};
 }
 
-void Collect::setFieldText(const QString& field, const QString& text)
+void MainWindow::setFieldText(const QString& field, const QString& text)
 {
     if (ui::TextBinding* b = m_boxBindings.value(field)) {
         b->put(text);
@@ -507,7 +507,7 @@ void Collect::setFieldText(const QString& field, const QString& text)
         m->setText(text);
 }
 
-bool Collect::commitEntry()
+bool MainWindow::commitEntry()
 {
     if (m_committing)
         return true;
@@ -517,9 +517,9 @@ bool Collect::commitEntry()
     return ok;
 }
 
-bool Collect::detailsShown() const { return !m_details->isHidden(); }
+bool MainWindow::detailsShown() const { return !m_details->isHidden(); }
 
-void Collect::updatePageState()
+void MainWindow::updatePageState()
 {
     // With no entry to show (an empty collection) there is nothing to type
     // into until an entry is added.
@@ -528,7 +528,7 @@ void Collect::updatePageState()
     m_info->setEnabled(has);
 }
 
-void Collect::showDetails()
+void MainWindow::showDetails()
 {
     m_details->show();
     m_info->hide();
@@ -543,7 +543,7 @@ void Collect::showDetails()
     setTextColour(m_infoTab, kGrey);
 }
 
-void Collect::showInfoNotes()
+void MainWindow::showInfoNotes()
 {
     m_details->hide();
     m_info->show();
@@ -558,7 +558,7 @@ void Collect::showInfoNotes()
     fieldBox(QStringLiteral("Varieties"))->setFocus();
 }
 
-void Collect::firstEntry()
+void MainWindow::firstEntry()
 {
     run([this] {
         ui::Hourglass busy;
@@ -566,7 +566,7 @@ void Collect::firstEntry()
     });
 }
 
-void Collect::lastEntry()
+void MainWindow::lastEntry()
 {
     run([this] {
         ui::Hourglass busy;
@@ -574,7 +574,7 @@ void Collect::lastEntry()
     });
 }
 
-void Collect::nextEntry()
+void MainWindow::nextEntry()
 {
     run([this] {
         ui::Hourglass busy;
@@ -586,7 +586,7 @@ void Collect::nextEntry()
     });
 }
 
-void Collect::previousEntry()
+void MainWindow::previousEntry()
 {
     run([this] {
         ui::Hourglass busy;
@@ -598,7 +598,7 @@ void Collect::previousEntry()
     });
 }
 
-void Collect::AddEntry()
+void MainWindow::AddEntry()
 {
     run([this] {
         ui::Hourglass busy;
@@ -610,7 +610,7 @@ void Collect::AddEntry()
     });
 }
 
-void Collect::DeleteEntry()
+void MainWindow::DeleteEntry()
 {
     run([this] {
         // An empty collection has nothing to delete either.
@@ -628,14 +628,14 @@ void Collect::DeleteEntry()
     });
 }
 
-void Collect::browseCollection()
+void MainWindow::browseCollection()
 {
     // The browser shows the file: the entry shown is saved first, as before
     // any other window opens.
     if (!commitEntry())
         return;
     if (!m_browser) {
-        const bool ok = run([this] { m_browser = new browser::Browser(*this); });
+        const bool ok = run([this] { m_browser = new browser::BrowserWindow(*this); });
         if (!ok)
             return;
         m_browser->setAttribute(Qt::WA_DeleteOnClose);
@@ -645,7 +645,7 @@ void Collect::browseCollection()
     m_browser->activateWindow();
 }
 
-void Collect::showStatistics()
+void MainWindow::showStatistics()
 {
     if (!commitEntry())
         return;
@@ -659,7 +659,7 @@ void Collect::showStatistics()
     });
 }
 
-void Collect::countEntries()
+void MainWindow::countEntries()
 {
     run([this] {
         m_data1.moveLast();
@@ -669,7 +669,7 @@ void Collect::countEntries()
     });
 }
 
-void Collect::updateEntryOrder()
+void MainWindow::updateEntryOrder()
 {
     run([this] {
         ui::Hourglass busy;
@@ -680,7 +680,7 @@ void Collect::updateEntryOrder()
     });
 }
 
-bool Collect::endSaving()
+bool MainWindow::endSaving()
 {
     // Both ways out save the entry shown. A save that fails has been reported;
     // the window stays open with the edit in it unless the user chooses to
@@ -694,7 +694,7 @@ bool Collect::endSaving()
                        QStringLiteral("The changes to this entry could not be saved. End the program without them?"));
 }
 
-void Collect::exitCollection()
+void MainWindow::exitCollection()
 {
     if (!ui::confirm(this, QStringLiteral("Exit Tolvane")))
         return;
@@ -704,7 +704,7 @@ void Collect::exitCollection()
     close();
 }
 
-void Collect::closeEvent(QCloseEvent* e)
+void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (m_ending || endSaving()) {
         m_ending = true;
@@ -725,7 +725,7 @@ void Collect::closeEvent(QCloseEvent* e)
     }
 }
 
-bool Collect::event(QEvent* e)
+bool MainWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         ui::defaultPointer();

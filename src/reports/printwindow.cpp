@@ -1,8 +1,8 @@
-#include "reports/prints.h"
+#include "reports/printwindow.h"
 
 #include "reports/output.h"
 #include "reports/printchoices.h"
-#include "reports/printuser.h"
+#include "reports/userreportswindow.h"
 #include "reports/reporterror.h"
 #include "store/fields.h"
 #include "store/storeerror.h"
@@ -47,7 +47,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
 
 } // namespace
 
-Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(host)
+PrintWindow::PrintWindow(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(host)
 {
     ui::defaultPointer();
     setObjectName(QStringLiteral("prints"));
@@ -129,16 +129,16 @@ Prints::Prints(ui::EntryHost& host, QWidget* parent) : QDialog(parent), m_host(h
     else
         useWindows(m_report, this);
 
-    connect(command1, &QPushButton::clicked, this, &Prints::print);
+    connect(command1, &QPushButton::clicked, this, &PrintWindow::print);
     connect(command2, &QPushButton::clicked, this, &QDialog::reject);
     connect(exit, &QAction::triggered, this, &QDialog::reject);
-    connect(userReports, &QToolButton::clicked, this, &Prints::chooseUserReport);
+    connect(userReports, &QToolButton::clicked, this, &PrintWindow::chooseUserReport);
     // The drop-down boxes swallow every key but Up and Down, Escape included.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QDialog::reject);
 }
 
-void Prints::print()
+void PrintWindow::print()
 {
     ui::Hourglass busy;
     try {
@@ -174,9 +174,9 @@ void Prints::print()
     }
 }
 
-void Prints::chooseUserReport()
+void PrintWindow::chooseUserReport()
 {
-    PrintUser window(m_reportChoice, this);
+    UserReportsWindow window(m_reportChoice, this);
     ui::runModal(window);
 }
 

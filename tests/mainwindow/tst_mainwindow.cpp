@@ -1,15 +1,15 @@
 // The main window: start-up, the entry form, moving and changing entries.
 
 #include "mainwindow/aboutbox.h"
-#include "mainwindow/collect.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/helpviewer.h"
-#include "mainwindow/intro.h"
+#include "mainwindow/splashwindow.h"
 #include "mainwindow/widestvalues.h"
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/module1.h"
 #include "store/storeerror.h"
-#include "support/collectwindow.h"
+#include "support/mainwindowtest.h"
 #include "support/fulldisk.h"
 #include "support/testsupport.h"
 #include "ui/hourglass.h"
@@ -31,7 +31,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-using mainwindow::Collect;
+using mainwindow::MainWindow;
 using testsupport::AppDir;
 
 namespace {
@@ -41,7 +41,7 @@ using testsupport::question;
 
 } // namespace
 
-class TestCollect : public QObject {
+class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
     void init() { testsupport::begin(); }
@@ -79,10 +79,10 @@ private slots:
     void helpOpensTheHelpFile();
 
 private:
-    using Window = testsupport::CollectWindow;
+    using Window = testsupport::MainWindowTest;
 };
 
-void TestCollect::startsOnFirstEntryByNumber()
+void TestMainWindow::startsOnFirstEntryByNumber()
 {
     Window t;
     QVERIFY(t.open());
@@ -95,7 +95,7 @@ void TestCollect::startsOnFirstEntryByNumber()
     QCOMPARE(t.w.centralWidget()->size(), QSize(624, 402)); // 9360 x 6030 twips
 }
 
-void TestCollect::menuBarCaptionsAndShortcuts_data()
+void TestMainWindow::menuBarCaptionsAndShortcuts_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -131,17 +131,17 @@ void TestCollect::menuBarCaptionsAndShortcuts_data()
     row("mnuabout", "&About");
 }
 
-void TestCollect::menuBarCaptionsAndShortcuts()
+void TestMainWindow::menuBarCaptionsAndShortcuts()
 {
     QFETCH(QString, name);
-    Collect w;
+    MainWindow w;
     auto* a = w.findChild<QAction*>(name);
     QVERIFY(a);
     QTEST(a->text(), "caption");
     QTEST(a->shortcut(), "key");
 }
 
-void TestCollect::menuKeysWinInEveryBox()
+void TestMainWindow::menuKeysWinInEveryBox()
 {
     // Ctrl+A and Ctrl+E are a line edit's select-all and end-of-line keys;
     // every key of the menus must reach its command whatever box has the focus.
@@ -158,7 +158,7 @@ void TestCollect::menuKeysWinInEveryBox()
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
 }
 
-void TestCollect::boxesShowTheirWidestValuesWhole()
+void TestMainWindow::boxesShowTheirWidestValuesWhole()
 {
     // At twice the scale the same check runs in a child process: the factor
     // is fixed when the application starts.
@@ -178,7 +178,7 @@ void TestCollect::boxesShowTheirWidestValuesWhole()
     QVERIFY(t.open());
     QCOMPARE(t.w.devicePixelRatio(), child ? 2 : 1);
     QStringList shown;
-    for (const store::FieldDef& f : store::kFerloFields) {
+    for (const store::FieldDef& f : store::kEntryFields) {
         auto* box = qobject_cast<QLineEdit*>(t.w.fieldBox(QString::fromLatin1(f.name)));
         if (!box || box->isHidden())
             continue; // multi-line boxes wrap and scroll; hidden ones show nothing
@@ -214,7 +214,7 @@ void TestCollect::boxesShowTheirWidestValuesWhole()
     QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'\n')));
 }
 
-void TestCollect::pagesAndTabs()
+void TestMainWindow::pagesAndTabs()
 {
     Window t;
     QVERIFY(t.open());
@@ -237,7 +237,7 @@ void TestCollect::pagesAndTabs()
     QVERIFY(t.w.detailsShown());
 }
 
-void TestCollect::copyFlagToggles()
+void TestMainWindow::copyFlagToggles()
 {
     Window t;
     QVERIFY(t.open());
@@ -264,7 +264,7 @@ void TestCollect::copyFlagToggles()
     QCOMPARE(t.text("Copy"), QStringLiteral("Yes"));
 }
 
-void TestCollect::boxesLimitWhatTheyTake()
+void TestMainWindow::boxesLimitWhatTheyTake()
 {
     Window t;
     QVERIFY(t.open());
@@ -297,7 +297,7 @@ void TestCollect::boxesLimitWhatTheyTake()
     QCOMPARE(value->text(), QStringLiteral("12.50"));
 }
 
-void TestCollect::editsSurviveMoves()
+void TestMainWindow::editsSurviveMoves()
 {
     Window t;
     QVERIFY(t.open());
@@ -314,7 +314,7 @@ void TestCollect::editsSurviveMoves()
     QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM ferlo WHERE Quantity = 0")).toInt(), 0);
 }
 
-void TestCollect::boundaryMessages()
+void TestMainWindow::boundaryMessages()
 {
     Window t;
     QVERIFY(t.open());
@@ -332,7 +332,7 @@ void TestCollect::boundaryMessages()
     QVERIFY(!ui::isHourglass());
 }
 
-void TestCollect::addEntry()
+void TestMainWindow::addEntry()
 {
     Window t;
     QVERIFY(t.open());
@@ -350,7 +350,7 @@ void TestCollect::addEntry()
     QCOMPARE(t.w.mainRecordSet().recordCount(), before + 2);
 }
 
-void TestCollect::addAfterEditSavesEditFirst()
+void TestMainWindow::addAfterEditSavesEditFirst()
 {
     Window t;
     QVERIFY(t.open());
@@ -360,7 +360,7 @@ void TestCollect::addAfterEditSavesEditFirst()
     QCOMPARE(t.file(QStringLiteral("SELECT Metal FROM ferlo WHERE ID = ") + id).toString(), QStringLiteral("Tin"));
 }
 
-void TestCollect::deleteEntry()
+void TestMainWindow::deleteEntry()
 {
     Window t;
     QVERIFY(t.open());
@@ -377,7 +377,7 @@ void TestCollect::deleteEntry()
     QCOMPARE(t.text("Number"), t.file(QStringLiteral("SELECT Number FROM ferlo ORDER BY Number LIMIT 1")).toString());
 }
 
-void TestCollect::deleteRefusedOnLastEntry()
+void TestMainWindow::deleteRefusedOnLastEntry()
 {
     Window t(AppDir::EmptyCollection);
     QVERIFY(t.open());
@@ -396,7 +396,7 @@ void TestCollect::deleteRefusedOnLastEntry()
              (QStringList{info(QStringLiteral("No Further Entries")), info(QStringLiteral("No Previous Entries"))}));
 }
 
-void TestCollect::countEntries()
+void TestMainWindow::countEntries()
 {
     Window t;
     QVERIFY(t.open());
@@ -407,7 +407,7 @@ void TestCollect::countEntries()
     QCOMPARE(t.text("ID"), first);
 }
 
-void TestCollect::updateEntryOrderPlacesNewEntries()
+void TestMainWindow::updateEntryOrderPlacesNewEntries()
 {
     Window t;
     QVERIFY(t.open());
@@ -419,7 +419,7 @@ void TestCollect::updateEntryOrderPlacesNewEntries()
     QCOMPARE(t.text("ID"), id);
 }
 
-void TestCollect::exitByMenu()
+void TestMainWindow::exitByMenu()
 {
     Window t;
     QVERIFY(t.open());
@@ -449,7 +449,7 @@ void TestCollect::exitByMenu()
              QStringLiteral("Not saved by the exit command"));
 }
 
-void TestCollect::closeBoxSaves()
+void TestMainWindow::closeBoxSaves()
 {
     Window t;
     QVERIFY(t.open());
@@ -461,7 +461,7 @@ void TestCollect::closeBoxSaves()
              QStringLiteral("Atlantis"));
 }
 
-void TestCollect::emptyCollectionOpensAndAddWorks()
+void TestMainWindow::emptyCollectionOpensAndAddWorks()
 {
     Window t(AppDir::EmptyCollection);
     QVERIFY(t.open());
@@ -474,7 +474,7 @@ void TestCollect::emptyCollectionOpensAndAddWorks()
     QCOMPARE(t.file(QStringLiteral("SELECT Number FROM ferlo")).toString(), QStringLiteral("N-1"));
 }
 
-void TestCollect::startupFailures_data()
+void TestMainWindow::startupFailures_data()
 {
     QTest::addColumn<QString>("breakFile");
     QTest::addColumn<QString>("how");
@@ -494,7 +494,7 @@ void TestCollect::startupFailures_data()
     // clang-format on
 }
 
-void TestCollect::startupFailures()
+void TestMainWindow::startupFailures()
 {
     QFETCH(QString, breakFile);
     QFETCH(QString, how);
@@ -559,11 +559,11 @@ void TestCollect::startupFailures()
         QVERIFY(how == u"full" || !QFileInfo::exists(path + QLatin1String(companion)));
 }
 
-void TestCollect::secondCopyIsRefused()
+void TestMainWindow::secondCopyIsRefused()
 {
     Window first;
     QVERIFY(first.open());
-    Collect second;
+    MainWindow second;
     QVERIFY(!second.load(false));
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 1);
@@ -574,7 +574,7 @@ void TestCollect::secondCopyIsRefused()
     QVERIFY2(shown[0].contains(first.dir.file(QStringLiteral("Tolvane.lock"))), qPrintable(shown[0]));
 }
 
-void TestCollect::staleLockDoesNotBlock_data()
+void TestMainWindow::staleLockDoesNotBlock_data()
 {
     QTest::addColumn<QByteArray>("content");
     // A lock left by a copy that died: its process is gone.
@@ -585,7 +585,7 @@ void TestCollect::staleLockDoesNotBlock_data()
     QTest::newRow("noise") << QByteArray("\xff\xfe\x00garbage\n\n");
 }
 
-void TestCollect::staleLockDoesNotBlock()
+void TestMainWindow::staleLockDoesNotBlock()
 {
     QFETCH(QByteArray, content);
     Window t;
@@ -597,7 +597,7 @@ void TestCollect::staleLockDoesNotBlock()
     QVERIFY(testsupport::messages().isEmpty());
 }
 
-void TestCollect::refusedSaveKeepsTheEdit_data()
+void TestMainWindow::refusedSaveKeepsTheEdit_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("expected");
@@ -609,7 +609,7 @@ void TestCollect::refusedSaveKeepsTheEdit_data()
                                   << "has been removed";
 }
 
-void TestCollect::refusedSaveKeepsTheEdit()
+void TestMainWindow::refusedSaveKeepsTheEdit()
 {
     QFETCH(QString, how);
     QFETCH(QString, expected);
@@ -656,22 +656,22 @@ void TestCollect::refusedSaveKeepsTheEdit()
     QCOMPARE(testsupport::messages().size(), 2);
 }
 
-void TestCollect::splashClosesByItself()
+void TestMainWindow::splashClosesByItself()
 {
     ui::timings().splashMs = 200;
     AppDir dir;
-    Collect w;
+    MainWindow w;
     QElapsedTimer clock;
     clock.start();
     QVERIFY(w.load(true));
     QVERIFY(clock.elapsed() >= 150);
     QVERIFY(!w.isVisible()); // not shown before the splash has gone
     ui::timings().splashMs = 4000;
-    mainwindow::Intro intro;
+    mainwindow::SplashWindow intro;
     QCOMPARE(intro.timer()->interval(), 4000);
 }
 
-void TestCollect::aboutPointsToTheHelp()
+void TestMainWindow::aboutPointsToTheHelp()
 {
     // What the about window sends the user to must be there.
     AppDir dir;
@@ -686,13 +686,13 @@ void TestCollect::aboutPointsToTheHelp()
     QFile help(dir.file(QStringLiteral("collect.hlp")));
     QVERIFY(help.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(help.readAll()).contains(QStringLiteral("<a name=\"contents\">")));
-    Collect w;
+    MainWindow w;
     const auto* contents = w.findChild<QAction*>(QStringLiteral("mnuContents"));
     QVERIFY(contents && contents->text() == QStringLiteral("&Contents ..."));
     QCOMPARE(contents->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
-void TestCollect::aboutAnimates()
+void TestMainWindow::aboutAnimates()
 {
     Window t;
     QVERIFY(t.open());
@@ -713,7 +713,7 @@ void TestCollect::aboutAnimates()
     QCOMPARE(after, QStringLiteral("2"));
 }
 
-void TestCollect::helpOpensTheHelpFile()
+void TestMainWindow::helpOpensTheHelpFile()
 {
     Window t;
     QVERIFY(t.open());
@@ -732,5 +732,5 @@ void TestCollect::helpOpensTheHelpFile()
     QVERIFY(shown.contains(QStringLiteral("How to use Help")));
 }
 
-QTEST_MAIN(TestCollect)
-#include "tst_collect.moc"
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,53 @@
+#include "transfer/openobjectwindow.h"
+
+#include "store/storeerror.h"
+#include "transfer/objectwindow.h"
+#include "ui/entryhost.h"
+#include "ui/hourglass.h"
+#include "ui/messagebox.h"
+#include "ui/modal.h"
+
+namespace transfer {
+
+namespace {
+bool wholeNumber(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+} // namespace
+
+void openObjectWindow(ui::EntryHost& host)
+{
+    const QString damaged = QStringLiteral("Error - Object File has been damaged or is corrupted");
+    ui::Hourglass busy;
+    // Made afresh at every opening, so the entry is read as it was last saved.
+    ObjectWindow form(host.hostWindow());
+    try {
+        form.load();
+        QString topic = host.fieldText(QStringLiteral("Topic"));
+        topic.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")); // shown as typed, not as a marker
+        form.setWindowTitle(QStringLiteral("[ Object for :- ") + topic + QStringLiteral(" ]"));
+        const QString id = host.fieldText(QStringLiteral("ID")).trimmed();
+        // Only an entry's own number can find it; anything else is the error
+        // it would be for the criteria.
+        if (!wholeNumber(id))
+            throw store::StoreError(QStringLiteral("No entry ID."));
+        form.data1().findFirst(QStringLiteral("ID = ") + id);
+        if (form.data1().noMatch()) {
+            ui::notice(host.hostWindow(), damaged);
+            return;
+        }
+    } catch (const store::StoreError&) {
+        ui::notice(host.hostWindow(), damaged);
+        return;
+    }
+    busy.done();
+    ui::runModal(form);
+}
+
+} // namespace transfer
