@@ -213,12 +213,12 @@ int main(int argc, char* argv[])
     try {
         picklists::PickListWindow pickList(collect, *store::pickListFor("Metal"), &collect);
         pickList.heading()->setText(QStringLiteral("Metal"));
-        pickList.data1().setRecordSource(picklists::categorySource(QStringLiteral("Metal")));
-        pickList.data1().refresh();
+        pickList.listValues().setRecordSource(picklists::categorySource(QStringLiteral("Metal")));
+        pickList.listValues().refresh();
         pickList.list()->setCurrentRow(2);
         save(&pickList, out, QStringLiteral("Datalist"));
         picklists::PickListEditor editor(&pickList);
-        editor.openCategory(QStringLiteral("Metal"), 15, pickList.data1().recordSource());
+        editor.openCategory(QStringLiteral("Metal"), 15, pickList.listValues().recordSource());
         save(&editor, out, QStringLiteral("EDITOR"));
     } catch (const store::StoreError& e) {
         std::printf("Datalist: %s\n", qPrintable(e.message()));

@@ -99,10 +99,10 @@ CalendarWindow::CalendarWindow(ui::EntryHost& host, const store::DatePair& targe
     cancel->setFocus();
 
     connect(today, &QPushButton::clicked, this, &CalendarWindow::showToday);
-    connect(ok, &QPushButton::clicked, this, &CalendarWindow::SetDateFromCalendar);
+    connect(ok, &QPushButton::clicked, this, &CalendarWindow::setDateFromCalendar);
     connect(remove, &QPushButton::clicked, this, &CalendarWindow::removeDate);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_calendar, &QCalendarWidget::clicked, this, &CalendarWindow::SetDateFromCalendar);
+    connect(m_calendar, &QCalendarWidget::clicked, this, &CalendarWindow::setDateFromCalendar);
     // The arrows and menus of the calendar's own title move its date with the
     // page, so what Ok writes is always the month on show.
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
@@ -143,7 +143,7 @@ void CalendarWindow::addYears(int years)
     setCalendarDate(year, d.month(), d.day());
 }
 
-void CalendarWindow::SetDateFromCalendar()
+void CalendarWindow::setDateFromCalendar()
 {
     const QDate d = m_calendar->selectedDate();
     const DateTexts texts = dateTexts(d.day(), d.month(), d.year());

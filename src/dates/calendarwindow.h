@@ -25,7 +25,7 @@ public:
     QCalendarWidget* calendar() const { return m_calendar; }
 
     // Writes the calendar's date into the date pair, then closes the window.
-    void SetDateFromCalendar();
+    void setDateFromCalendar();
 
     // What the month and year labels do, callable without a mouse.
     void selectMonth(int month);

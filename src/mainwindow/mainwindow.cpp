@@ -80,7 +80,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Coin Tolvane"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    m_data1.setObjectName(QStringLiteral("Data1"));
+    m_entries.setObjectName(QStringLiteral("Data1"));
     buildForm();
     buildMenus();
     ui::menuKeysFirst(this);
@@ -115,7 +115,7 @@ void MainWindow::buildForm()
     setTextColour(add, Qt::white);
     add->setCursor(Qt::PointingHandCursor);
     add->setToolTip(QStringLiteral("Add an entry"));
-    connect(add, &ClickLabel::clicked, this, &MainWindow::AddEntry);
+    connect(add, &ClickLabel::clicked, this, &MainWindow::addEntry);
 
     // Tabs first, so that the pages cover their upper part.
     auto* detailsShape = new TabShape(QColor(0x80, 0x00, 0x00), central);
@@ -296,14 +296,14 @@ void MainWindow::buildMenus()
              {"lineprints", "-", {}, nullptr},
              {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::exitCollection}});
     addMenu("mnucontrols", "&Controls",
-            {{"mnuadd", "&Add entry", QKeySequence(Qt::CTRL | Qt::Key_A), &MainWindow::AddEntry},
+            {{"mnuadd", "&Add entry", QKeySequence(Qt::CTRL | Qt::Key_A), &MainWindow::addEntry},
              {"mnulineh", "-", {}, nullptr},
              {"mnufirst", "&First entry", QKeySequence(Qt::CTRL | Qt::Key_F), &MainWindow::firstEntry},
              {"mnulast", "&Last entry", QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::lastEntry},
              {"mnunext", "&Next entry", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::nextEntry},
              {"mnuprev", "&Previous entry", QKeySequence(Qt::CTRL | Qt::Key_P), &MainWindow::previousEntry},
              {"mnuline", "-", {}, nullptr},
-             {"mnudel", "&Delete entry", QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::DeleteEntry}});
+             {"mnudel", "&Delete entry", QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::deleteEntry}});
     addMenu("mnuedit", "&Edit",
             {{"mnuoptions", "&Options", {}, nullptr},
              {"lineopt", "-", {}, nullptr},
@@ -384,7 +384,7 @@ void MainWindow::bindFields()
             continue;
         if (f.name == "ID")
             continue; // shown, never written
-        m_data1.bind(store::latin1(f.name), b.get());
+        m_entries.bind(store::latin1(f.name), b.get());
         m_boxBindings.insert(store::latin1(f.name), b.get());
         m_bindings.push_back(std::move(b));
     }
@@ -404,7 +404,7 @@ void MainWindow::bindFields()
         QLineEdit* m_edit;
     };
     auto id = std::make_unique<ShowOnly>(static_cast<QLineEdit*>(fieldBox(QStringLiteral("ID"))));
-    m_data1.bind(QStringLiteral("ID"), id.get());
+    m_entries.bind(QStringLiteral("ID"), id.get());
     m_bindings.push_back(std::move(id));
 }
 
@@ -438,10 +438,10 @@ bool MainWindow::load(bool showSplash)
     const bool ok = run([this] {
         store::checkEntriesFile(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
         store::checkDataFile(store::appFile(QString::fromLatin1(store::kDataFileName)));
-        m_data1.setDatabaseName(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
-        m_data1.setRecordSource(QString::fromLatin1(kOrderQuery) + u"Number");
-        m_data1.refresh();
-        m_data1.moveFirst();
+        m_entries.setDatabaseName(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
+        m_entries.setRecordSource(QString::fromLatin1(kOrderQuery) + u"Number");
+        m_entries.refresh();
+        m_entries.moveFirst();
         store::module1().OrderField = QStringLiteral("Number");
     });
     if (!ok)
@@ -512,7 +512,7 @@ bool MainWindow::commitEntry()
     if (m_committing)
         return true;
     m_committing = true;
-    const bool ok = run([this] { m_data1.commitBoundFields(); });
+    const bool ok = run([this] { m_entries.commitBoundFields(); });
     m_committing = false;
     return ok;
 }
@@ -523,7 +523,7 @@ void MainWindow::updatePageState()
 {
     // With no entry to show (an empty collection) there is nothing to type
     // into until an entry is added.
-    const bool has = m_data1.hasCurrent();
+    const bool has = m_entries.hasCurrent();
     m_details->setEnabled(has);
     m_info->setEnabled(has);
 }
@@ -562,7 +562,7 @@ void MainWindow::firstEntry()
 {
     run([this] {
         ui::Hourglass busy;
-        m_data1.moveFirst();
+        m_entries.moveFirst();
     });
 }
 
@@ -570,7 +570,7 @@ void MainWindow::lastEntry()
 {
     run([this] {
         ui::Hourglass busy;
-        m_data1.moveLast();
+        m_entries.moveLast();
     });
 }
 
@@ -578,9 +578,9 @@ void MainWindow::nextEntry()
 {
     run([this] {
         ui::Hourglass busy;
-        m_data1.moveNext();
-        if (m_data1.eof()) {
-            m_data1.movePrevious();
+        m_entries.moveNext();
+        if (m_entries.eof()) {
+            m_entries.movePrevious();
             ui::notice(this, QStringLiteral("No Further Entries"));
         }
     });
@@ -590,41 +590,41 @@ void MainWindow::previousEntry()
 {
     run([this] {
         ui::Hourglass busy;
-        m_data1.movePrevious();
-        if (m_data1.bof()) {
-            m_data1.moveNext();
+        m_entries.movePrevious();
+        if (m_entries.bof()) {
+            m_entries.moveNext();
             ui::notice(this, QStringLiteral("No Previous Entries"));
         }
     });
 }
 
-void MainWindow::AddEntry()
+void MainWindow::addEntry()
 {
     run([this] {
         ui::Hourglass busy;
-        m_data1.moveLast();
-        m_data1.addNew();
+        m_entries.moveLast();
+        m_entries.addNew();
         setFieldText(QStringLiteral("ferlo"), QStringLiteral("Ferlo"));
         setFieldText(QStringLiteral("Copy"), QStringLiteral("No"));
-        m_data1.moveLast();
+        m_entries.moveLast();
     });
 }
 
-void MainWindow::DeleteEntry()
+void MainWindow::deleteEntry()
 {
     run([this] {
         // An empty collection has nothing to delete either.
-        if (m_data1.recordCount() <= 1) {
+        if (m_entries.recordCount() <= 1) {
             ui::notice(this, QStringLiteral("Last record cannot be deleted - change details"));
             return;
         }
         if (!ui::confirm(this, QStringLiteral("Delete current entry")))
             return;
         ui::Hourglass busy;
-        m_data1.commitBoundFields();
-        m_data1.deleteCurrent();
-        m_data1.moveFirst();
-        m_data1.commitBoundFields();
+        m_entries.commitBoundFields();
+        m_entries.deleteCurrent();
+        m_entries.moveFirst();
+        m_entries.commitBoundFields();
     });
 }
 
@@ -662,10 +662,10 @@ void MainWindow::showStatistics()
 void MainWindow::countEntries()
 {
     run([this] {
-        m_data1.moveLast();
-        const int n = m_data1.recordCount();
+        m_entries.moveLast();
+        const int n = m_entries.recordCount();
         ui::notice(this, QStringLiteral("Number of entries  ") + QString::number(n));
-        m_data1.moveFirst();
+        m_entries.moveFirst();
     });
 }
 
@@ -673,10 +673,10 @@ void MainWindow::updateEntryOrder()
 {
     run([this] {
         ui::Hourglass busy;
-        m_data1.commitBoundFields();
-        m_data1.moveFirst();
-        m_data1.refresh();
-        m_data1.moveFirst();
+        m_entries.commitBoundFields();
+        m_entries.moveFirst();
+        m_entries.refresh();
+        m_entries.moveFirst();
     });
 }
 
@@ -686,8 +686,8 @@ bool MainWindow::endSaving()
     // the window stays open with the edit in it unless the user chooses to
     // leave without it.
     const bool saved = run([this] {
-        m_data1.commitBoundFields();
-        m_data1.moveFirst();
+        m_entries.commitBoundFields();
+        m_entries.moveFirst();
     });
     return saved ||
            ui::confirm(this,
@@ -717,7 +717,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
         }
         // Each file is left whole on its own, without the log beside it, so
         // that a copy of the two files is a copy of the collection.
-        m_data1.close();
+        m_entries.close();
         store::Database::settle(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
         store::Database::settle(store::appFile(QString::fromLatin1(store::kDataFileName)));
     } else {
@@ -729,7 +729,7 @@ bool MainWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         ui::defaultPointer();
-    else if (e->type() == QEvent::WindowDeactivate && !m_ending && m_data1.isOpen())
+    else if (e->type() == QEvent::WindowDeactivate && !m_ending && m_entries.isOpen())
         commitEntry();
     return QMainWindow::event(e);
 }

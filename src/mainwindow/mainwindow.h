@@ -45,7 +45,7 @@ public:
 
     // EntryHost
     QWidget* hostWindow() override { return this; }
-    store::RecordSet& mainRecordSet() override { return m_data1; }
+    store::RecordSet& mainRecordSet() override { return m_entries; }
     QString fieldText(const QString& field) const override;
     void setFieldText(const QString& field, const QString& text) override;
     bool commitEntry() override;
@@ -61,8 +61,8 @@ public:
     void lastEntry();
     void nextEntry();
     void previousEntry();
-    void AddEntry();
-    void DeleteEntry();
+    void addEntry();
+    void deleteEntry();
     void countEntries();
     void updateEntryOrder();
     // Opens the collection browser beside this window, or brings it forward.
@@ -89,7 +89,7 @@ private:
     bool endSaving();
     bool takeLock();
 
-    store::RecordSet m_data1;
+    store::RecordSet m_entries;
     QWidget* m_details = nullptr;   // Picture8
     QWidget* m_info = nullptr;      // Picture7
     QLabel* m_banner = nullptr;     // Image1

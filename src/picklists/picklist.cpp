@@ -18,8 +18,8 @@ void openPickList(ui::EntryHost& host, const store::PickList& list)
     try {
         PickListWindow window(host, list, host.hostWindow());
         window.heading()->setText(category);
-        window.data1().setRecordSource(categorySource(category));
-        window.data1().refresh();
+        window.listValues().setRecordSource(categorySource(category));
+        window.listValues().refresh();
         ui::runModal(window);
     } catch (const store::StoreError& e) {
         // The pick-list file went missing or bad while the program ran.

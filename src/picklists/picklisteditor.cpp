@@ -37,7 +37,7 @@ PickListEditor::PickListEditor(QWidget* parent) : QDialog(parent)
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(grey);
     setAutoFillBackground(true);
-    m_data1.setObjectName(QStringLiteral("Data1"));
+    m_listValues.setObjectName(QStringLiteral("Data1"));
 
     auto* content = new QWidget(this);
     content->setFixedSize(ui::twipsSize(5415, 1455));
@@ -122,18 +122,18 @@ PickListEditor::PickListEditor(QWidget* parent) : QDialog(parent)
                                                                box->setText(t);
                                                            }));
     m_bindings.push_back(ui::TextBinding::forLineEdit(m_category));
-    m_data1.bind(QStringLiteral("Data"), m_bindings[0].get());
-    m_data1.bind(QStringLiteral("List_Update"), m_bindings[1].get());
-    connect(&m_data1, &store::RecordSet::currentChanged, this, &PickListEditor::updateState);
+    m_listValues.bind(QStringLiteral("Data"), m_bindings[0].get());
+    m_listValues.bind(QStringLiteral("List_Update"), m_bindings[1].get());
+    connect(&m_listValues, &store::RecordSet::currentChanged, this, &PickListEditor::updateState);
 
-    m_data1.setDatabaseName(store::appFile(QStringLiteral("Data.mdb")));
-    m_data1.setRecordSource(QStringLiteral("data_tbl"));
-    m_data1.refresh();
-    m_data1.moveFirst();
+    m_listValues.setDatabaseName(store::appFile(QStringLiteral("Data.mdb")));
+    m_listValues.setRecordSource(QStringLiteral("data_tbl"));
+    m_listValues.refresh();
+    m_listValues.moveFirst();
     m_value->setFocus();
 }
 
-PickListEditor::~PickListEditor() { m_data1.unbindAll(); }
+PickListEditor::~PickListEditor() { m_listValues.unbindAll(); }
 
 void PickListEditor::buildMenus()
 {
@@ -175,8 +175,8 @@ void PickListEditor::openCategory(const QString& heading, int maxLength, const Q
     m_heading->setText(heading);
     m_maxLength = maxLength;
     m_value->setMaxLength(maxLength);
-    m_data1.setRecordSource(recordSource);
-    m_data1.refresh();
+    m_listValues.setRecordSource(recordSource);
+    m_listValues.refresh();
 }
 
 template <class F> void PickListEditor::run(F&& f)
@@ -192,13 +192,13 @@ template <class F> void PickListEditor::run(F&& f)
 void PickListEditor::updateState()
 {
     // An empty category has no entry to type into until one is added.
-    m_value->setEnabled(m_data1.hasCurrent());
+    m_value->setEnabled(m_listValues.hasCurrent());
 }
 
 void PickListEditor::emptyValueRule()
 {
     // With no entry (an empty category) the box is disabled and holds nothing.
-    if (m_value->text().isEmpty() && m_data1.hasCurrent())
+    if (m_value->text().isEmpty() && m_listValues.hasCurrent())
         m_value->setText(QStringLiteral("None"));
 }
 
@@ -206,7 +206,7 @@ void PickListEditor::exitAndSave()
 {
     run([this] {
         emptyValueRule();
-        m_data1.moveFirst();
+        m_listValues.moveFirst();
     });
     reject();
 }
@@ -217,8 +217,8 @@ void PickListEditor::reject()
         m_unloaded = true;
         run([this] {
             emptyValueRule();
-            m_data1.commitBoundFields();
-            m_data1.moveFirst();
+            m_listValues.commitBoundFields();
+            m_listValues.moveFirst();
         });
     }
     QDialog::reject();
@@ -227,16 +227,16 @@ void PickListEditor::reject()
 void PickListEditor::addEntry(bool fromButton)
 {
     run([this, fromButton] {
-        m_data1.moveLast();
+        m_listValues.moveLast();
         if (fromButton)
             emptyValueRule();
-        if (m_data1.recordCount() >= kMaxEntries) {
+        if (m_listValues.recordCount() >= kMaxEntries) {
             ui::notice(this, QStringLiteral("Maximum Number of Entries of 600 Reached"));
             return;
         }
-        m_data1.addNew();
+        m_listValues.addNew();
         m_category->setText(m_heading->text());
-        m_data1.moveLast();
+        m_listValues.moveLast();
         updateState();
         m_value->setFocus();
     });
@@ -247,7 +247,7 @@ void PickListEditor::firstEntry(bool fromButton)
     run([this, fromButton] {
         if (fromButton)
             emptyValueRule();
-        m_data1.moveFirst();
+        m_listValues.moveFirst();
     });
 }
 
@@ -256,9 +256,9 @@ void PickListEditor::previousEntry(bool fromButton)
     run([this, fromButton] {
         if (fromButton)
             emptyValueRule();
-        m_data1.movePrevious();
-        if (m_data1.bof()) {
-            m_data1.moveNext();
+        m_listValues.movePrevious();
+        if (m_listValues.bof()) {
+            m_listValues.moveNext();
             ui::notice(this, QStringLiteral("No Previous Entries"));
         }
     });
@@ -269,9 +269,9 @@ void PickListEditor::nextEntry(bool fromButton)
     run([this, fromButton] {
         if (fromButton)
             emptyValueRule();
-        m_data1.moveNext();
-        if (m_data1.eof()) {
-            m_data1.movePrevious();
+        m_listValues.moveNext();
+        if (m_listValues.eof()) {
+            m_listValues.movePrevious();
             ui::notice(this, QStringLiteral("No Further Entries"));
         }
     });
@@ -282,7 +282,7 @@ void PickListEditor::lastEntry(bool fromButton)
     run([this, fromButton] {
         if (fromButton)
             emptyValueRule();
-        m_data1.moveLast();
+        m_listValues.moveLast();
     });
 }
 
@@ -290,20 +290,20 @@ void PickListEditor::deleteEntry(bool fromButton)
 {
     run([this, fromButton] {
         // An empty category has nothing to delete: nothing happens.
-        if (!m_data1.hasCurrent())
+        if (!m_listValues.hasCurrent())
             return;
         if (fromButton)
             emptyValueRule();
-        if (m_data1.recordCount() <= 1) {
+        if (m_listValues.recordCount() <= 1) {
             ui::message(this, QStringLiteral("LAST RECORD CAN NOT BE DELETED"), ui::Icon::Question);
             return;
         }
         if (ui::message(this, QStringLiteral("Delete Current Record"), ui::Icon::Stop, ui::Buttons::OkCancel,
                         QStringLiteral("Warning")) != ui::Answer::Ok)
             return;
-        m_data1.commitBoundFields();
-        m_data1.deleteCurrent();
-        m_data1.moveFirst();
+        m_listValues.commitBoundFields();
+        m_listValues.deleteCurrent();
+        m_listValues.moveFirst();
     });
 }
 

@@ -25,7 +25,7 @@ public:
     // category's field takes, and the pick list's record source.
     void openCategory(const QString& heading, int maxLength, const QString& recordSource);
 
-    store::RecordSet& data1() { return m_data1; }
+    store::RecordSet& listValues() { return m_listValues; }
     QLineEdit* valueBox() const { return m_value; }       // Data
     QLineEdit* categoryBox() const { return m_category; } // List_Update, hidden
     QLabel* heading() const { return m_heading; }
@@ -50,7 +50,7 @@ private:
     void updateState();
     template <class F> void run(F&& f);
 
-    store::RecordSet m_data1;
+    store::RecordSet m_listValues;
     QLineEdit* m_value;
     QLineEdit* m_category;
     QLabel* m_heading;

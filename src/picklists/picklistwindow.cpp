@@ -33,7 +33,7 @@ PickListWindow::PickListWindow(ui::EntryHost& host, const store::PickList& targe
     setWindowTitle(QStringLiteral("Data List"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ui::twipsSize(5805, 3420));
-    m_data1.setObjectName(QStringLiteral("Data1"));
+    m_listValues.setObjectName(QStringLiteral("Data1"));
 
     m_heading = new QLabel(QStringLiteral("Data Type"), this);
     m_heading->setObjectName(QStringLiteral("Label1"));
@@ -73,17 +73,17 @@ PickListWindow::PickListWindow(ui::EntryHost& host, const store::PickList& targe
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edit, &QPushButton::clicked, this, &PickListWindow::editList);
     // The list refills whenever its record set is built anew.
-    connect(&m_data1, &store::RecordSet::currentChanged, this, &PickListWindow::fillList);
+    connect(&m_listValues, &store::RecordSet::currentChanged, this, &PickListWindow::fillList);
 
-    m_data1.setDatabaseName(store::appFile(QStringLiteral("Data.mdb")));
-    m_data1.setRecordSource(QStringLiteral("select * from data_tbl"));
-    m_data1.refresh();
+    m_listValues.setDatabaseName(store::appFile(QStringLiteral("Data.mdb")));
+    m_listValues.setRecordSource(QStringLiteral("select * from data_tbl"));
+    m_listValues.refresh();
 }
 
 void PickListWindow::fillList()
 {
     m_list->clear();
-    const QVariantList values = m_data1.columnValues(QStringLiteral("Data"));
+    const QVariantList values = m_listValues.columnValues(QStringLiteral("Data"));
     QStringList texts;
     texts.reserve(values.size());
     for (const QVariant& v : values)
@@ -97,7 +97,7 @@ QString PickListWindow::selectedText() const
     return items.isEmpty() ? QString() : items.first()->text();
 }
 
-void PickListWindow::FillTargetField() { m_host.setFieldText(store::latin1(m_target.field), selectedText()); }
+void PickListWindow::fillTargetField() { m_host.setFieldText(store::latin1(m_target.field), selectedText()); }
 
 void PickListWindow::choose()
 {
@@ -105,7 +105,7 @@ void PickListWindow::choose()
         ui::notice(this, QStringLiteral("Select item from the list first"));
         return;
     }
-    FillTargetField();
+    fillTargetField();
     accept();
 }
 
@@ -113,10 +113,10 @@ void PickListWindow::editList()
 {
     ui::runReported(this, [this] {
         PickListEditor editor(this);
-        editor.openCategory(m_heading->text(), m_target.maxLength, m_data1.recordSource());
+        editor.openCategory(m_heading->text(), m_target.maxLength, m_listValues.recordSource());
         ui::runModal(editor);
     });
-    ui::runReported(this, [this] { m_data1.refresh(); });
+    ui::runReported(this, [this] { m_listValues.refresh(); });
 }
 
 bool PickListWindow::eventFilter(QObject* watched, QEvent* e)

@@ -24,7 +24,7 @@ public:
     // target: the pick list it shows, whose field a choice fills.
     PickListWindow(ui::EntryHost& host, const store::PickList& target, QWidget* parent = nullptr);
 
-    store::RecordSet& data1() { return m_data1; }
+    store::RecordSet& listValues() { return m_listValues; }
     QLabel* heading() const { return m_heading; }
     QListWidget* list() const { return m_list; }
 
@@ -32,7 +32,7 @@ public:
     QString selectedText() const;
 
     // Writes the selected value into the main window's box of the list's field.
-    void FillTargetField();
+    void fillTargetField();
 
     // OK and a click on the list: fill and close, or ask for a choice.
     void choose();
@@ -47,7 +47,7 @@ private:
 
     ui::EntryHost& m_host;
     const store::PickList m_target;
-    store::RecordSet m_data1;
+    store::RecordSet m_listValues;
     QLabel* m_heading;
     QListWidget* m_list;
 };

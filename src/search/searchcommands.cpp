@@ -26,14 +26,14 @@ SearchWindow& SearchCommands::window()
 {
     if (!m_window) {
         m_window = new SearchWindow(m_host.hostWindow());
-        QObject::connect(m_window, &SearchWindow::findFirstRequested, m_window, [this] { FindFirstEntry(); });
+        QObject::connect(m_window, &SearchWindow::findFirstRequested, m_window, [this] { findFirstEntry(); });
     }
     return *m_window;
 }
 
 void SearchCommands::showOptions() { ui::runModal(window()); }
-void SearchCommands::findNext() { FindNextEntry(); }
-void SearchCommands::findPrevious() { FindPreviousEntry(); }
+void SearchCommands::findNext() { findNextEntry(); }
+void SearchCommands::findPrevious() { findPreviousEntry(); }
 
 void SearchCommands::gotoEntry()
 {
@@ -65,9 +65,9 @@ SearchTerms SearchCommands::terms()
     return {m_field1, m_operator1, w.text1(), w.joiner(), m_field2, m_operator2, w.text2()};
 }
 
-QString SearchCommands::BuildSearchCriteria() { return buildSearchCriteria(terms()); }
+QString SearchCommands::buildSearchCriteria() { return buildSearchCriteria(terms()); }
 
-void SearchCommands::FindFirstEntry()
+void SearchCommands::findFirstEntry()
 {
     takeChoices();
     SearchWindow& w = window();
@@ -81,7 +81,7 @@ void SearchCommands::FindFirstEntry()
         return;
     store::RecordSet& rs = m_host.mainRecordSet();
     try {
-        rs.findFirst(BuildSearchCriteria());
+        rs.findFirst(buildSearchCriteria());
     } catch (const store::StoreError& e) {
         ui::message(&w, e.message(), ui::Icon::Stop);
         return;
@@ -94,8 +94,8 @@ void SearchCommands::FindFirstEntry()
     w.accept();
 }
 
-void SearchCommands::FindNextEntry() { findFrom(Direction::Next); }
-void SearchCommands::FindPreviousEntry() { findFrom(Direction::Previous); }
+void SearchCommands::findNextEntry() { findFrom(Direction::Next); }
+void SearchCommands::findPreviousEntry() { findFrom(Direction::Previous); }
 
 void SearchCommands::findFrom(Direction d)
 {
@@ -111,9 +111,9 @@ void SearchCommands::findFrom(Direction d)
     store::RecordSet& rs = m_host.mainRecordSet();
     try {
         if (d == Direction::Next)
-            rs.findNext(BuildSearchCriteria());
+            rs.findNext(buildSearchCriteria());
         else
-            rs.findPrevious(BuildSearchCriteria());
+            rs.findPrevious(buildSearchCriteria());
     } catch (const store::StoreError& e) {
         ui::message(host, e.message(), ui::Icon::Stop);
         return;

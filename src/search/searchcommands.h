@@ -30,12 +30,12 @@ public:
     // hidden, until the end of the run.
     SearchWindow& window();
 
-    void FindFirstEntry();
-    void FindNextEntry();
-    void FindPreviousEntry();
+    void findFirstEntry();
+    void findNextEntry();
+    void findPreviousEntry();
     // The criteria of the chosen fields and operators and the window's texts
     // and joiner.
-    QString BuildSearchCriteria();
+    QString buildSearchCriteria();
     // What the last find was made of (texts and joiner: the window's now).
     SearchTerms terms();
 

@@ -20,7 +20,7 @@ CopyOptionsWindow& CopyPaste::options()
 
 void CopyPaste::showOptions() { options().showModal(); }
 
-void CopyPaste::CopyEntry()
+void CopyPaste::copyEntry()
 {
     const Sections sections = options().sections();
     if (!sections.any()) {
@@ -32,7 +32,7 @@ void CopyPaste::CopyEntry()
                  [this](const QString& field) { return m_host.fieldText(field); });
 }
 
-void CopyPaste::PasteEntry()
+void CopyPaste::pasteEntry()
 {
     const CopyBuffer& buffer = store::module1().CopyBuffer;
     if (bufferEmpty(buffer)) {

@@ -17,11 +17,8 @@ public:
     ~CopyPaste();
 
     void showOptions();                 // Edit > Options
-    void copyEntry() { CopyEntry(); }   // Edit > Copy Entry
-    void pasteEntry() { PasteEntry(); } // Edit > Paste Entry
-
-    void CopyEntry();
-    void PasteEntry();
+    void copyEntry();   // Edit > Copy Entry
+    void pasteEntry();  // Edit > Paste Entry
 
     // The options window, made the first time it is needed.
     CopyOptionsWindow& options();

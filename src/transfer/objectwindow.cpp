@@ -36,7 +36,7 @@ ObjectWindow::ObjectWindow(QWidget* parent) : QDialog(parent)
                    Qt::WindowMaximizeButtonHint);
     resize(ui::twipsSize(7200, 6300));
     setMinimumSize(ui::twipsSize(6240, 3600));
-    m_data1.setObjectName(QStringLiteral("Data1"));
+    m_entries.setObjectName(QStringLiteral("Data1"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, ui::px(120));
@@ -94,7 +94,7 @@ ObjectWindow::ObjectWindow(QWidget* parent) : QDialog(parent)
     connect(closeItem, &QAction::triggered, this, &ObjectWindow::closeWindow);
 }
 
-ObjectWindow::~ObjectWindow() { m_data1.unbindAll(); }
+ObjectWindow::~ObjectWindow() { m_entries.unbindAll(); }
 
 void ObjectWindow::load()
 {
@@ -105,11 +105,11 @@ void ObjectWindow::load()
     m_image1->setPixmap(banner);
 
     m_binding = std::make_unique<ObjectBinding>(m_container);
-    m_data1.unbindAll();
-    m_data1.bind(QStringLiteral("OLE_Picture"), m_binding.get());
-    m_data1.setDatabaseName(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
-    m_data1.setRecordSource(QStringLiteral("ferlo"));
-    m_data1.refresh();
+    m_entries.unbindAll();
+    m_entries.bind(QStringLiteral("OLE_Picture"), m_binding.get());
+    m_entries.setDatabaseName(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
+    m_entries.setRecordSource(QStringLiteral("ferlo"));
+    m_entries.refresh();
 }
 
 void ObjectWindow::addObject()
@@ -134,8 +134,8 @@ bool ObjectWindow::saveAndMoveFirst()
         return true;
     m_saved = true;
     try {
-        m_data1.commitBoundFields();
-        m_data1.moveFirst();
+        m_entries.commitBoundFields();
+        m_entries.moveFirst();
         return true;
     } catch (const store::StoreError& e) {
         ui::message(this, e.message(), ui::Icon::Stop);

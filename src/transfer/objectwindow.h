@@ -24,7 +24,7 @@ public:
     // entry file. Throws store::StoreError when either is missing or broken.
     void load();
 
-    store::RecordSet& data1() { return m_data1; }
+    store::RecordSet& entries() { return m_entries; }
     ObjectContainer* container() const { return m_container; }
 
     // The buttons' commands.
@@ -41,7 +41,7 @@ protected:
 private:
     bool saveAndMoveFirst();
 
-    store::RecordSet m_data1;
+    store::RecordSet m_entries;
     QLabel* m_image1;
     ObjectContainer* m_container;
     QPushButton* m_add;    // Command1

@@ -37,8 +37,8 @@ void openObjectWindow(ui::EntryHost& host)
         // it would be for the criteria.
         if (!wholeNumber(id))
             throw store::StoreError(QStringLiteral("No entry ID."));
-        form.data1().findFirst(QStringLiteral("ID = ") + id);
-        if (form.data1().noMatch()) {
+        form.entries().findFirst(QStringLiteral("ID = ") + id);
+        if (form.entries().noMatch()) {
             ui::notice(host.hostWindow(), damaged);
             return;
         }

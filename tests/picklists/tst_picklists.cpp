@@ -186,7 +186,7 @@ void TestDatalist::eachButtonFillsOnlyItsOwnBox()
     QStringList shown;
     t.pickList(pl.field, [&](PickListWindow* d) {
         heading = d->heading()->text();
-        source = d->data1().recordSource();
+        source = d->listValues().recordSource();
         shown = rows(d->list());
         if (d->list()->count() > 2)
             clickRow(d->list(), 2);
@@ -489,12 +489,12 @@ void TestEditor::opensOnTheListsCategory()
     QString heading, source, value;
     int maxLength = 0, count = 0;
     t.pickList(pl.field, [&](PickListWindow* d) {
-        const QString listSource = d->data1().recordSource();
+        const QString listSource = d->listValues().recordSource();
         testsupport::onModal<PickListEditor>([&, listSource](PickListEditor* e) {
             heading = e->heading()->text();
-            source = e->data1().recordSource() == listSource ? listSource : QString();
+            source = e->listValues().recordSource() == listSource ? listSource : QString();
             maxLength = e->valueBox()->maxLength();
-            count = e->data1().recordCount();
+            count = e->listValues().recordCount();
             value = e->valueBox()->text();
             e->reject();
         });
@@ -517,11 +517,11 @@ void TestEditor::buttonMovesStoreNoneMenuMovesDoNot()
     QVERIFY(t.open());
     QVariant afterButton, afterMenu;
     t.editor("Metal", [&](PickListEditor* e) {
-        const qint64 first = e->data1().currentKey().value_or(0);
+        const qint64 first = e->listValues().currentKey().value_or(0);
         e->valueBox()->clear();
         press(e, "Command3D5");
         afterButton = t.data(u"SELECT Data FROM data_tbl WHERE rowid = ?1"_s, {first});
-        const qint64 second = e->data1().currentKey().value_or(0);
+        const qint64 second = e->listValues().currentKey().value_or(0);
         e->valueBox()->clear();
         e->findChild<QAction*>(u"mnuNext"_s)->trigger();
         afterMenu = t.data(u"SELECT Data FROM data_tbl WHERE rowid = ?1"_s, {second});
@@ -615,7 +615,7 @@ void TestEditor::addStopsAt600()
         shown << testsupport::messages();
         press(e, "Command3D2");
         shown << testsupport::messages();
-        count = e->data1().recordCount();
+        count = e->listValues().recordCount();
         e->reject();
     });
     QCOMPARE(shown, QStringList{info(u"Maximum Number of Entries of 600 Reached"_s)});
@@ -672,7 +672,7 @@ void TestEditor::everyWayOfClosingStores()
     bool closed = false;
     t.editor("Metal", [&](PickListEditor* e) {
         press(e, "Command3D6");
-        key = e->data1().currentKey().value_or(0);
+        key = e->listValues().currentKey().value_or(0);
         e->valueBox()->setText(u"Pewter"_s);
         if (how == u"close")
             e->close();
