@@ -2,8 +2,8 @@
 
 #include "jet/helperprotocol.h"
 #include "jet/jetfile.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
-#include "store/module1.h"
 #include "store/schema.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/aboutbox.h"
 
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "ui/pictures.h"
 #include "ui/timings.h"
 #include "ui/twips.h"

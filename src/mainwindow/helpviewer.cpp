@@ -1,6 +1,6 @@
 #include "mainwindow/helpviewer.h"
 
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
 

@@ -7,16 +7,17 @@
 #include "mainwindow/aboutbox.h"
 #include "mainwindow/formlayout.h"
 #include "mainwindow/helpviewer.h"
-#include "mainwindow/splashwindow.h"
 #include "mainwindow/places.h"
+#include "mainwindow/splashwindow.h"
 #include "mainwindow/widgets.h"
 #include "picklists/picklist.h"
 #include "reports/printoptions.h"
+#include "search/entryorder.h"
 #include "search/searchcommands.h"
 #include "statistics/statisticswindow.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/fields.h"
-#include "store/module1.h"
 #include "store/picklisttable.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
@@ -442,7 +443,7 @@ bool MainWindow::load(bool showSplash)
         m_entries.setRecordSource(QString::fromLatin1(kOrderQuery) + u"Number");
         m_entries.refresh();
         m_entries.moveFirst();
-        store::module1().OrderField = QStringLiteral("Number");
+        search::setEntryOrderField(QStringLiteral("Number"));
     });
     if (!ok)
         return false;

@@ -1,8 +1,8 @@
 #include "mainwindow/places.h"
 
 #include "store/backup.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
-#include "store/module1.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "ui/filedialog.h"

@@ -1,6 +1,6 @@
 #include "picklists/picklisteditor.h"
 
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "store/storeerror.h"
 #include "ui/bindings.h"
 #include "ui/menukeys.h"

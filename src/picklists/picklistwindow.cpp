@@ -1,7 +1,7 @@
 #include "picklists/picklistwindow.h"
 
 #include "picklists/picklisteditor.h"
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
 #include "store/texts.h"

@@ -1,9 +1,9 @@
 #include "reports/engine.h"
 
 #include "reports/reporterror.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/fields.h"
-#include "store/module1.h"
 #include "store/money.h"
 #include "store/objectformat.h"
 #include "store/schema.h"

@@ -1,6 +1,6 @@
 #include "reports/printchoices.h"
 
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 
 namespace reports {
 

@@ -1,6 +1,6 @@
 #include "reports/userreportswindow.h"
 
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "ui/dialogform.h"
 #include "ui/menukeys.h"
 #include "ui/twips.h"

@@ -1,8 +1,9 @@
 #include "search/entryorderwindow.h"
 
+#include "search/entryorder.h"
 #include "search/escapekey.h"
+#include "store/collectionfolder.h"
 #include "store/fields.h"
-#include "store/module1.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
@@ -21,7 +22,8 @@ namespace search {
 
 QString orderQuery(const QString& field) { return u"select * from ferlo order by " + field; }
 
-EntryOrderWindow::EntryOrderWindow(ui::EntryHost& host, const QString& orderField, QWidget* parent) : QDialog(parent), m_host(host)
+EntryOrderWindow::EntryOrderWindow(ui::EntryHost& host, const QString& orderField, QWidget* parent)
+    : QDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("changeor"));
     setWindowTitle(QStringLiteral("Change Database Order"));
@@ -101,7 +103,7 @@ void EntryOrderWindow::reorder()
         ui::message(this, e.message(), ui::Icon::Stop);
         return;
     }
-    store::module1().OrderField = field;
+    search::setEntryOrderField(field);
     busy.done();
     accept();
 }

@@ -1,10 +1,11 @@
 #include "search/searchcommands.h"
 
-#include "search/gotowindow.h"
+#include "search/entryorder.h"
 #include "search/entryorderwindow.h"
+#include "search/gotowindow.h"
 #include "search/searchcriteria.h"
 #include "search/searchwindow.h"
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "ui/entryhost.h"
@@ -43,7 +44,7 @@ void SearchCommands::gotoEntry()
 
 void SearchCommands::changeOrder()
 {
-    EntryOrderWindow dialog(m_host, store::module1().OrderField, m_host.hostWindow());
+    EntryOrderWindow dialog(m_host, search::entryOrderField(), m_host.hostWindow());
     ui::runModal(dialog);
 }
 

@@ -7,6 +7,14 @@
 
 namespace transfer {
 
+CopyBuffer& copyBuffer()
+{
+    static CopyBuffer buffer;
+    return buffer;
+}
+
+void clearCopyBuffer() { copyBuffer() = CopyBuffer{}; }
+
 namespace {
 
 bool allDigits(const QString& s)

@@ -11,7 +11,12 @@
 
 namespace transfer {
 
-using CopyBuffer = std::array<QString, 31>;
+using CopyBuffer = std::array<QString, 31>; // slot 1 is [0]
+
+// The run's copy buffer: it lives from a copy to any later paste.
+CopyBuffer& copyBuffer();
+// Empty again, as at a fresh start; tests use it between cases.
+void clearCopyBuffer();
 // A box of the entry, reached by its field of ferlo.
 using ReadBox = std::function<QString(const QString& field)>;
 using WriteBox = std::function<void(const QString& field, const QString& text)>;

@@ -1,6 +1,6 @@
 #include "transfer/copypaste.h"
 
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "transfer/copybuffer.h"
 #include "transfer/copyoptionswindow.h"
 #include "ui/entryhost.h"
@@ -28,13 +28,12 @@ void CopyPaste::copyEntry()
         options().showModal();
         return;
     }
-    copySections(store::module1().CopyBuffer, sections,
-                 [this](const QString& field) { return m_host.fieldText(field); });
+    copySections(transfer::copyBuffer(), sections, [this](const QString& field) { return m_host.fieldText(field); });
 }
 
 void CopyPaste::pasteEntry()
 {
-    const CopyBuffer& buffer = store::module1().CopyBuffer;
+    const CopyBuffer& buffer = transfer::copyBuffer();
     if (bufferEmpty(buffer)) {
         ui::notice(m_host.hostWindow(), QStringLiteral("No information to Paste - Copy entry first"));
         return;

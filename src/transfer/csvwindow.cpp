@@ -1,6 +1,6 @@
 #include "transfer/csvwindow.h"
 
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "transfer/csvio.h"

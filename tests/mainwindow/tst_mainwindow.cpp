@@ -1,13 +1,13 @@
 // The main window: start-up, the entry form, moving and changing entries.
 
 #include "mainwindow/aboutbox.h"
-#include "mainwindow/mainwindow.h"
 #include "mainwindow/helpviewer.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/splashwindow.h"
 #include "mainwindow/widestvalues.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/fields.h"
-#include "store/module1.h"
 #include "store/storeerror.h"
 #include "support/mainwindowtest.h"
 #include "support/fulldisk.h"
@@ -88,7 +88,7 @@ void TestMainWindow::startsOnFirstEntryByNumber()
     QVERIFY(t.open());
     QCOMPARE(t.w.windowTitle(), QStringLiteral("Coin Tolvane"));
     QCOMPARE(t.text("Number"), t.file(QStringLiteral("SELECT Number FROM ferlo ORDER BY Number LIMIT 1")).toString());
-    QCOMPARE(store::module1().OrderField, QStringLiteral("Number"));
+    QCOMPARE(search::entryOrderField(), QStringLiteral("Number"));
     QCOMPARE(t.w.mainRecordSet().recordSource(), QStringLiteral("select * from ferlo order by Number"));
     QVERIFY(t.w.detailsShown());
     QVERIFY(!ui::isHourglass());
@@ -733,4 +733,5 @@ void TestMainWindow::helpOpensTheHelpFile()
 }
 
 QTEST_MAIN(TestMainWindow)
+#include "search/entryorder.h"
 #include "tst_mainwindow.moc"

@@ -2,9 +2,9 @@
 // pick-list buttons.
 
 #include "mainwindow/mainwindow.h"
-#include "picklists/picklistwindow.h"
 #include "picklists/picklisteditor.h"
-#include "store/module1.h"
+#include "picklists/picklistwindow.h"
+#include "store/collectionfolder.h"
 #include "store/picklisttable.h"
 #include "store/texts.h"
 #include "support/mainwindowtest.h"
@@ -22,8 +22,8 @@
 
 using namespace Qt::StringLiterals;
 using mainwindow::MainWindow;
-using picklists::PickListWindow;
 using picklists::PickListEditor;
+using picklists::PickListWindow;
 using testsupport::AppDir;
 
 namespace {

@@ -5,7 +5,7 @@
 #include "reports/printchoices.h"
 #include "reports/reporterror.h"
 #include "reports/reporttemplate.h"
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 
 #include <QtTest>
 

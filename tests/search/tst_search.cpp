@@ -1,13 +1,13 @@
 // Searching, find next and previous, goto and the entry order.
 
 #include "mainwindow/mainwindow.h"
-#include "search/gotowindow.h"
 #include "search/entryorderwindow.h"
+#include "search/gotowindow.h"
 #include "search/searchcommands.h"
 #include "search/searchcriteria.h"
 #include "search/searchwindow.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
-#include "store/module1.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 #include "ui/hourglass.h"
@@ -912,7 +912,7 @@ void TestChangeOr::reorder()
     t.trigger("mnunext");
     t.trigger("mnunext");
     QVERIFY(reorderBy(t, field));
-    QCOMPARE(store::module1().OrderField, field);
+    QCOMPARE(search::entryOrderField(), field);
     QCOMPARE(t.w.mainRecordSet().recordSource(), u"select * from ferlo order by " + field);
     QVERIFY(!ui::isHourglass());
     QStringList walked{t.text(field)};
@@ -984,7 +984,7 @@ void TestChangeOr::leavingWithoutReorderChangesNothing()
     QVERIFY(!items->isEmpty());
     QVERIFY(*left);
     QCOMPARE(t.number(), before);
-    QCOMPARE(store::module1().OrderField, QStringLiteral("Number"));
+    QCOMPARE(search::entryOrderField(), QStringLiteral("Number"));
     QCOMPARE(t.w.mainRecordSet().recordSource(), QStringLiteral("select * from ferlo order by Number"));
 }
 
@@ -1037,4 +1037,5 @@ int main(int argc, char* argv[])
     return failed;
 }
 
+#include "search/entryorder.h"
 #include "tst_search.moc"

@@ -1,8 +1,10 @@
 #include "support/testsupport.h"
 
+#include "search/entryorder.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
-#include "store/module1.h"
 #include "store/schema.h"
+#include "transfer/copybuffer.h"
 
 #include <QAction>
 #include <QDir>
@@ -35,7 +37,8 @@ AppDir::AppDir(Contents contents)
     }
     store::setAppDir(path());
     store::setSharedDir(path());
-    store::resetModule1();
+    transfer::clearCopyBuffer();
+    search::setEntryOrderField(QString());
 }
 
 AppDir::~AppDir()

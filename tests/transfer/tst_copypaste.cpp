@@ -2,7 +2,7 @@
 // the options window that chooses the sections.
 
 #include "mainwindow/mainwindow.h"
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "store/schema.h"
 #include "store/texts.h"
 #include "support/mainwindowtest.h"
@@ -187,7 +187,7 @@ void TestCopyPaste::noSectionChosen()
     QVERIFY(t.trigger("mnucopyentry")); // a full buffer, so only the sections stop the paste
     QVERIFY(t.gotoNumber("C-0001"));
     const QStringList entry = t.texts(kDetails + kInfoNotes);
-    const auto buffer = store::module1().CopyBuffer;
+    const auto buffer = transfer::copyBuffer();
     t.chooseSections(false, false);
 
     bool optionsShown = false;
@@ -199,7 +199,7 @@ void TestCopyPaste::noSectionChosen()
     QVERIFY(t.trigger(command.constData()));
     QVERIFY(optionsShown);
     QCOMPARE(testsupport::messages(), QStringList{info(text)});
-    QCOMPARE(store::module1().CopyBuffer, buffer);
+    QCOMPARE(transfer::copyBuffer(), buffer);
     QCOMPARE(t.texts(kDetails + kInfoNotes), entry);
 }
 
@@ -210,7 +210,7 @@ void TestCopyPaste::copyWithEmptyMarkerLeavesBufferEmpty()
     QVERIFY(t.open());
     QVERIFY(t.gotoNumber("C-0001"));
     QVERIFY(t.trigger("mnucopyentry"));
-    QCOMPARE(store::module1().CopyBuffer[1], QStringLiteral("C-0001")); // the sections were copied
+    QCOMPARE(transfer::copyBuffer()[1], QStringLiteral("C-0001")); // the sections were copied
     QVERIFY(t.trigger("mnueditpaste"));
     QCOMPARE(testsupport::messages(), QStringList{info(QStringLiteral("No information to Paste - Copy entry first"))});
 }

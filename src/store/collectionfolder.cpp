@@ -1,4 +1,4 @@
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 
 #include "store/database.h"
 #include "store/schema.h"
@@ -14,7 +14,6 @@
 namespace store {
 
 namespace {
-Module1 g_module1;
 QString g_appDir;
 QString g_sharedDir;
 
@@ -36,10 +35,6 @@ QString copyIn(const QString& source, const QString& target)
     return file.errorString();
 }
 } // namespace
-
-Module1& module1() { return g_module1; }
-
-void resetModule1() { g_module1 = Module1{}; }
 
 QString appDir()
 {

@@ -1,23 +1,10 @@
 #pragma once
-// What the program keeps for one run between windows: the entry order in
-// force, which Change Entry Order shows again, and the copy buffer, which
-// lives from a copy to any later paste. What only passes from one window to
-// the next is handed to the window when it opens.
+// Where the collection lives and where the program's shared files are.
 
 #include <QString>
 #include <QStringList>
-#include <array>
 
 namespace store {
-
-struct Module1 {
-    QString OrderField;
-    std::array<QString, 31> CopyBuffer; // slot 1 is CopyBuffer[0]
-};
-
-Module1& module1();
-// Back to the values of a fresh start; tests use it between cases.
-void resetModule1();
 
 // The folder of the collection: the one place that answers "which folder".
 // It holds Entries.MDB, Data.mdb, the lock, the Backups folder and the user's
