@@ -10,6 +10,8 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/splashwindow.h"
 #include "mainwindow/widestvalues.h"
+#include "objects/insertobject.h"
+#include "objects/objectwindow.h"
 #include "picklists/picklisteditor.h"
 #include "picklists/picklistwindow.h"
 #include "reports/output.h"
@@ -31,8 +33,6 @@
 #include "transfer/copyoptionswindow.h"
 #include "transfer/csvio.h"
 #include "transfer/csvwindow.h"
-#include "transfer/insertobject.h"
-#include "transfer/objectwindow.h"
 #include "ui/fonts.h"
 #include "ui/messagebox.h"
 
@@ -170,7 +170,7 @@ int main(int argc, char* argv[])
 
     transfer::CopyOptionsWindow copyOptions(&collect);
     save(&copyOptions, out, QStringLiteral("copys"));
-    transfer::InsertObject insertObject(&collect);
+    objects::InsertObject insertObject(&collect);
     save(&insertObject, out, QStringLiteral("InsertObject"));
     {
         // The import window over the collection's own entries.
@@ -182,21 +182,21 @@ int main(int argc, char* argv[])
         QFile::remove(csvFile);
     }
     try {
-        transfer::ObjectWindow objects(&collect);
-        objects.load();
-        objects.setWindowTitle(u"[ Object for :- " + collect.fieldText(QStringLiteral("Topic")) + u" ]");
+        objects::ObjectWindow objectWindow(&collect);
+        objectWindow.load();
+        objectWindow.setWindowTitle(u"[ Object for :- " + collect.fieldText(QStringLiteral("Topic")) + u" ]");
         store::EntryObject picture;
         picture.fileName = QStringLiteral("rupee-1940.png");
         picture.mediaType = QStringLiteral("image/png");
         picture.data = samplePicture();
-        objects.container()->setObject(picture);
-        save(&objects, out, QStringLiteral("OLEForm"));
+        objectWindow.container()->setObject(picture);
+        save(&objectWindow, out, QStringLiteral("OLEForm"));
         store::EntryObject sound;
         sound.fileName = QStringLiteral("ring test.wav");
         sound.mediaType = QStringLiteral("audio/x-wav");
         sound.data = QByteArray(48000, '\0');
-        objects.container()->setObject(sound);
-        save(&objects, out, QStringLiteral("OLEForm-sound"));
+        objectWindow.container()->setObject(sound);
+        save(&objectWindow, out, QStringLiteral("OLEForm-sound"));
     } catch (const store::StoreError& e) {
         std::printf("OLEForm: %s\n", qPrintable(e.message()));
     }

@@ -10,6 +10,7 @@
 #include "mainwindow/places.h"
 #include "mainwindow/splashwindow.h"
 #include "mainwindow/widgets.h"
+#include "objects/openobjectwindow.h"
 #include "picklists/picklist.h"
 #include "reports/printoptions.h"
 #include "search/entryorder.h"
@@ -24,7 +25,6 @@
 #include "store/texts.h"
 #include "transfer/copypaste.h"
 #include "transfer/csvwindow.h"
-#include "transfer/openobjectwindow.h"
 #include "ui/banner.h"
 #include "ui/bindings.h"
 #include "ui/fonts.h"
@@ -342,7 +342,7 @@ void MainWindow::buildMenus()
                 f();
         });
     };
-    on("mnusound", [this] { transfer::openObjectWindow(*this); });
+    on("mnusound", [this] { objects::openObjectWindow(*this); });
     on("mnuprintview", [this] { reports::openPrintOptions(*this); });
     on("mnubackup", [this] { backUpTo(this); });
     on("mnuimportcsv", [this] {

@@ -1,6 +1,6 @@
 #include "store/exporttarget.h"
 
-#include "store/module1.h"
+#include "store/collectionfolder.h"
 #include "store/schema.h"
 
 #include <QFile>

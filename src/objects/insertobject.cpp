@@ -1,4 +1,4 @@
-#include "transfer/insertobject.h"
+#include "objects/insertobject.h"
 
 #include "ui/filedialog.h"
 #include "ui/twips.h"
@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 
-namespace transfer {
+namespace objects {
 
 namespace {
 QString& lastFolder()
@@ -137,4 +137,4 @@ void InsertObject::updateNote()
     m_note->setText(note);
 }
 
-} // namespace transfer
+} // namespace objects

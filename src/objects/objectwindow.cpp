@@ -1,9 +1,9 @@
-#include "transfer/objectwindow.h"
+#include "objects/objectwindow.h"
 
+#include "objects/insertobject.h"
 #include "store/collectionfolder.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
-#include "transfer/insertobject.h"
 #include "ui/banner.h"
 #include "ui/hourglass.h"
 #include "ui/menukeys.h"
@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace transfer {
+namespace objects {
 
 namespace {
 const QString kRejectedTitle = QStringLiteral("Pellamy Information Manager");
@@ -173,4 +173,4 @@ bool ObjectWindow::event(QEvent* e)
     return QDialog::event(e);
 }
 
-} // namespace transfer
+} // namespace objects

@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace transfer {
+namespace objects {
 
 // Asks the user for a file through the file-dialog door; empty when the
 // user gave none.
@@ -50,4 +50,4 @@ private:
     QPushButton* m_ok;
 };
 
-} // namespace transfer
+} // namespace objects

@@ -2,8 +2,8 @@
 // The object window: the object of one entry, shown in its container, which
 // the user can replace, remove and open.
 
+#include "objects/objectcontainer.h"
 #include "store/recordset.h"
-#include "transfer/objectcontainer.h"
 
 #include <QDialog>
 #include <memory>
@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class QMenuBar;
 
-namespace transfer {
+namespace objects {
 
 class ObjectWindow : public QDialog {
     Q_OBJECT
@@ -53,4 +53,4 @@ private:
     bool m_damageTold = false;
 };
 
-} // namespace transfer
+} // namespace objects

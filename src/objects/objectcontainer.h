@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <functional>
 
-namespace transfer {
+namespace objects {
 
 class ObjectContainer : public QFrame {
     Q_OBJECT
@@ -82,4 +82,4 @@ private:
     QByteArray m_loaded;
 };
 
-} // namespace transfer
+} // namespace objects

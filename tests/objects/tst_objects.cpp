@@ -3,13 +3,13 @@
 
 #include "browser/thumbnails.h"
 #include "mainwindow/mainwindow.h"
+#include "objects/insertobject.h"
+#include "objects/objectcontainer.h"
+#include "objects/objectwindow.h"
 #include "reports/reportdocument.h"
 #include "store/objectformat.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
-#include "transfer/insertobject.h"
-#include "transfer/objectcontainer.h"
-#include "transfer/objectwindow.h"
 #include "ui/banner.h"
 #include "ui/hourglass.h"
 
@@ -31,11 +31,11 @@
 #include <random>
 
 using mainwindow::MainWindow;
+using objects::InsertObject;
+using objects::ObjectContainer;
+using objects::ObjectWindow;
 using store::EntryObject;
 using testsupport::AppDir;
-using transfer::InsertObject;
-using transfer::ObjectContainer;
-using transfer::ObjectWindow;
 
 Q_DECLARE_METATYPE(EntryObject)
 
@@ -886,30 +886,30 @@ void TestObjects::bannerKeepsItsProportions()
 
 void TestObjects::fileDialogStartsInAFolderThatExists()
 {
-    const QString first = transfer::fileDialogFolder();
+    const QString first = objects::fileDialogFolder();
     QVERIFY(QFileInfo(first).isDir());
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QCOMPARE(first, QFileInfo(pictures).isDir() ? pictures : QDir::homePath());
     for (const char* kind : {"Pictures (", "Sounds (", "Documents (", "All files (*)"})
-        QVERIFY2(transfer::fileDialogFilters().contains(QString::fromLatin1(kind)), kind);
+        QVERIFY2(objects::fileDialogFilters().contains(QString::fromLatin1(kind)), kind);
 
     // Then the folder of the last file chosen, while it is there.
     auto dir = std::make_unique<QTemporaryDir>();
     const QString chosen = dir->filePath(QStringLiteral("coin.png"));
     ui::FileDialogRecorder::queue(chosen);
-    QCOMPARE(transfer::chooseFile(nullptr), chosen);
-    QCOMPARE(transfer::fileDialogFolder(), QFileInfo(dir->path()).absoluteFilePath());
+    QCOMPARE(objects::chooseFile(nullptr), chosen);
+    QCOMPARE(objects::fileDialogFolder(), QFileInfo(dir->path()).absoluteFilePath());
     ui::FileDialogRecorder::queue(QString()); // a dialog left without a choice changes nothing
-    transfer::chooseFile(nullptr);
-    QCOMPARE(transfer::fileDialogFolder(), QFileInfo(dir->path()).absoluteFilePath());
+    objects::chooseFile(nullptr);
+    QCOMPARE(objects::fileDialogFolder(), QFileInfo(dir->path()).absoluteFilePath());
     const QList<ui::FileRequest> asked = ui::FileDialogRecorder::take();
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked[0].caption, QStringLiteral("Insert Object"));
     QCOMPARE(asked[0].dir, first);
     QCOMPARE(asked[1].dir, QFileInfo(dir->path()).absoluteFilePath());
-    QCOMPARE(asked[1].filter, transfer::fileDialogFilters());
+    QCOMPARE(asked[1].filter, objects::fileDialogFilters());
     dir.reset();
-    QCOMPARE(transfer::fileDialogFolder(), first);
+    QCOMPARE(objects::fileDialogFolder(), first);
 }
 
 QTEST_MAIN(TestObjects)

@@ -4,9 +4,9 @@ namespace ui {
 class EntryHost;
 }
 
-namespace transfer {
+namespace objects {
 
 // File > Objects (Pictures / Sounds etc.)
 void openObjectWindow(ui::EntryHost& host);
 
-} // namespace transfer
+} // namespace objects

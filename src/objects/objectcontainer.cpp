@@ -1,4 +1,4 @@
-#include "transfer/objectcontainer.h"
+#include "objects/objectcontainer.h"
 
 #include "ui/messagebox.h"
 #include "ui/picturereader.h"
@@ -14,7 +14,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 
-namespace transfer {
+namespace objects {
 
 namespace {
 
@@ -249,4 +249,4 @@ void ObjectBinding::markClean()
         m_loaded = m_container->stored();
 }
 
-} // namespace transfer
+} // namespace objects

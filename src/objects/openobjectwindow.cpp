@@ -1,13 +1,13 @@
-#include "transfer/openobjectwindow.h"
+#include "objects/openobjectwindow.h"
 
+#include "objects/objectwindow.h"
 #include "store/storeerror.h"
-#include "transfer/objectwindow.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
 
-namespace transfer {
+namespace objects {
 
 namespace {
 bool wholeNumber(const QString& s)
@@ -50,4 +50,4 @@ void openObjectWindow(ui::EntryHost& host)
     ui::runModal(form);
 }
 
-} // namespace transfer
+} // namespace objects
