@@ -5,6 +5,7 @@
 #include "browser/browsermodel.h"
 #include "browser/browserwindow.h"
 #include "dates/calendarwindow.h"
+#include "dates/datetexts.h"
 #include "mainwindow/aboutbox.h"
 #include "mainwindow/helpviewer.h"
 #include "mainwindow/mainwindow.h"
@@ -208,7 +209,7 @@ int main(int argc, char* argv[])
     search::EntryOrderWindow changeOr(collect, QStringLiteral("Number"), &collect);
     save(&changeOr, out, QStringLiteral("changeor"));
     // The calendar, the pick list of metals and its editor, without writing.
-    dates::CalendarWindow calendar(collect, store::kDatePairs[0], &collect);
+    dates::CalendarWindow calendar(collect, dates::kDatePairs[0], &collect);
     save(&calendar, out, QStringLiteral("frmcal"));
     try {
         picklists::PickListWindow pickList(collect, *store::pickListFor("Metal"), &collect);

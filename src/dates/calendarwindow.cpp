@@ -33,7 +33,7 @@ QLabel* borderedLabel(const QString& text, const QRect& geometry, QWidget* paren
 
 } // namespace
 
-CalendarWindow::CalendarWindow(ui::EntryHost& host, const store::DatePair& target, QWidget* parent)
+CalendarWindow::CalendarWindow(ui::EntryHost& host, const dates::DatePair& target, QWidget* parent)
     : QDialog(parent), m_host(host), m_target(target)
 {
     setObjectName(QStringLiteral("frmcal"));

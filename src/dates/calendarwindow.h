@@ -2,7 +2,7 @@
 // The calendar window: the user picks a day and the window writes both texts
 // of the date pair it was opened for into the main window's boxes.
 
-#include "store/fields.h"
+#include "dates/datetexts.h"
 
 #include <QDialog>
 #include <array>
@@ -20,7 +20,7 @@ namespace dates {
 class CalendarWindow : public QDialog {
     Q_OBJECT
 public:
-    CalendarWindow(ui::EntryHost& host, const store::DatePair& target, QWidget* parent = nullptr);
+    CalendarWindow(ui::EntryHost& host, const dates::DatePair& target, QWidget* parent = nullptr);
 
     QCalendarWidget* calendar() const { return m_calendar; }
 
@@ -45,7 +45,7 @@ private:
     void writeDate(const QString& display, const QString& sortable);
 
     ui::EntryHost& m_host;
-    const store::DatePair m_target;
+    const dates::DatePair m_target;
     QCalendarWidget* m_calendar;
     std::array<QLabel*, 12> m_monthLabels{};
     QLabel* m_plusYear;

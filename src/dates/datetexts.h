@@ -3,11 +3,42 @@
 // and the sortable text that searches and report selections compare as plain
 // text (1997,03,05).
 
+#include "store/fields.h"
+
 #include <QString>
 #include <array>
 #include <string_view>
 
 namespace dates {
+
+// The date pairs of an entry: the text the calendar shows and its sortable
+// twin, which searches and reports compare.
+struct DatePair {
+    std::string_view display;  // "05,Mar,1997"
+    std::string_view sortable; // "1997,03,05"
+};
+inline constexpr std::array<DatePair, 2> kDatePairs{{
+    {"Date", "Date_"},
+    {"On_Loan_Date", "On_Loan_Date_"},
+}};
+
+namespace detail {
+constexpr bool isEntryField(std::string_view name)
+{
+    for (const store::FieldDef& f : store::kEntryFields)
+        if (f.name == name)
+            return true;
+    return false;
+}
+constexpr bool datePairsAreFields()
+{
+    for (const DatePair& p : kDatePairs)
+        if (!isEntryField(p.display) || !isEntryField(p.sortable))
+            return false;
+    return true;
+}
+} // namespace detail
+static_assert(detail::datePairsAreFields(), "both texts of a date pair are fields of an entry");
 
 // Each piece carries its two commas, so a text is day + piece + year.
 struct MonthPieces {

@@ -1,10 +1,12 @@
 #pragma once
 // Where every caption, box and button of the two pages stands, in twips from
-// the page's top left corner. The field behind each box and its width come
-// from the field table of the store.
+// the page's top left corner, and which field each box shows. The width of a
+// field comes from the field table of the store.
 
+#include "dates/datetexts.h"
 #include "store/fields.h"
 #include "store/picklisttable.h"
+#include "ui/boxkind.h"
 
 #include <array>
 #include <string_view>
@@ -12,6 +14,63 @@
 namespace mainwindow {
 
 enum class Page { Details, InfoNotes };
+
+// The box of each field of an entry: the object name it carries, the page it
+// lives on and its kind. Where it stands is in kBoxes below (by its object
+// name); the sortable date texts, the Copy flag's text and the marker have
+// no place and stay hidden. The object lives in the object window.
+struct FieldBox {
+    std::string_view field;
+    std::string_view control;
+    Page page;
+    ui::BoxKind kind;
+};
+
+inline constexpr std::array<FieldBox, 35> kFieldBoxes{{
+    {"Number", "Text12", Page::Details, ui::BoxKind::SingleLine},
+    {"Copy", "Text2", Page::Details, ui::BoxKind::Flag},
+    {"ID", "Text5", Page::Details, ui::BoxKind::ReadOnly},
+    {"Topic", "Text3", Page::Details, ui::BoxKind::SingleLine},
+    {"Obverse_Design", "Text6", Page::Details, ui::BoxKind::SingleLine},
+    {"Obverse_Legend", "Text7", Page::Details, ui::BoxKind::SingleLine},
+    {"Obverse_Designer", "Text8", Page::Details, ui::BoxKind::SingleLine},
+    {"Reverse_Design", "Text9", Page::Details, ui::BoxKind::SingleLine},
+    {"Reverse_Legend", "Text10", Page::Details, ui::BoxKind::SingleLine},
+    {"Reverse_Designer", "Text11", Page::Details, ui::BoxKind::SingleLine},
+    {"Edge", "Text13", Page::Details, ui::BoxKind::SingleLine},
+    {"Country", "Text14", Page::Details, ui::BoxKind::SingleLine},
+    {"Denomination", "Text15", Page::Details, ui::BoxKind::SingleLine},
+    {"Metal", "Text16", Page::Details, ui::BoxKind::SingleLine},
+    {"Shape", "Text17", Page::Details, ui::BoxKind::SingleLine},
+    {"Condition", "Text18", Page::Details, ui::BoxKind::SingleLine},
+    {"Mint", "Text19", Page::Details, ui::BoxKind::SingleLine},
+    {"Mintage", "Text20", Page::Details, ui::BoxKind::SingleLine},
+    {"Diameter", "Text21", Page::Details, ui::BoxKind::SingleLine},
+    {"Thickness", "Text4", Page::Details, ui::BoxKind::SingleLine},
+    {"Weight", "Text22", Page::Details, ui::BoxKind::SingleLine},
+    {"Date", "Text25", Page::Details, ui::BoxKind::DateDisplay},
+    {"Date_", "Text1", Page::Details, ui::BoxKind::Hidden},
+    {"Quantity", "Text26", Page::Details, ui::BoxKind::WholeNumber},
+    {"Varieties", "Text27", Page::InfoNotes, ui::BoxKind::MultiLine},
+    {"Remarks", "Text28", Page::InfoNotes, ui::BoxKind::MultiLine},
+    {"Period", "Text29", Page::InfoNotes, ui::BoxKind::MultiLine},
+    {"History", "Text30", Page::InfoNotes, ui::BoxKind::MultiLine},
+    {"Notes", "Text31", Page::InfoNotes, ui::BoxKind::MultiLine},
+    {"On_Loan_to", "Text34", Page::InfoNotes, ui::BoxKind::SingleLine},
+    {"On_Loan_Date", "Text35", Page::InfoNotes, ui::BoxKind::DateDisplay},
+    {"On_Loan_Date_", "Text24", Page::InfoNotes, ui::BoxKind::Hidden},
+    {"Purchase", "Value1", Page::InfoNotes, ui::BoxKind::Money},
+    {"Present_day", "Value2", Page::InfoNotes, ui::BoxKind::Money},
+    {"ferlo", "Text23", Page::Details, ui::BoxKind::Hidden},
+}};
+
+constexpr const FieldBox* fieldBoxOf(std::string_view control)
+{
+    for (const FieldBox& f : kFieldBoxes)
+        if (f.control == control)
+            return &f;
+    return nullptr;
+}
 
 struct Caption {
     Page page;
@@ -144,12 +203,26 @@ inline constexpr std::array<std::string_view, 10> kInfoTabOrder{"Text27", "Text2
                                                                 "Text34", "Text35", "SSCommand14", "Value1", "Value2"};
 
 namespace detail {
-constexpr bool isFerloControl(std::string_view control)
+constexpr bool isEntryField(std::string_view name)
 {
     for (const store::FieldDef& f : store::kEntryFields)
+        if (f.name == name)
+            return true;
+    return false;
+}
+constexpr bool hasFieldBox(std::string_view control)
+{
+    for (const FieldBox& f : kFieldBoxes)
         if (f.control == control)
             return true;
     return false;
+}
+constexpr bool fieldBoxesAreFields()
+{
+    for (const FieldBox& f : kFieldBoxes)
+        if (!isEntryField(f.field))
+            return false;
+    return true;
 }
 // By name rather than through pickListFor: a sanitizer build cannot compare
 // the address it returns at compile time.
@@ -162,7 +235,7 @@ constexpr bool hasPickList(std::string_view field)
 }
 constexpr bool isDateDisplay(std::string_view field)
 {
-    for (const store::DatePair& p : store::kDatePairs)
+    for (const dates::DatePair& p : dates::kDatePairs)
         if (p.display == field)
             return true;
     return false;
@@ -170,7 +243,7 @@ constexpr bool isDateDisplay(std::string_view field)
 constexpr bool boxesAgreeWithTables()
 {
     for (const Box& b : kBoxes) {
-        const bool ok = b.role == Role::FieldBox         ? isFerloControl(b.control)
+        const bool ok = b.role == Role::FieldBox         ? hasFieldBox(b.control)
                         : b.role == Role::ListButton     ? hasPickList(b.field)
                         : b.role == Role::CalendarButton ? isDateDisplay(b.field)
                                                          : b.field == "Copy";
@@ -181,5 +254,6 @@ constexpr bool boxesAgreeWithTables()
 }
 } // namespace detail
 static_assert(detail::boxesAgreeWithTables(), "every box is a field's, every button serves a pick list or a date pair");
+static_assert(detail::fieldBoxesAreFields(), "every field box shows a field of an entry");
 
 } // namespace mainwindow

@@ -3,6 +3,7 @@
 #include "browser/browserwindow.h"
 #include "browser/listing.h"
 #include "dates/calendar.h"
+#include "dates/datetexts.h"
 #include "jet/jetimport.h"
 #include "mainwindow/aboutbox.h"
 #include "mainwindow/formlayout.h"
@@ -164,16 +165,15 @@ void MainWindow::buildForm()
     rule->setGeometry(ui::twipsRect(120, row(11) - 45, 8415, 15));
     setBackground(rule, kBlue);
 
-    const auto sectionPage = [this](store::Section s) { return s == store::Section::InfoNotes ? m_info : m_details; };
     for (const Box& b : kBoxes) {
         const QString name = store::latin1(b.control);
         QWidget* page = pageOf(b.page);
         QWidget* w = nullptr;
         switch (b.role) {
         case Role::FieldBox: {
-            const store::FieldDef* f = store::entryFieldByControl(b.control);
-            w = ui::makeFieldBox(f->kind, f->width, page);
-            m_fieldBoxes.insert(store::latin1(f->name), w);
+            const FieldBox* f = fieldBoxOf(b.control);
+            w = ui::makeFieldBox(f->kind, store::entryField(f->field)->width, page);
+            m_fieldBoxes.insert(store::latin1(f->field), w);
             break;
         }
         case Role::CopyFlag:
@@ -199,12 +199,12 @@ void MainWindow::buildForm()
     }
     // The boxes that have no place on a page: the Copy flag's field, the
     // sortable date texts and the marker.
-    for (const store::FieldDef& f : store::kEntryFields) {
-        if (m_fieldBoxes.contains(store::latin1(f.name)) || f.kind == store::BoxKind::Object)
+    for (const FieldBox& f : kFieldBoxes) {
+        if (m_fieldBoxes.contains(store::latin1(f.field)))
             continue;
-        QWidget* w = ui::makeFieldBox(f.kind, f.width, sectionPage(f.section));
+        QWidget* w = ui::makeFieldBox(f.kind, store::entryField(f.field)->width, pageOf(f.page));
         w->setObjectName(store::latin1(f.control));
-        m_fieldBoxes.insert(store::latin1(f.name), w);
+        m_fieldBoxes.insert(store::latin1(f.field), w);
     }
     setTextColour(fieldBox(QStringLiteral("Number")), QColor(0xFF, 0x00, 0x00));
     auto* copyBox = static_cast<QLineEdit*>(fieldBox(QStringLiteral("Copy")));
@@ -251,7 +251,7 @@ void MainWindow::openChooser(const Box& b)
             picklists::openPickList(*this, *list);
         return;
     }
-    for (const store::DatePair& pair : store::kDatePairs)
+    for (const dates::DatePair& pair : dates::kDatePairs)
         if (pair.display == b.field)
             dates::openCalendar(*this, pair);
 }

@@ -170,12 +170,4 @@ const FieldDef* entryField(std::string_view n)
     return nullptr;
 }
 
-const FieldDef* entryFieldByControl(std::string_view control)
-{
-    for (const FieldDef& f : kEntryFields)
-        if (f.control == control)
-            return &f;
-    return nullptr;
-}
-
 } // namespace store

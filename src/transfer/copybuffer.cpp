@@ -1,5 +1,6 @@
 #include "transfer/copybuffer.h"
 
+#include "dates/datetexts.h"
 #include "store/texts.h"
 
 #include <QDate>
@@ -42,7 +43,7 @@ void pasteSections(const CopyBuffer& buffer, Sections sections, const WriteBox& 
     for (const CopySlot& s : kCopySlots)
         if (sections.has(s.section))
             write(store::latin1(s.field), buffer[size_t(s.slot - 1)]);
-    for (const store::DatePair& pair : store::kDatePairs)
+    for (const dates::DatePair& pair : dates::kDatePairs)
         for (const CopySlot& s : kCopySlots)
             if (s.field == pair.display && sections.has(s.section))
                 write(store::latin1(pair.sortable), sortableDate(buffer[size_t(s.slot - 1)]));

@@ -157,9 +157,8 @@ QLineEdit* makeDecimalBox(QLineEdit* box, double min, double max)
     return box;
 }
 
-QWidget* makeFieldBox(store::BoxKind kind, int width, QWidget* parent)
+QWidget* makeFieldBox(BoxKind kind, int width, QWidget* parent)
 {
-    using store::BoxKind;
     switch (kind) {
     case BoxKind::MultiLine:
         return new LimitedTextEdit(width, parent);
@@ -170,8 +169,6 @@ QWidget* makeFieldBox(store::BoxKind kind, int width, QWidget* parent)
         box->hide();
         return box;
     }
-    case BoxKind::Object:
-        return nullptr;
     default:
         break;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The text boxes of the program's forms.
 
-#include "store/fields.h"
+#include "ui/boxkind.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -57,7 +57,6 @@ QLineEdit* makeDecimalBox(QLineEdit* box, double min, double max);
 // The box of one field, made from its kind: a line, a multi-line box, a
 // whole-number or money box, a date display, a box shown only, or a hidden
 // box (a flag's too). width: the longest text the user may type (0: none).
-// Null for a field that has no box on a form (the object).
-QWidget* makeFieldBox(store::BoxKind kind, int width, QWidget* parent);
+QWidget* makeFieldBox(BoxKind kind, int width, QWidget* parent);
 
 } // namespace ui

@@ -1,7 +1,7 @@
 // The date pair texts and the calendar window.
 
-#include "dates/datetexts.h"
 #include "dates/calendarwindow.h"
+#include "dates/datetexts.h"
 #include "mainwindow/mainwindow.h"
 #include "store/fields.h"
 #include "store/texts.h"
@@ -390,11 +390,11 @@ void TestCalendarWindow::eachPairWritesOnlyItself()
 {
     Window t;
     QVERIFY(t.open());
-    const auto texts = [&t](const store::DatePair& p) {
+    const auto texts = [&t](const dates::DatePair& p) {
         return QStringList{t.text(store::latin1(p.display)), t.text(store::latin1(p.sortable))};
     };
-    for (const store::DatePair& pair : store::kDatePairs) {
-        const store::DatePair& other = &pair == &store::kDatePairs[0] ? store::kDatePairs[1] : store::kDatePairs[0];
+    for (const dates::DatePair& pair : dates::kDatePairs) {
+        const dates::DatePair& other = &pair == &dates::kDatePairs[0] ? dates::kDatePairs[1] : dates::kDatePairs[0];
         const QStringList before = texts(other);
         for (const char* button : {"Command1", "Command2"}) {
             CalendarWindow c(t.w, pair);
