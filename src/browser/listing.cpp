@@ -238,17 +238,10 @@ QString Listing::sortColumn() const
 
 QString valueText(const QString& field, const QVariant& value)
 {
-    switch (typeOf(field)) {
-    case store::FieldType::Integer:
-        return store::shownText(value, store::ValueKind::WholeNumber);
-    case store::FieldType::Decimal:
-        return store::shownText(value, store::ValueKind::Decimal);
-    case store::FieldType::Object:
+    const store::FieldType type = typeOf(field);
+    if (type == store::FieldType::Object)
         return {};
-    case store::FieldType::Text:
-        break;
-    }
-    return value.isNull() ? QString() : value.toString();
+    return store::shownText(value, store::valueKindOf(type));
 }
 
 QString moneyText(qint64 hundredths)

@@ -374,10 +374,7 @@ void MainWindow::bindFields()
             continue; // the object lives in the object window
         std::unique_ptr<ui::TextBinding> b;
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            const ui::ValueKind kind = f.type == store::FieldType::Integer   ? ui::ValueKind::WholeNumber
-                                       : f.type == store::FieldType::Decimal ? ui::ValueKind::Decimal
-                                                                             : ui::ValueKind::Text;
-            b = ui::TextBinding::forLineEdit(edit, kind);
+            b = ui::TextBinding::forLineEdit(edit, store::valueKindOf(f.type));
         } else if (auto* memo = qobject_cast<ui::LimitedTextEdit*>(w)) {
             b = ui::TextBinding::forBox(memo);
         }

@@ -3,6 +3,8 @@
 // main window's boxes, the browser's table and its filter all write a value
 // alike.
 
+#include "store/fields.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -18,5 +20,13 @@ QString decimalText(double v);
 // whole-number field, a text another program put into a number field) is
 // written as it is, so that nothing is lost by showing or copying it.
 QString shownText(const QVariant& value, ValueKind kind);
+
+// How a field of the given type is shown (an object is not shown as text).
+constexpr ValueKind valueKindOf(FieldType type)
+{
+    return type == FieldType::Integer   ? ValueKind::WholeNumber
+           : type == FieldType::Decimal ? ValueKind::Decimal
+                                        : ValueKind::Text;
+}
 
 } // namespace store
