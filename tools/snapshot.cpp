@@ -10,7 +10,7 @@
 #include "mainwindow/helpviewer.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/splashwindow.h"
-#include "mainwindow/widestvalues.h"
+#include "support/widestvalues.h"
 #include "objects/insertobject.h"
 #include "objects/objectwindow.h"
 #include "picklists/picklisteditor.h"

@@ -4,7 +4,7 @@
 #include "mainwindow/helpviewer.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/splashwindow.h"
-#include "mainwindow/widestvalues.h"
+#include "support/widestvalues.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/fields.h"
