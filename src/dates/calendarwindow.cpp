@@ -4,6 +4,7 @@
 #include "store/fields.h"
 #include "store/texts.h"
 #include "ui/clock.h"
+#include "ui/dialogform.h"
 #include "ui/entryhost.h"
 #include "ui/twips.h"
 
@@ -18,8 +19,6 @@
 namespace dates {
 
 namespace {
-
-const QColor kGrey(0xC0, 0xC0, 0xC0);
 
 QLabel* borderedLabel(const QString& text, const QRect& geometry, QWidget* parent)
 {
@@ -40,10 +39,7 @@ CalendarWindow::CalendarWindow(ui::EntryHost& host, const dates::DatePair& targe
     setWindowTitle(QStringLiteral("Calendar"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ui::twipsSize(4185, 3480));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kGrey);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::setBackground(this, ui::kGrey);
 
     m_calendar = new QCalendarWidget(this);
     m_calendar->setObjectName(QStringLiteral("Calendar"));
@@ -84,9 +80,7 @@ CalendarWindow::CalendarWindow(ui::EntryHost& host, const dates::DatePair& targe
     }
     m_minusYear = borderedLabel(QStringLiteral("- 1 Year"), ui::twipsRect(120, 3120, 1455, 255), this);
     m_minusYear->setObjectName(QStringLiteral("Label14"));
-    QPalette red = m_minusYear->palette();
-    red.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
-    m_minusYear->setPalette(red);
+    ui::setTextColour(m_minusYear, QColor(0xFF, 0x00, 0x00));
     m_minusYear->installEventFilter(this);
     m_plusYear = borderedLabel(QStringLiteral("+ 1 Year"), ui::twipsRect(1560, 3120, 1455, 255), this);
     m_plusYear->setObjectName(QStringLiteral("Label13"));

@@ -1,6 +1,7 @@
 #include "mainwindow/aboutbox.h"
 
 #include "store/collectionfolder.h"
+#include "ui/dialogform.h"
 #include "ui/pictures.h"
 #include "ui/timings.h"
 #include "ui/twips.h"
@@ -18,10 +19,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ui::twipsSize(5880, 3120));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::setBackground(this, ui::kGrey);
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));

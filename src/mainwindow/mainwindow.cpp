@@ -28,6 +28,7 @@
 #include "transfer/csvwindow.h"
 #include "ui/banner.h"
 #include "ui/bindings.h"
+#include "ui/dialogform.h"
 #include "ui/fonts.h"
 #include "ui/hourglass.h"
 #include "ui/menukeys.h"
@@ -53,24 +54,7 @@ namespace mainwindow {
 
 namespace {
 
-const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0x00, 0x00, 0xFF);
-
-void setBackground(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void setTextColour(QWidget* w, const QColor& c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    w->setPalette(p);
-}
 
 const char* const kOrderQuery = "select * from ferlo order by ";
 
@@ -114,7 +98,7 @@ void MainWindow::buildForm()
     addFont.setPointSizeF(14);
     addFont.setBold(true);
     add->setFont(addFont);
-    setTextColour(add, Qt::white);
+    ui::setTextColour(add, Qt::white);
     add->setCursor(Qt::PointingHandCursor);
     add->setToolTip(QStringLiteral("Add an entry"));
     connect(add, &ClickLabel::clicked, this, &MainWindow::addEntry);
@@ -145,7 +129,7 @@ void MainWindow::buildForm()
     m_info->setObjectName(QStringLiteral("Picture7"));
     for (QWidget* page : {m_details, m_info}) {
         page->setGeometry(ui::twipsRect(360, 720, 8655, 4935));
-        setBackground(page, kGrey);
+        ui::setBackground(page, ui::kGrey);
         // Captions and boxes share the narrow face that shows every field's
         // widest value whole in the box the layout gives it.
         page->setFont(ui::boxFont());
@@ -157,13 +141,13 @@ void MainWindow::buildForm()
         auto* l = new QLabel(store::latin1(c.text), pageOf(c.page));
         l->setGeometry(ui::twipsRect(c.x, c.y, c.w, kBoxH));
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        setTextColour(l, kBlue);
+        ui::setTextColour(l, kBlue);
     }
     // The blue rule between the description and the measures.
     auto* rule = new QFrame(m_details);
     rule->setObjectName(QStringLiteral("Line1"));
     rule->setGeometry(ui::twipsRect(120, row(11) - 45, 8415, 15));
-    setBackground(rule, kBlue);
+    ui::setBackground(rule, kBlue);
 
     for (const Box& b : kBoxes) {
         const QString name = store::latin1(b.control);
@@ -206,7 +190,7 @@ void MainWindow::buildForm()
         w->setObjectName(store::latin1(f.control));
         m_fieldBoxes.insert(store::latin1(f.field), w);
     }
-    setTextColour(fieldBox(QStringLiteral("Number")), QColor(0xFF, 0x00, 0x00));
+    ui::setTextColour(fieldBox(QStringLiteral("Number")), QColor(0xFF, 0x00, 0x00));
     auto* copyBox = static_cast<QLineEdit*>(fieldBox(QStringLiteral("Copy")));
     connect(copyBox, &QLineEdit::textChanged, m_copyFlag, &CopyFlag::showValue);
     connect(m_copyFlag, &CopyFlag::toggleRequested, this,
@@ -536,9 +520,9 @@ void MainWindow::showDetails()
     QFont plain = bold;
     plain.setBold(false);
     m_detailsTab->setFont(bold);
-    setTextColour(m_detailsTab, Qt::white);
+    ui::setTextColour(m_detailsTab, Qt::white);
     m_infoTab->setFont(plain);
-    setTextColour(m_infoTab, kGrey);
+    ui::setTextColour(m_infoTab, ui::kGrey);
 }
 
 void MainWindow::showInfoNotes()
@@ -550,9 +534,9 @@ void MainWindow::showInfoNotes()
     QFont plain = bold;
     plain.setBold(false);
     m_detailsTab->setFont(plain);
-    setTextColour(m_detailsTab, kGrey);
+    ui::setTextColour(m_detailsTab, ui::kGrey);
     m_infoTab->setFont(bold);
-    setTextColour(m_infoTab, Qt::white);
+    ui::setTextColour(m_infoTab, Qt::white);
     fieldBox(QStringLiteral("Varieties"))->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow/splashwindow.h"
 
+#include "ui/dialogform.h"
 #include "ui/pictures.h"
 #include "ui/timings.h"
 #include "ui/twips.h"
@@ -18,7 +19,7 @@ namespace {
 QPixmap splashPicture(QSize size)
 {
     QPixmap p(size);
-    p.fill(QColor(0xC0, 0xC0, 0xC0));
+    p.fill(ui::kGrey);
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     QLinearGradient sky(0, 0, 0, size.height());
@@ -50,10 +51,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QDialog(parent, Qt::SplashScreen |
     setObjectName(QStringLiteral("intro"));
     setModal(true);
     setFixedSize(ui::twipsSize(7140, 5340));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::setBackground(this, ui::kGrey);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel3D1"));

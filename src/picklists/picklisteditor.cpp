@@ -3,6 +3,7 @@
 #include "store/collectionfolder.h"
 #include "store/storeerror.h"
 #include "ui/bindings.h"
+#include "ui/dialogform.h"
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
 #include "ui/pictures.h"
@@ -33,10 +34,7 @@ PickListEditor::PickListEditor(QWidget* parent) : QDialog(parent)
     bold.setPointSizeF(8.25);
     bold.setBold(true);
     setFont(bold);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(grey);
-    setAutoFillBackground(true);
+    ui::setBackground(this, ui::kGrey);
     m_listValues.setObjectName(QStringLiteral("Data1"));
 
     auto* content = new QWidget(this);
@@ -89,9 +87,7 @@ PickListEditor::PickListEditor(QWidget* parent) : QDialog(parent)
     headingFont.setBold(false);
     headingFont.setPointSizeF(9.75);
     m_heading->setFont(headingFont);
-    QPalette blue = m_heading->palette();
-    blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
-    m_heading->setPalette(blue);
+    ui::setTextColour(m_heading, QColor(0x00, 0x00, 0xFF));
 
     m_value = new QLineEdit(panel);
     m_value->setObjectName(QStringLiteral("Text1"));

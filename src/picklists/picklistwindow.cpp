@@ -5,6 +5,7 @@
 #include "store/picklisttable.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
+#include "ui/dialogform.h"
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
@@ -41,9 +42,7 @@ PickListWindow::PickListWindow(ui::EntryHost& host, const store::PickList& targe
     QFont headingFont = m_heading->font();
     headingFont.setPointSizeF(9.75);
     m_heading->setFont(headingFont);
-    QPalette blue = m_heading->palette();
-    blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
-    m_heading->setPalette(blue);
+    ui::setTextColour(m_heading, QColor(0x00, 0x00, 0xFF));
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("CSVList1"));

@@ -2,8 +2,8 @@
 
 #include "reports/output.h"
 #include "reports/printchoices.h"
-#include "reports/userreportswindow.h"
 #include "reports/reporterror.h"
+#include "reports/userreportswindow.h"
 #include "store/fields.h"
 #include "store/storeerror.h"
 #include "ui/clock.h"
@@ -31,7 +31,6 @@ namespace reports {
 
 namespace {
 
-const QColor kGrey(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0x00, 0x00, 0xFF);
 constexpr int kVisibleItems = 15;
 
@@ -54,10 +53,7 @@ PrintWindow::PrintWindow(ui::EntryHost& host, QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Print Options"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kGrey);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::setBackground(this, ui::kGrey);
 
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("menubar"));

@@ -7,6 +7,7 @@
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
+#include "ui/dialogform.h"
 #include "ui/dropdown.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
@@ -36,17 +37,12 @@ EntryOrderWindow::EntryOrderWindow(ui::EntryHost& host, const QString& orderFiel
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setLineWidth(2);
     panel->setGeometry(rect());
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    panel->setPalette(pal);
-    panel->setAutoFillBackground(true);
+    ui::setBackground(panel, ui::kGrey);
 
     auto* label = new QLabel(QStringLiteral("Order Database Using Field"), panel);
     label->setObjectName(QStringLiteral("Label1"));
     label->setGeometry(ui::twipsRect(240, 180, 3240, 255));
-    QPalette blue = label->palette();
-    blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
-    label->setPalette(blue);
+    ui::setTextColour(label, QColor(0x00, 0x00, 0xFF));
 
     m_field = new QComboBox(panel);
     m_field->setObjectName(QStringLiteral("mh3dcombo1"));

@@ -2,6 +2,7 @@
 
 #include "store/recordset.h"
 #include "store/storeerror.h"
+#include "ui/dialogform.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
@@ -19,10 +20,7 @@ GotoWindow::GotoWindow(ui::EntryHost& host, QWidget* parent) : QDialog(parent), 
     setWindowTitle(QStringLiteral("Goto ID Number"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(ui::twipsSize(3720, 1110));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::setBackground(this, ui::kGrey);
 
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("MhRealInput1"));

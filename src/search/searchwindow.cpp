@@ -29,10 +29,7 @@ SearchWindow::SearchWindow(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Search Options"));
     // No close button: the window is left only by Find First Entry or Cancel.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    ui::setBackground(this, ui::kGrey);
 
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("menubar"));

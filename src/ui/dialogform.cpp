@@ -41,6 +41,14 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(pal);
 }
 
+void setBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, colour);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
 QLabel* placedLabel(QWidget* parent, const char* name, const QString& text, const QRect& place, const QColor& colour)
 {
     auto* l = new QLabel(text, parent);

@@ -24,7 +24,12 @@ namespace ui {
 // size of the two.
 QWidget* formBelowMenuBar(QDialog* dialog, QMenuBar* bar, const QSize& size);
 
+// The grey of the option windows and their panels.
+inline const QColor kGrey{0xC0, 0xC0, 0xC0};
+
 void setTextColour(QWidget* widget, const QColor& colour);
+// The widget fills its background with the colour.
+void setBackground(QWidget* widget, const QColor& colour);
 QLabel* placedLabel(QWidget* parent, const char* name, const QString& text, const QRect& place,
                     const QColor& colour = QColor());
 QComboBox* placedComboBox(QWidget* parent, const char* name, const QRect& place, int visibleItems);
