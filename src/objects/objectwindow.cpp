@@ -10,6 +10,7 @@
 #include "ui/messagebox.h"
 #include "ui/modal.h"
 #include "ui/picturereader.h"
+#include "ui/reported.h"
 #include "ui/twips.h"
 
 #include <QAction>
@@ -133,14 +134,10 @@ bool ObjectWindow::saveAndMoveFirst()
     if (m_saved)
         return true;
     m_saved = true;
-    try {
+    return ui::runReported(this, [this] {
         m_entries.commitBoundFields();
         m_entries.moveFirst();
-        return true;
-    } catch (const store::StoreError& e) {
-        ui::message(this, e.message(), ui::Icon::Stop);
-        return false;
-    }
+    });
 }
 
 void ObjectWindow::closeWindow() { close(); }

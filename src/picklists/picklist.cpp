@@ -7,6 +7,7 @@
 #include "ui/entryhost.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
+#include "ui/reported.h"
 
 #include <QLabel>
 
@@ -15,16 +16,14 @@ namespace picklists {
 void openPickList(ui::EntryHost& host, const store::PickList& list)
 {
     const QString category = store::latin1(list.category);
-    try {
+    // The pick-list file may have gone missing or bad while the program ran.
+    ui::runReported(host.hostWindow(), [&] {
         PickListWindow window(host, list, host.hostWindow());
         window.heading()->setText(category);
         window.listValues().setRecordSource(categorySource(category));
         window.listValues().refresh();
         ui::runModal(window);
-    } catch (const store::StoreError& e) {
-        // The pick-list file went missing or bad while the program ran.
-        ui::message(host.hostWindow(), e.message(), ui::Icon::Stop);
-    }
+    });
 }
 
 } // namespace picklists

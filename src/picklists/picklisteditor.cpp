@@ -7,6 +7,7 @@
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
 #include "ui/pictures.h"
+#include "ui/reported.h"
 #include "ui/twips.h"
 
 #include <QAction>
@@ -177,11 +178,7 @@ void PickListEditor::openCategory(const QString& heading, int maxLength, const Q
 
 template <class F> void PickListEditor::run(F&& f)
 {
-    try {
-        f();
-    } catch (const store::StoreError& e) {
-        ui::message(this, e.message(), ui::Icon::Stop);
-    }
+    ui::runReported(this, f);
     updateState();
 }
 

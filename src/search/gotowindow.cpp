@@ -6,6 +6,7 @@
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
+#include "ui/reported.h"
 #include "ui/textboxes.h"
 #include "ui/twips.h"
 
@@ -52,13 +53,9 @@ void GotoWindow::gotoEntry()
     }
     ui::Hourglass busy;
     store::RecordSet& rs = m_host.mainRecordSet();
-    try {
-        // The number goes in unquoted: ID is compared as a number.
-        rs.findFirst(u"ID = " + number);
-    } catch (const store::StoreError& e) {
-        ui::message(this, e.message(), ui::Icon::Stop);
+    // The number goes in unquoted: ID is compared as a number.
+    if (!ui::runReported(this, [&] { rs.findFirst(u"ID = " + number); }))
         return;
-    }
     busy.done();
     if (rs.noMatch()) {
         ui::message(this, u"Entry Number " + typed + u" not found", ui::Icon::Question);

@@ -12,6 +12,7 @@
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
+#include "ui/reported.h"
 
 namespace search {
 
@@ -81,12 +82,8 @@ void SearchCommands::findFirstEntry()
     if (!m_host.commitEntry())
         return;
     store::RecordSet& rs = m_host.mainRecordSet();
-    try {
-        rs.findFirst(buildSearchCriteria());
-    } catch (const store::StoreError& e) {
-        ui::message(&w, e.message(), ui::Icon::Stop);
+    if (!ui::runReported(&w, [&] { rs.findFirst(buildSearchCriteria()); }))
         return;
-    }
     busy.done();
     if (rs.noMatch()) {
         ui::message(&w, QStringLiteral("Entry not found reselect query"), ui::Icon::Question);
@@ -110,15 +107,14 @@ void SearchCommands::findFrom(Direction d)
     if (!m_host.commitEntry())
         return;
     store::RecordSet& rs = m_host.mainRecordSet();
-    try {
+    const bool ran = ui::runReported(host, [&] {
         if (d == Direction::Next)
             rs.findNext(buildSearchCriteria());
         else
             rs.findPrevious(buildSearchCriteria());
-    } catch (const store::StoreError& e) {
-        ui::message(host, e.message(), ui::Icon::Stop);
+    });
+    if (!ran)
         return;
-    }
     if (rs.noMatch())
         ui::notice(host, d == Direction::Next ? QStringLiteral("Further entries not found - reselect query")
                                               : QStringLiteral("Previous entries not found - reselect query"));
