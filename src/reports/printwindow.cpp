@@ -160,9 +160,7 @@ void PrintWindow::print()
         m_report.setReportFileName(QString());
         m_report.setSelectionFormula(QString());
         m_report.setSortFields(0, QString());
-    } catch (const ReportError& e) {
-        ui::message(this, QStringLiteral("The report could not be produced.\n%1").arg(e.message()));
-    } catch (const store::StoreError& e) {
+    } catch (const store::UserError& e) {
         ui::message(this, QStringLiteral("The report could not be produced.\n%1").arg(e.message()));
     } catch (const std::exception& e) {
         ui::message(this,
