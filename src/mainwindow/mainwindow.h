@@ -90,11 +90,11 @@ private:
     bool takeLock();
 
     store::RecordSet m_entries;
-    QWidget* m_details = nullptr;   // Picture8
-    QWidget* m_info = nullptr;      // Picture7
-    QLabel* m_banner = nullptr;     // Image1
-    QLabel* m_detailsTab = nullptr; // Label25
-    QLabel* m_infoTab = nullptr;    // Label24
+    QWidget* m_details = nullptr;
+    QWidget* m_info = nullptr;
+    QLabel* m_banner = nullptr;
+    QLabel* m_detailsTab = nullptr;
+    QLabel* m_infoTab = nullptr;
     CopyFlag* m_copyFlag = nullptr;
     QHash<QString, QWidget*> m_fieldBoxes; // by field
     QHash<QString, QWidget*> m_controls;   // the form's boxes and buttons by object name, for the tab order

@@ -53,12 +53,12 @@ ObjectWindow::ObjectWindow(QWidget* parent) : QDialog(parent)
     layout->setMenuBar(bar);
     ui::menuKeysFirst(this);
 
-    m_image1 = new ui::Banner(this);
-    m_image1->setObjectName(QStringLiteral("Image1"));
-    m_image1->setFixedHeight(ui::px(975));
-    m_image1->setMinimumWidth(1);
-    m_image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    layout->addWidget(m_image1);
+    m_banner = new ui::Banner(this);
+    m_banner->setObjectName(QStringLiteral("Image1"));
+    m_banner->setFixedHeight(ui::px(975));
+    m_banner->setMinimumWidth(1);
+    m_banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    layout->addWidget(m_banner);
 
     m_container = new ObjectContainer(this);
     auto* middle = new QHBoxLayout;
@@ -103,7 +103,7 @@ void ObjectWindow::load()
     const QPixmap banner = QPixmap::fromImage(ui::readPicture(bannerFile, {}));
     if (banner.isNull())
         throw store::StoreError(QStringLiteral("The picture \"%1\" cannot be read.").arg(bannerFile));
-    m_image1->setPixmap(banner);
+    m_banner->setPixmap(banner);
 
     m_binding = std::make_unique<ObjectBinding>(m_container);
     m_entries.unbindAll();

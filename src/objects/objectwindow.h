@@ -42,12 +42,12 @@ private:
     bool saveAndMoveFirst();
 
     store::RecordSet m_entries;
-    QLabel* m_image1;
+    QLabel* m_banner;
     ObjectContainer* m_container;
-    QPushButton* m_add;    // Command1
-    QPushButton* m_delete; // Command2
-    QPushButton* m_update; // Command3
-    QPushButton* m_close;  // Command4
+    QPushButton* m_add;
+    QPushButton* m_delete;
+    QPushButton* m_update;
+    QPushButton* m_close;
     std::unique_ptr<ObjectBinding> m_binding;
     bool m_saved = false;
     bool m_damageTold = false;

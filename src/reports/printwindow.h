@@ -22,9 +22,9 @@ class PrintWindow : public QDialog {
 public:
     PrintWindow(ui::EntryHost& host, QWidget* parent = nullptr);
 
-    // Report1: the engine the Print command drives.
+    // The engine the Print command drives.
     ReportEngine& report() { return m_report; }
-    // Command1: produce the report chosen, as the boxes say.
+    // OK: produce the report chosen, as the boxes say.
     void print();
     // The button beside the report list: the user-defined reports window.
     void chooseUserReport();

@@ -13,10 +13,10 @@ namespace reports {
 class UserReportsWindow : public QDialog {
     Q_OBJECT
 public:
-    // reportBox: the Report box (Combo6) the chosen name goes into.
+    // reportBox: the Report box the chosen name goes into.
     explicit UserReportsWindow(QComboBox* reportBox, QWidget* parent = nullptr);
 
-    // Command1 and the menu item Ok: the selected file, if any, is the choice.
+    // The OK button and the menu item Ok: the selected file, if any, is the choice.
     void choose();
 
 private:

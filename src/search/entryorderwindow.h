@@ -18,7 +18,7 @@ public:
     // Opens preset to the order in force.
     EntryOrderWindow(ui::EntryHost& host, const QString& orderField, QWidget* parent = nullptr);
 
-    // Command1: the main record set reordered by the field chosen, on its first entry.
+    // OK: the main record set reordered by the field chosen, on its first entry.
     void reorder();
 
 private:

@@ -17,7 +17,7 @@ class GotoWindow : public QDialog {
 public:
     explicit GotoWindow(ui::EntryHost& host, QWidget* parent = nullptr);
 
-    // Command1: find the entry; the window closes only when it was found.
+    // OK: find the entry; the window closes only when it was found.
     void gotoEntry();
 
 private:

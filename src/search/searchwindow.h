@@ -16,16 +16,16 @@ class SearchWindow : public QDialog {
 public:
     explicit SearchWindow(QWidget* parent = nullptr);
 
-    QString field1() const;    // Combo2
-    QString operator1() const; // Combo1
-    QString text1() const;     // find1
-    QString joiner() const;    // Combo3
-    QString field2() const;    // Combo5
-    QString operator2() const; // Combo4
-    QString text2() const;     // find2
+    QString field1() const;
+    QString operator1() const;
+    QString text1() const; // find1
+    QString joiner() const;
+    QString field2() const;
+    QString operator2() const;
+    QString text2() const; // find2
 
 signals:
-    // Command1 or the menu item Mnuok.
+    // The OK button or the menu item OK.
     void findFirstRequested();
 
 private:

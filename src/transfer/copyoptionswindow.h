@@ -26,7 +26,7 @@ public:
 private:
     QCheckBox* m_details;
     QCheckBox* m_infoNotes;
-    QPushButton* m_ok; // Command1
+    QPushButton* m_ok;
 };
 
 } // namespace transfer

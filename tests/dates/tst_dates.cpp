@@ -402,7 +402,7 @@ void TestCalendarWindow::eachPairWritesOnlyItself()
             QCOMPARE(c.result(), int(QDialog::Accepted));
         }
         QCOMPARE(texts(other), before);
-        QCOMPARE(texts(pair), QStringList(2, QString())); // Command2 emptied the pair
+        QCOMPARE(texts(pair), QStringList(2, QString())); // the clear button emptied the pair
     }
 }
 
