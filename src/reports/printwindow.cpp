@@ -72,13 +72,13 @@ PrintWindow::PrintWindow(ui::EntryHost& host, QWidget* parent) : QDialog(parent)
     const ui::ConditionRow first = ui::conditionRow(form, "Combo2", "Combo1", "find1", 360, kVisibleItems);
     m_field1 = first.field;
     m_operator1 = first.op;
-    m_find1 = first.text;
+    m_text1 = first.text;
     m_joiner = comboBox(form, "Combo3", ui::twipsRect(120, 780, 900, 315));
     ui::setTextColour(m_joiner, QColor(0xFF, 0x00, 0x00));
     const ui::ConditionRow second = ui::conditionRow(form, "Combo5", "Combo4", "find2", 1200, kVisibleItems);
     m_field2 = second.field;
     m_operator2 = second.op;
-    m_find2 = second.text;
+    m_text2 = second.text;
     label(form, "Label5", QStringLiteral("Note:- Enter Dates yyyy,mm,dd"), ui::twipsRect(3360, 1560, 3120, 240),
           QColor(0x80, 0x80, 0x80));
 
@@ -143,13 +143,13 @@ void PrintWindow::print()
         const QString reportText = m_reportChoice->currentText();
         m_report.setReportFileName(reportFileFor(reportText));
         m_report.setReportTitle(reportText);
-        if (m_find1->text().isEmpty() && !m_find2->text().isEmpty()) {
+        if (m_text1->text().isEmpty() && !m_text2->text().isEmpty()) {
             ui::message(this, QStringLiteral("Enter Search String in Top Box First"), ui::Icon::Question,
                         ui::Buttons::Ok, QStringLiteral("Information"));
             return;
         }
-        const PrintCondition first{m_field1->currentText(), m_operator1->currentText(), m_find1->text()};
-        const PrintCondition second{m_field2->currentText(), m_operator2->currentText(), m_find2->text()};
+        const PrintCondition first{m_field1->currentText(), m_operator1->currentText(), m_text1->text()};
+        const PrintCondition second{m_field2->currentText(), m_operator2->currentText(), m_text2->text()};
         m_report.setSelectionFormula(selectionFormula(first, m_joiner->currentText(), second));
         m_report.setSortFields(0, sortFieldEntry(m_sortField->currentText()));
         m_report.setDestination(destinationFor(m_destination->currentText()));

@@ -41,8 +41,8 @@ private:
     QComboBox* m_reportChoice;
     QComboBox* m_sortField;
     QComboBox* m_destination;
-    QLineEdit* m_find1;
-    QLineEdit* m_find2;
+    QLineEdit* m_text1;
+    QLineEdit* m_text2;
     QToolButton* m_userReports;
 };
 

@@ -83,12 +83,12 @@ UserReportsWindow::UserReportsWindow(QComboBox* reportBox, QWidget* parent) : QD
     ui::menuKeysFirst(this);
 
     label(form, "Label1", QStringLiteral("Click on the Report To Select"), ui::twipsRect(120, 120, 2900, 240));
-    m_file1 = new QListWidget(form);
-    m_file1->setObjectName(QStringLiteral("File1"));
-    m_file1->setGeometry(ui::twipsRect(120, 390, 2900, 2760));
-    m_file1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_file1->installEventFilter(new FirstKeySelects(m_file1));
-    m_file1->addItems(userReportFiles());
+    m_reportList = new QListWidget(form);
+    m_reportList->setObjectName(QStringLiteral("File1"));
+    m_reportList->setGeometry(ui::twipsRect(120, 390, 2900, 2760));
+    m_reportList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_reportList->installEventFilter(new FirstKeySelects(m_reportList));
+    m_reportList->addItems(userReportFiles());
 
     label(form, "Label5", QStringLiteral("Additional Reports can be added by :-"), ui::twipsRect(3240, 120, 3240, 240));
     label(form, "Label6", QStringLiteral("1"), ui::twipsRect(3240, 480, 240, 240));
@@ -108,7 +108,7 @@ UserReportsWindow::UserReportsWindow(QComboBox* reportBox, QWidget* parent) : QD
         ui::placedButton(form, "Command2", QStringLiteral("&Cancel"), ui::twipsRect(5190, 2775, 1290, 375));
 
     // Selecting a file, by a click or an arrow key, is the choice.
-    connect(m_file1, &QListWidget::itemSelectionChanged, this, &UserReportsWindow::choose);
+    connect(m_reportList, &QListWidget::itemSelectionChanged, this, &UserReportsWindow::choose);
     connect(command1, &QPushButton::clicked, this, &UserReportsWindow::choose);
     connect(ok, &QAction::triggered, this, &UserReportsWindow::choose);
     connect(command2, &QPushButton::clicked, this, &QDialog::reject);
@@ -117,7 +117,7 @@ UserReportsWindow::UserReportsWindow(QComboBox* reportBox, QWidget* parent) : QD
 
 void UserReportsWindow::choose()
 {
-    const QList<QListWidgetItem*> selected = m_file1->selectedItems();
+    const QList<QListWidgetItem*> selected = m_reportList->selectedItems();
     if (selected.isEmpty())
         return;
     if (m_reportBox)

@@ -21,7 +21,7 @@ public:
 
 private:
     QComboBox* m_reportBox;
-    QListWidget* m_file1;
+    QListWidget* m_reportList;
 };
 
 // The names of the user's templates in the program's folder, sorted by name.
