@@ -7,6 +7,7 @@
 #include "store/schema.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
+#include "ui/progresswindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
-#include <QProgressDialog>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -64,7 +64,7 @@ QString continuing(QString s)
 // The helper writes the new file; we read what it says it did while it
 // works, and the window stays alive: the progress dialog moves and its Cancel
 // stops the helper.
-bool runHelper(Found& f, QProgressDialog& progress, QString& error)
+bool runHelper(Found& f, ui::ProgressWindow& progress, QString& error)
 {
     QProcess p;
     p.setProgram(converterProgram());
@@ -85,7 +85,7 @@ bool runHelper(Found& f, QProgressDialog& progress, QString& error)
             const qint64 done = n.value(0).toLongLong();
             const qint64 total = n.value(1).toLongLong();
             if (total > 0)
-                progress.setValue(int(std::min<qint64>(100, done * 100 / total)));
+                progress.step(done, total);
         } else if (line.startsWith(QLatin1String(protocol::kRows)))
             f.rows = line.mid(int(std::strlen(protocol::kRows))).toLongLong();
         else if (line.startsWith(QLatin1String(protocol::kObjects)))
@@ -301,15 +301,7 @@ bool convertIfNeeded(QWidget* parent)
 
     // Every file is converted before any takes its new place, so that a
     // failure leaves the folder as it was.
-    QProgressDialog progress(parent);
-    progress.setObjectName(QStringLiteral("JetProgress"));
-    progress.setWindowTitle(QStringLiteral("Coin Tolvane"));
-    progress.setCancelButtonText(QStringLiteral("Cancel"));
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setRange(0, 100);
+    ui::ProgressWindow progress(parent, {.objectName = "JetProgress", .title = QStringLiteral("Coin Tolvane")});
     for (Found& f : found) {
         removeFresh(f);
         progress.setLabelText(QStringLiteral("Converting %1 (%2)...").arg(quoted(f.fileName), f.description));

@@ -4,15 +4,14 @@
 #include "ui/filedialog.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
+#include "ui/progresswindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QToolBar>
 
@@ -30,48 +29,25 @@ QString askPdfFile(QWidget* parent, const QString& suggested)
 }
 
 // The progress window of a long report; a short one shows none.
-class ProgressWindow {
+class ReportProgress {
 public:
-    ProgressWindow(const ReportDocument& report, QWidget* parent)
+    ReportProgress(const ReportDocument& report, QWidget* parent)
     {
-        if (report.rows.size() < kProgressFromEntries)
-            return;
-        m_box = std::make_unique<QProgressDialog>(QStringLiteral("Preparing %1 entries...").arg(report.rows.size()),
-                                                  QStringLiteral("Cancel"), 0, 1000, parent);
-        m_box->setObjectName(QStringLiteral("reportProgress"));
-        m_box->setWindowTitle(report.title);
-        m_box->setWindowModality(Qt::ApplicationModal);
-        m_box->setAutoReset(false);
-        m_box->setAutoClose(false);
-        m_box->setMinimumDuration(0);
-        m_box->show();
-        m_sinceEvents.start();
+        if (report.rows.size() >= kProgressFromEntries)
+            m_window = std::make_unique<ui::ProgressWindow>(
+                parent, ui::ProgressWindow::Options{
+                            .objectName = "reportProgress",
+                            .title = report.title,
+                            .label = QStringLiteral("Preparing %1 entries...").arg(report.rows.size())});
     }
 
     Progress callback()
     {
-        return [this](int permille) {
-            if (!m_box)
-                return true;
-            // A new value lets the window take its events (the Cancel button
-            // among them); a report of many thousand pages moves it by a
-            // thousandth only every few seconds, so the events are also taken
-            // whenever a moment has passed.
-            if (permille != m_box->value()) {
-                m_box->setValue(permille);
-                m_sinceEvents.start();
-            } else if (m_sinceEvents.elapsed() >= kEventsEveryMs) {
-                QCoreApplication::processEvents();
-                m_sinceEvents.start();
-            }
-            return !m_box->wasCanceled();
-        };
+        return [this](int permille) { return !m_window || m_window->stepPermille(permille); };
     }
 
 private:
-    static constexpr qint64 kEventsEveryMs = 50;
-    std::unique_ptr<QProgressDialog> m_box;
-    QElapsedTimer m_sinceEvents;
+    std::unique_ptr<ui::ProgressWindow> m_window;
 };
 
 void setUpPrinter(QPrinter& printer, const ReportDocument& report)
@@ -107,7 +83,7 @@ void showPreview(ReportDocument& report, QWidget* parent)
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
         bool finished = false;
         try {
-            ProgressWindow progress(report, &preview);
+            ReportProgress progress(report, &preview);
             finished = render(report, *target, progress.callback());
         } catch (const ReportError& e) {
             ui::message(&preview, e.message());
@@ -124,7 +100,7 @@ void showPreview(ReportDocument& report, QWidget* parent)
         if (path.isEmpty())
             return;
         try {
-            ProgressWindow progress(report, &preview);
+            ReportProgress progress(report, &preview);
             renderToPdf(report, path, progress.callback(), printer.pageLayout());
         } catch (const ReportError& e) {
             ui::message(&preview, e.message());
@@ -150,7 +126,7 @@ void printWithDialog(ReportDocument& report, QWidget* parent)
     dialog.setWindowTitle(QStringLiteral("Print %1").arg(report.title));
     if (!ui::runModal(dialog))
         return;
-    ProgressWindow progress(report, parent);
+    ReportProgress progress(report, parent);
     if (!render(report, printer, progress.callback()))
         printer.abort();
 }
@@ -159,37 +135,23 @@ void useWindows(ReportEngine& engine, QWidget* parent)
 {
     // The window of reading and sorting lives from the first moment of a
     // report until its pages are laid out, which have their own.
-    auto box = std::make_shared<std::unique_ptr<QProgressDialog>>();
-    auto since = std::make_shared<QElapsedTimer>();
-    engine.preparing = [box, since, parent](const QString& title, qint64 entries, int permille) {
+    auto window = std::make_shared<std::unique_ptr<ui::ProgressWindow>>();
+    engine.preparing = [window, parent](const QString& title, qint64 entries, int permille) {
         if (permille < 0) {
-            box->reset();
+            window->reset();
             return true;
         }
-        if (!*box && entries >= kProgressFromEntries) {
-            auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("Reading %1 entries...").arg(entries),
-                                                            QStringLiteral("Cancel"), 0, 1000, parent);
-            dialog->setObjectName(QStringLiteral("reportProgress"));
-            dialog->setWindowTitle(title);
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setAutoReset(false);
-            dialog->setAutoClose(false);
-            dialog->setMinimumDuration(0);
-            dialog->show();
+        if (!*window && entries >= kProgressFromEntries) {
+            *window = std::make_unique<ui::ProgressWindow>(
+                parent, ui::ProgressWindow::Options{.objectName = "reportProgress",
+                                                    .title = title,
+                                                    .label = QStringLiteral("Reading %1 entries...").arg(entries)});
             QCoreApplication::processEvents();
-            *box = std::move(dialog);
-            since->start();
         }
-        QProgressDialog* dialog = box->get();
-        if (!dialog)
+        if (!*window)
             return true;
-        if (permille != dialog->value())
-            dialog->setValue(permille);
-        else if (since->elapsed() >= 50)
-            QCoreApplication::processEvents();
-        since->start();
-        if (dialog->wasCanceled()) {
-            box->reset();
+        if (!(*window)->stepPermille(permille)) {
+            window->reset();
             return false;
         }
         return true;
