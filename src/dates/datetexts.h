@@ -72,4 +72,9 @@ struct DateTexts {
 // years sort in date order.
 DateTexts dateTexts(int day, int month, int year);
 
+// The sortable text of a display text as the calendar writes it
+// ("05,Mar,1997" gives "1997,03,05"); empty for any other text, which the
+// calendar could not have written.
+QString sortableFromDisplay(const QString& display);
+
 } // namespace dates

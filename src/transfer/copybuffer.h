@@ -45,8 +45,4 @@ void copySections(CopyBuffer& buffer, Sections sections, const ReadBox& read);
 // searches and reports see the date that the entry shows.
 void pasteSections(const CopyBuffer& buffer, Sections sections, const WriteBox& write);
 
-// "05,Mar,1997" -> "1997,03,05". Empty for an empty text and for a text that
-// is not a real date in that form.
-QString sortableDate(const QString& display);
-
 } // namespace transfer

@@ -376,10 +376,11 @@ void TestCopyPaste::sortableDate_data()
 void TestCopyPaste::sortableDate()
 {
     QFETCH(QString, display);
-    QTEST(transfer::sortableDate(display), "sortable");
+    QTEST(dates::sortableFromDisplay(display), "sortable");
 }
 
 QTEST_MAIN(TestCopyPaste)
+#include "dates/datetexts.h"
 #include "tst_copypaste.moc"
 
 // A value is the user's: showing it, moving past it, editing another field
