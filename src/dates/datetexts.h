@@ -23,17 +23,10 @@ inline constexpr std::array<DatePair, 2> kDatePairs{{
 }};
 
 namespace detail {
-constexpr bool isEntryField(std::string_view name)
-{
-    for (const store::FieldDef& f : store::kEntryFields)
-        if (f.name == name)
-            return true;
-    return false;
-}
 constexpr bool datePairsAreFields()
 {
     for (const DatePair& p : kDatePairs)
-        if (!isEntryField(p.display) || !isEntryField(p.sortable))
+        if (!store::isEntryField(p.display) || !store::isEntryField(p.sortable))
             return false;
     return true;
 }

@@ -203,13 +203,6 @@ inline constexpr std::array<std::string_view, 10> kInfoTabOrder{"Text27", "Text2
                                                                 "Text34", "Text35", "SSCommand14", "Value1", "Value2"};
 
 namespace detail {
-constexpr bool isEntryField(std::string_view name)
-{
-    for (const store::FieldDef& f : store::kEntryFields)
-        if (f.name == name)
-            return true;
-    return false;
-}
 constexpr bool hasFieldBox(std::string_view control)
 {
     for (const FieldBox& f : kFieldBoxes)
@@ -220,7 +213,7 @@ constexpr bool hasFieldBox(std::string_view control)
 constexpr bool fieldBoxesAreFields()
 {
     for (const FieldBox& f : kFieldBoxes)
-        if (!isEntryField(f.field))
+        if (!store::isEntryField(f.field))
             return false;
     return true;
 }

@@ -67,7 +67,7 @@ SearchTerms SearchCommands::terms()
     return {m_field1, m_operator1, w.text1(), w.joiner(), m_field2, m_operator2, w.text2()};
 }
 
-QString SearchCommands::buildSearchCriteria() { return buildSearchCriteria(terms()); }
+QString SearchCommands::buildSearchCriteria() { return search::buildSearchCriteria(terms()); }
 
 void SearchCommands::findFirstEntry()
 {

@@ -61,6 +61,16 @@ inline constexpr std::array<FieldDef, 2> kDataTblFields{{
     {"List_Update", FieldType::Text, 40},
 }};
 
+// Whether a name is a field of an entry; the tables that name fields check
+// themselves against it when the program is built.
+constexpr bool isEntryField(std::string_view name)
+{
+    for (const FieldDef& f : kEntryFields)
+        if (f.name == name)
+            return true;
+    return false;
+}
+
 inline constexpr std::string_view kEntriesTable = "ferlo";
 inline constexpr std::string_view kDataTable = "data_tbl";
 

@@ -56,12 +56,12 @@ constexpr bool slotsAgreeWithFields()
 {
     for (size_t i = 0; i < kCopySlots.size(); ++i) {
         const CopySlot& s = kCopySlots[i];
-        if (s.slot != int(i) + 1 || !store::detail::isFerloField(s.field))
+        if (s.slot != int(i) + 1 || !store::isEntryField(s.field))
             return false;
     }
     return true;
 }
 } // namespace detail
-static_assert(detail::slotsAgreeWithFields(), "every copy slot names a ferlo field");
+static_assert(detail::slotsAgreeWithFields(), "every copy slot names a field of an entry");
 
 } // namespace transfer
