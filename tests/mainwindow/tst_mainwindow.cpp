@@ -4,7 +4,7 @@
 #include "mainwindow/helpviewer.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/splashwindow.h"
-#include "support/widestvalues.h"
+#include "search/entryorder.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/fields.h"
@@ -12,6 +12,7 @@
 #include "support/mainwindowtest.h"
 #include "support/fulldisk.h"
 #include "support/testsupport.h"
+#include "support/widestvalues.h"
 #include "ui/hourglass.h"
 #include "ui/textboxes.h"
 #include "ui/timings.h"
@@ -733,5 +734,4 @@ void TestMainWindow::helpOpensTheHelpFile()
 }
 
 QTEST_MAIN(TestMainWindow)
-#include "search/entryorder.h"
 #include "tst_mainwindow.moc"

@@ -1,6 +1,7 @@
 // Searching, find next and previous, goto and the entry order.
 
 #include "mainwindow/mainwindow.h"
+#include "search/entryorder.h"
 #include "search/entryorderwindow.h"
 #include "search/gotowindow.h"
 #include "search/searchcommands.h"
@@ -1037,5 +1038,4 @@ int main(int argc, char* argv[])
     return failed;
 }
 
-#include "search/entryorder.h"
 #include "tst_search.moc"

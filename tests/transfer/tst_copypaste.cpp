@@ -1,6 +1,7 @@
 // Copy and paste of entry sections through the main window's Edit menu, and
 // the options window that chooses the sections.
 
+#include "dates/datetexts.h"
 #include "mainwindow/mainwindow.h"
 #include "store/collectionfolder.h"
 #include "store/schema.h"
@@ -380,7 +381,6 @@ void TestCopyPaste::sortableDate()
 }
 
 QTEST_MAIN(TestCopyPaste)
-#include "dates/datetexts.h"
 #include "tst_copypaste.moc"
 
 // A value is the user's: showing it, moving past it, editing another field
