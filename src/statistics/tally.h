@@ -56,10 +56,10 @@ namespace detail {
 constexpr bool groupingFieldsAreFields()
 {
     for (const GroupingDef& g : kGroupings)
-        if (!store::detail::isFerloField(g.field))
+        if (!store::isEntryField(g.field))
             return false;
-    return store::detail::isFerloField(kQuantityField) && store::detail::isFerloField(kPurchaseField) &&
-           store::detail::isFerloField(kPresentField);
+    return store::isEntryField(kQuantityField) && store::isEntryField(kPurchaseField) &&
+           store::isEntryField(kPresentField);
 }
 } // namespace detail
 static_assert(detail::groupingFieldsAreFields(), "the tally reads only fields of ferlo");
