@@ -3,6 +3,8 @@
 #include "store/texts.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace dates {
@@ -57,6 +59,40 @@ QString sortableFromDisplay(const QString& display)
     if (!QDate(year, month, day).isValid())
         return {};
     return yearText + store::latin1(kMonths[size_t(month - 1)].sortable) + dayText;
+}
+
+// The two texts of a date pair, from either of them or from a date as the
+// user's locale writes it.
+std::optional<DateTexts> readDate(const QString& text)
+{
+    static const QRegularExpression display(QStringLiteral("^(\\d{1,2}),([A-Za-z]{3}),(\\d{1,4})$"));
+    static const QRegularExpression sortable(QStringLiteral("^(\\d{1,4}),(\\d{2}),(\\d{2})$"));
+    QDate date;
+    if (const auto m = display.match(text); m.hasMatch()) {
+        int month = 0;
+        for (int i = 0; i < 12; ++i)
+            if (QString::fromLatin1(kMonths[i].display.substr(1, 3)).compare(m.captured(2), Qt::CaseInsensitive) == 0)
+                month = i + 1;
+        date = QDate(m.captured(3).toInt(), month, m.captured(1).toInt());
+    } else if (const auto s = sortable.match(text); s.hasMatch()) {
+        date = QDate(s.captured(1).toInt(), s.captured(2).toInt(), s.captured(3).toInt());
+    } else {
+        const QLocale locale;
+        // The locale's short form with two-digit years and with four.
+        QString shortForm = locale.dateFormat(QLocale::ShortFormat);
+        QString fullYear = shortForm;
+        if (!fullYear.contains(QStringLiteral("yyyy")))
+            fullYear.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+        for (const QString& format :
+             {fullYear, shortForm, locale.dateFormat(QLocale::LongFormat), QStringLiteral("yyyy-MM-dd")}) {
+            date = locale.toDate(text, format);
+            if (date.isValid())
+                break;
+        }
+    }
+    if (!date.isValid() || date.year() < 1)
+        return std::nullopt;
+    return dateTexts(date.day(), date.month(), date.year());
 }
 
 } // namespace dates

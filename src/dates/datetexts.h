@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace dates {
@@ -69,5 +70,10 @@ DateTexts dateTexts(int day, int month, int year);
 // ("05,Mar,1997" gives "1997,03,05"); empty for any other text, which the
 // calendar could not have written.
 QString sortableFromDisplay(const QString& display);
+
+// The two texts of a date given as either of them (a day or month of one
+// digit, any case of the month's name) or as the user's locale writes a date;
+// nothing for any other text or a date before year 1.
+std::optional<DateTexts> readDate(const QString& text);
 
 } // namespace dates

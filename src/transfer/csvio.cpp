@@ -304,47 +304,6 @@ void writeValue(QByteArray& out, const QVariant& v)
     out += '"';
 }
 
-// The two texts of a date pair, from either of them or from a date as the
-// user's locale writes it.
-std::optional<dates::DateTexts> parseDate(const QString& text)
-{
-    static const QRegularExpression display(QStringLiteral("^(\\d{1,2}),([A-Za-z]{3}),(\\d{1,4})$"));
-    static const QRegularExpression sortable(QStringLiteral("^(\\d{1,4}),(\\d{2}),(\\d{2})$"));
-    QDate date;
-    if (const auto m = display.match(text); m.hasMatch()) {
-        int month = 0;
-        for (int i = 0; i < 12; ++i)
-            if (QString::fromLatin1(dates::kMonths[i].display.substr(1, 3))
-                    .compare(m.captured(2), Qt::CaseInsensitive) == 0)
-                month = i + 1;
-        date = QDate(m.captured(3).toInt(), month, m.captured(1).toInt());
-    } else if (const auto s = sortable.match(text); s.hasMatch()) {
-        date = QDate(s.captured(1).toInt(), s.captured(2).toInt(), s.captured(3).toInt());
-    } else {
-        const QLocale locale;
-        // The locale's short form with two-digit years and with four.
-        QString shortForm = locale.dateFormat(QLocale::ShortFormat);
-        QString fullYear = shortForm;
-        if (!fullYear.contains(QStringLiteral("yyyy")))
-            fullYear.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-        for (const QString& format :
-             {fullYear, shortForm, locale.dateFormat(QLocale::LongFormat), QStringLiteral("yyyy-MM-dd")}) {
-            date = locale.toDate(text, format);
-            if (date.isValid())
-                break;
-        }
-    }
-    if (!date.isValid() || date.year() < 1)
-        return std::nullopt;
-    return dates::dateTexts(date.day(), date.month(), date.year());
-}
-
-struct DatePair {
-    const char* display;
-    const char* sortable;
-};
-constexpr DatePair kDatePairs[] = {{"Date", "Date_"}, {"On_Loan_Date", "On_Loan_Date_"}};
-
 const QString kNotUtf8 = QStringLiteral("Save it from the spreadsheet as \"CSV UTF-8\".");
 
 // Reads the header into plan.columns: what is wrong with it, or empty.
@@ -564,11 +523,11 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
             fields << plan.columns[i].field;
             columnOf << i;
         }
-    for (const DatePair& p : kDatePairs)
-        for (const char* f : {p.display, p.sortable})
-            if (fields.contains(QString::fromLatin1(p.display)) || fields.contains(QString::fromLatin1(p.sortable)))
-                if (!fields.contains(QString::fromLatin1(f))) {
-                    fields << QString::fromLatin1(f);
+    for (const dates::DatePair& p : dates::kDatePairs)
+        for (std::string_view f : {p.display, p.sortable})
+            if (fields.contains(store::latin1(p.display)) || fields.contains(store::latin1(p.sortable)))
+                if (!fields.contains(store::latin1(f))) {
+                    fields << store::latin1(f);
                     columnOf << -1;
                 }
     if (!fields.contains(QStringLiteral("ID"))) {
@@ -584,9 +543,9 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
     // A pair whose two columns are both in the file stands as the file has
     // it; one column alone must hold a date, to make the other text from.
     QList<bool> pairInFile;
-    for (const DatePair& p : kDatePairs) {
-        const qsizetype di = fields.indexOf(QString::fromLatin1(p.display));
-        const qsizetype si = fields.indexOf(QString::fromLatin1(p.sortable));
+    for (const dates::DatePair& p : dates::kDatePairs) {
+        const qsizetype di = fields.indexOf(store::latin1(p.display));
+        const qsizetype si = fields.indexOf(store::latin1(p.sortable));
         pairInFile << (di >= 0 && si >= 0 && columnOf[di] >= 0 && columnOf[si] >= 0);
     }
     for (const Column& c : plan.columns)
@@ -728,23 +687,23 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                 }
                 // A date pair: both texts given stand as they are (unless
                 // they name two dates); one of them makes the other.
-                for (int pi = 0; pi < int(std::size(kDatePairs)); ++pi) {
-                    const DatePair& p = kDatePairs[pi];
-                    const qsizetype di = fields.indexOf(QString::fromLatin1(p.display));
-                    const qsizetype si = fields.indexOf(QString::fromLatin1(p.sortable));
+                for (size_t pi = 0; pi < dates::kDatePairs.size(); ++pi) {
+                    const dates::DatePair& p = dates::kDatePairs[pi];
+                    const qsizetype di = fields.indexOf(store::latin1(p.display));
+                    const qsizetype si = fields.indexOf(store::latin1(p.sortable));
                     if (di < 0)
                         continue;
                     const QString d = values[di].toString();
                     const QString s = values[si].toString();
                     if (d.isEmpty() && s.isEmpty())
                         continue;
-                    const auto fromDisplay = d.isEmpty() ? std::nullopt : parseDate(d);
-                    const auto fromSortable = s.isEmpty() ? std::nullopt : parseDate(s);
+                    const auto fromDisplay = d.isEmpty() ? std::nullopt : dates::readDate(d);
+                    const auto fromSortable = s.isEmpty() ? std::nullopt : dates::readDate(s);
                     if (!d.isEmpty() && !s.isEmpty()) {
                         if (fromDisplay && fromSortable && fromDisplay->sortable != fromSortable->sortable)
-                            faults << Rejected{rowNo, QString::fromLatin1(p.display),
+                            faults << Rejected{rowNo, store::latin1(p.display),
                                                QStringLiteral("\"%1\" and %2 \"%3\" are two dates")
-                                                   .arg(d, QString::fromLatin1(p.sortable), s)};
+                                                   .arg(d, store::latin1(p.sortable), s)};
                         continue;
                     }
                     const auto texts = d.isEmpty() ? fromSortable : fromDisplay;
