@@ -7,6 +7,7 @@
 #include "ui/filedialog.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
+#include "ui/progresswindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -40,23 +40,15 @@ QString pickFile(QWidget* parent, const char* name, const QString& caption, ui::
     return ui::chooseFile(parent, request);
 }
 
-// A progress window with Cancel, as a csv::Progress.
-struct ProgressWindow {
-    QProgressDialog dialog;
-    ProgressWindow(QWidget* parent, const QString& label) : dialog(label, QStringLiteral("Cancel"), 0, 1000, parent)
-    {
-        dialog.setObjectName(QStringLiteral("csvprogress"));
-        dialog.setWindowModality(Qt::WindowModal);
-        dialog.setMinimumDuration(500);
-        dialog.setValue(0);
-    }
+// The progress window of an import or export, as a csv::Progress.
+struct CsvProgress {
+    ui::ProgressWindow window;
+    CsvProgress(QWidget* parent, const QString& label)
+        : window(parent, {.objectName = "csvprogress", .label = label, .modality = Qt::WindowModal, .showAfterMs = 500})
+    {}
     csv::Progress progress()
     {
-        return [this](qint64 done, qint64 total) {
-            dialog.setValue(total > 0 ? int(done * 1000 / total) : 0);
-            QApplication::processEvents();
-            return !dialog.wasCanceled();
-        };
+        return [this](qint64 done, qint64 total) { return window.step(done, total); };
     }
 };
 
@@ -123,7 +115,7 @@ void exportCsv(QWidget* parent)
         return;
     qint64 rows = 0;
     try {
-        ProgressWindow progress(parent, QStringLiteral("Writing the entries..."));
+        CsvProgress progress(parent, QStringLiteral("Writing the entries..."));
         rows = csv::exportFile(entriesFile(), file, progress.progress());
     } catch (const store::StoreError& e) {
         ui::message(parent, QStringLiteral("The entries could not be exported: %1").arg(e.message()), ui::Icon::Stop);
@@ -153,9 +145,9 @@ bool importCsv(QWidget* parent)
     bool asked = false;
     QString noneAccepted;
     try {
-        ProgressWindow progress(parent, QStringLiteral("Checking and adding the rows..."));
+        CsvProgress progress(parent, QStringLiteral("Checking and adding the rows..."));
         outcome = csv::importFile(entriesFile(), source, progress.progress(), [&](const csv::Outcome& o) {
-            progress.dialog.reset();
+            progress.window.reset();
             if (o.added == 0) {
                 noneAccepted = csv::describe(o, 30);
                 return false;
