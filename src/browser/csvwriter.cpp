@@ -5,6 +5,7 @@
 #include "store/exporttarget.h"
 #include "store/objectformat.h"
 #include "store/storeerror.h"
+#include "transfer/csvio.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,25 +13,6 @@
 #include <cerrno>
 
 namespace browser {
-
-QByteArray csvRecord(const QStringList& fields)
-{
-    QByteArray out;
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        if (i)
-            out += ',';
-        const QByteArray f = fields[i].toUtf8();
-        if (f.contains(',') || f.contains('"') || f.contains('\r') || f.contains('\n')) {
-            QByteArray q = f;
-            q.replace('"', "\"\"");
-            out += '"' + q + '"';
-        } else {
-            out += f;
-        }
-    }
-    out += "\r\n";
-    return out;
-}
 
 namespace {
 
@@ -72,7 +54,7 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
         return failed(file.errorString());
     // The byte order mark tells spreadsheets that the text is UTF-8.
     file.write("\xEF\xBB\xBF");
-    file.write(csvRecord(fields));
+    file.write(transfer::csv::record(fields));
     const qsizetype picture = fields.indexOf(QStringLiteral("OLE_Picture"));
     constexpr int kChunk = 1024;
     try {
@@ -90,7 +72,7 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
                     else
                         texts << valueText(fields[c], rows[r][c]);
                 }
-                chunk += csvRecord(texts);
+                chunk += transfer::csv::record(texts);
             }
             if (file.write(chunk) != chunk.size())
                 return failed(writeFailure(file, path, errno));

@@ -1,6 +1,6 @@
 #pragma once
 // Writing the entries a listing shows to a CSV file: UTF-8, a header of the
-// field names, fields quoted as RFC 4180 says, lines ended by CR LF.
+// field names, each record written by the CSV export's own writer.
 
 #include <QString>
 #include <QStringList>
@@ -8,9 +8,6 @@
 namespace browser {
 
 class Listing;
-
-// One record, quoted where needed, with its CR LF.
-QByteArray csvRecord(const QStringList& fields);
 
 // Writes every row of the listing, with the given fields, to path. The file
 // appears whole or not at all; a path an export must not replace

@@ -7,6 +7,7 @@
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
+#include "transfer/csvio.h"
 #include "ui/entryhost.h"
 #include "ui/filedialog.h"
 #include "ui/hourglass.h"
@@ -464,10 +465,10 @@ bool StatisticsWindow::exportTableTo(const QString& path)
     // without thousands' separators, so that a spreadsheet reads them as
     // numbers.
     QByteArray out = "\xEF\xBB\xBF";
-    out += browser::csvRecord(m_model->headings());
+    out += transfer::csv::record(m_model->headings());
     for (int r = 0; r < m_sorter->rowCount(); ++r)
-        out += browser::csvRecord(m_model->rowTexts(m_sorter->mapToSource(m_sorter->index(r, 0)).row(), true));
-    out += browser::csvRecord(m_model->totalsTexts(true));
+        out += transfer::csv::record(m_model->rowTexts(m_sorter->mapToSource(m_sorter->index(r, 0)).row(), true));
+    out += transfer::csv::record(m_model->totalsTexts(true));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
         ui::message(this,

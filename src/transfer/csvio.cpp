@@ -260,18 +260,6 @@ bool looksLikeFormula(const QString& v)
     return (c == u'+' || c == u'-') && v.size() > 1 && !v.at(1).isDigit() && v.at(1) != u'.' && v.at(1) != u' ';
 }
 
-bool needsQuotes(const QString& v)
-{
-    if (v.isEmpty())
-        return true; // an empty text, told apart from no value
-    if (v.front().isSpace() || v.back().isSpace())
-        return true;
-    for (QChar c : v)
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
-            return true;
-    return false;
-}
-
 void writeValue(QByteArray& out, const QVariant& v)
 {
     if (v.isNull())
@@ -295,13 +283,7 @@ void writeValue(QByteArray& out, const QVariant& v)
     default:
         text = v.toString();
     }
-    if (!needsQuotes(text)) {
-        out += text.toUtf8();
-        return;
-    }
-    out += '"';
-    out += text.toUtf8().replace('"', "\"\"");
-    out += '"';
+    writeField(out, &text);
 }
 
 const QString kNotUtf8 = QStringLiteral("Save it from the spreadsheet as \"CSV UTF-8\".");
@@ -381,6 +363,36 @@ QStringList fieldNames()
     for (const store::FieldDef& f : store::kEntryFields)
         if (f.type != store::FieldType::Object)
             out << store::latin1(f.name);
+    return out;
+}
+
+void writeField(QByteArray& out, const QString* text)
+{
+    if (!text)
+        return;
+    bool quote = text->isEmpty() || text->front().isSpace() || text->back().isSpace();
+    for (qsizetype i = 0; i < text->size() && !quote; ++i) {
+        const QChar c = text->at(i);
+        quote = c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+    }
+    if (!quote) {
+        out += text->toUtf8();
+        return;
+    }
+    out += '"';
+    out += text->toUtf8().replace('"', "\"\"");
+    out += '"';
+}
+
+QByteArray record(const QStringList& fields)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += ',';
+        writeField(out, fields[i].isEmpty() ? nullptr : &fields[i]);
+    }
+    out += "\r\n";
     return out;
 }
 

@@ -20,6 +20,13 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // entry except its object.
 QStringList fieldNames();
 
+// The one way a CSV file of ours writes a field: quoted where it must be (a
+// comma, a quote or a line end in it, a space at either end), an empty text
+// as "" so that it stays apart from no value (null: written as nothing).
+void writeField(QByteArray& out, const QString* text);
+// One record of texts with its CR LF; an empty text is written as no value.
+QByteArray record(const QStringList& fields);
+
 // Writes every entry of the collection file, in ID order, to csvFile (through
 // a temporary file, so that a file cut short never takes the place of
 // another). A field without a value is written empty, an empty text as "".
