@@ -1,7 +1,7 @@
 #include "browser/thumbnails.h"
 
+#include "objects/picturereader.h"
 #include "store/objectformat.h"
-#include "ui/picturereader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,13 +17,13 @@ QImage decodeThumbnail(const QByteArray& stored, int size)
         return {};
     // An embedded picture is read from its bytes, a linked one from its
     // file, when that is a plain file (a pipe would hold the worker).
-    const ui::PictureRequest request{QSize(size, size)};
+    const objects::PictureRequest request{QSize(size, size)};
     if (object.value->kind == store::EntryObject::Kind::Linked) {
         if (!QFileInfo(object.value->linkPath).isFile())
             return {};
-        return ui::readPicture(object.value->linkPath, request);
+        return objects::readPicture(object.value->linkPath, request);
     }
-    return ui::readPicture(object.value->data, request);
+    return objects::readPicture(object.value->data, request);
 }
 
 Thumbnails::Thumbnails(std::function<QByteArray(qint64)> read, QObject* parent)

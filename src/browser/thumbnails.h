@@ -17,7 +17,7 @@ namespace browser {
 
 // The thumbnail of a stored object: the picture read reduced to fit size, or
 // a null image when the object is not a picture, cannot be read or is past
-// the limit of ui::readPicture.
+// the limit of objects::readPicture.
 QImage decodeThumbnail(const QByteArray& stored, int size);
 
 class Thumbnails : public QObject {

@@ -12,6 +12,7 @@
 #include "mainwindow/splashwindow.h"
 #include "mainwindow/widgets.h"
 #include "objects/openobjectwindow.h"
+#include "objects/picturereader.h"
 #include "picklists/picklist.h"
 #include "reports/printoptions.h"
 #include "search/entryorder.h"
@@ -34,7 +35,6 @@
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
-#include "ui/picturereader.h"
 #include "ui/pictures.h"
 #include "ui/textboxes.h"
 #include "ui/twips.h"
@@ -103,7 +103,7 @@ bool MainWindow::load(bool showSplash)
         return false;
     if (!jet::convertIfNeeded(this))
         return false;
-    m_banner->setPixmap(QPixmap::fromImage(ui::readPicture(store::appFile(QStringLiteral("Binder32.bmp")), {})));
+    m_banner->setPixmap(QPixmap::fromImage(objects::readPicture(store::appFile(QStringLiteral("Binder32.bmp")), {})));
     const bool ok = run([this] {
         store::checkEntriesFile(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
         store::checkDataFile(store::appFile(QString::fromLatin1(store::kDataFileName)));

@@ -1,7 +1,7 @@
 #include "objects/objectcontainer.h"
 
+#include "objects/picturereader.h"
 #include "ui/messagebox.h"
-#include "ui/picturereader.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -119,13 +119,13 @@ void ObjectContainer::showObject()
         // Read at most at the size of the screen, the most the window can
         // show; a phone's picture stands upright as its orientation mark says.
         const QScreen* shownOn = screen();
-        const ui::PictureRequest request{shownOn ? shownOn->size() * shownOn->devicePixelRatio() : QSize()};
+        const objects::PictureRequest request{shownOn ? shownOn->size() * shownOn->devicePixelRatio() : QSize()};
         if (m_object->kind == store::EntryObject::Kind::Embedded) {
-            m_image = ui::readPicture(m_object->data, request);
+            m_image = objects::readPicture(m_object->data, request);
         } else {
             const QFileInfo link(m_object->linkPath);
             if (link.isFile() && link.size() <= store::kMaxEmbeddedBytes)
-                m_image = ui::readPicture(m_object->linkPath, request);
+                m_image = objects::readPicture(m_object->linkPath, request);
         }
     }
     update();

@@ -37,7 +37,7 @@ public:
     // True when a picture is shown.
     bool showsPicture() const { return !m_image.isNull(); }
     // The picture shown, upright, read at most at the screen's size; null
-    // when none is (also for a picture past the limit of ui::readPicture).
+    // when none is (also for a picture past the limit of objects::readPicture).
     const QImage& picture() const { return m_image; }
 
     // Opens the object in the program the desktop chooses for it: an

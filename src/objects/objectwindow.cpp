@@ -1,6 +1,7 @@
 #include "objects/objectwindow.h"
 
 #include "objects/insertobject.h"
+#include "objects/picturereader.h"
 #include "store/collectionfolder.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
@@ -9,7 +10,6 @@
 #include "ui/menukeys.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
-#include "ui/picturereader.h"
 #include "ui/reported.h"
 #include "ui/twips.h"
 
@@ -100,7 +100,7 @@ ObjectWindow::~ObjectWindow() { m_entries.unbindAll(); }
 void ObjectWindow::load()
 {
     const QString bannerFile = store::appFile(QStringLiteral("Binder32.bmp"));
-    const QPixmap banner = QPixmap::fromImage(ui::readPicture(bannerFile, {}));
+    const QPixmap banner = QPixmap::fromImage(objects::readPicture(bannerFile, {}));
     if (banner.isNull())
         throw store::StoreError(QStringLiteral("The picture \"%1\" cannot be read.").arg(bannerFile));
     m_banner->setPixmap(banner);

@@ -1,5 +1,6 @@
 #include "reports/engine.h"
 
+#include "objects/picturereader.h"
 #include "reports/reporterror.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
@@ -9,7 +10,6 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/tablerows.h"
-#include "ui/picturereader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,7 +165,7 @@ QImage pictureOfObject(const QByteArray& stored, const QSize& most)
     if (bytes.isEmpty())
         return {};
     // A phone's picture stands upright as its orientation mark says.
-    return ui::readPicture(bytes, {most});
+    return objects::readPicture(bytes, {most});
 }
 
 QSize pictureSizeOfObject(const QByteArray& stored)
@@ -173,7 +173,7 @@ QSize pictureSizeOfObject(const QByteArray& stored)
     const QByteArray bytes = pictureBytes(stored);
     if (bytes.isEmpty())
         return {};
-    return ui::pictureSize(bytes);
+    return objects::pictureSize(bytes);
 }
 
 EngineHooks& engineHooks()

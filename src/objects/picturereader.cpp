@@ -1,10 +1,10 @@
-#include "ui/picturereader.h"
+#include "objects/picturereader.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
-namespace ui {
+namespace objects {
 
 namespace {
 
@@ -75,4 +75,4 @@ QSize pictureSize(const QByteArray& bytes, bool upright)
     return turned ? full.transposed() : full;
 }
 
-} // namespace ui
+} // namespace objects

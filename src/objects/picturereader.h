@@ -9,7 +9,7 @@
 
 class QIODevice;
 
-namespace ui {
+namespace objects {
 
 // Pictures with more pixels than this are refused whatever size they are
 // shown at: a progressive JPEG needs memory for all of its pixels even when
@@ -39,4 +39,4 @@ QImage readPicture(const QString& path, const PictureRequest& request);
 // readPicture refuses.
 QSize pictureSize(const QByteArray& bytes, bool upright = true);
 
-} // namespace ui
+} // namespace objects
