@@ -23,116 +23,111 @@ namespace mainwindow {
 void MainWindow::buildMenus()
 {
     struct Item {
-
-        void MainWindow::buildMenus()
-        {
-            struct Item {
-                const char* name;
-                const char* caption;
-                QKeySequence key;
-                void (MainWindow::*slot)();
-            };
-            const auto addMenu = [this](const char* name, const char* caption, std::initializer_list<Item> items) {
-                QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
-                menu->setObjectName(QString::fromLatin1(name));
-                for (const Item& it : items) {
-                    if (QByteArray(it.caption) == "-") {
-                        QAction* sep = menu->addSeparator();
-                        sep->setObjectName(QString::fromLatin1(it.name));
-                        continue;
-                    }
-                    QAction* a = menu->addAction(QString::fromUtf8(it.caption));
-                    a->setObjectName(QString::fromLatin1(it.name));
-                    a->setShortcut(it.key);
-                    a->setShortcutContext(Qt::WindowShortcut);
-                    if (it.slot)
-                        connect(a, &QAction::triggered, this, it.slot);
-                }
-                return menu;
-            };
-
-            addMenu("mnufile", "&File",
-                    {{"mnudetails", "&Details Tab", QKeySequence(Qt::Key_F2), &MainWindow::showDetails},
-                     {"mnutracks", "&Info / Notes Tab", QKeySequence(Qt::Key_F3), &MainWindow::showInfoNotes},
-                     {"lineobj", "-", {}, nullptr},
-                     {"mnusound", "&Objects (Pictures / Sounds etc.)", QKeySequence(Qt::Key_F4), nullptr},
-                     {"line1", "-", {}, nullptr},
-                     {"mnuprintview", "&Print/View Reports", QKeySequence(Qt::Key_F11), nullptr},
-                     {"linecollection", "-", {}, nullptr},
-                     {"mnubackup", "&Back Up Collection...", {}, nullptr},
-                     {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
-                     {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
-                     {"lineprints", "-", {}, nullptr},
-                     {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::exitCollection}});
-            addMenu("mnucontrols", "&Controls",
-                    {{"mnuadd", "&Add entry", QKeySequence(Qt::CTRL | Qt::Key_A), &MainWindow::addEntry},
-                     {"mnulineh", "-", {}, nullptr},
-                     {"mnufirst", "&First entry", QKeySequence(Qt::CTRL | Qt::Key_F), &MainWindow::firstEntry},
-                     {"mnulast", "&Last entry", QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::lastEntry},
-                     {"mnunext", "&Next entry", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::nextEntry},
-                     {"mnuprev", "&Previous entry", QKeySequence(Qt::CTRL | Qt::Key_P), &MainWindow::previousEntry},
-                     {"mnuline", "-", {}, nullptr},
-                     {"mnudel", "&Delete entry", QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::deleteEntry}});
-            addMenu("mnuedit", "&Edit",
-                    {{"mnuoptions", "&Options", {}, nullptr},
-                     {"lineopt", "-", {}, nullptr},
-                     {"mnucopyentry", "&Copy Entry", {}, nullptr},
-                     {"linecc", "-", {}, nullptr},
-                     {"mnueditpaste", "&Paste Entry", {}, nullptr}});
-            addMenu("mnuutils", "&Search",
-                    {{"mnusrchoptions", "&Options", QKeySequence(Qt::CTRL | Qt::Key_O), nullptr},
-                     {"linee", "-", {}, nullptr},
-                     {"mnussearch", "&Previous Entry", QKeySequence(Qt::Key_F8), nullptr},
-                     {"mnucsearch", "&Next Entry", QKeySequence(Qt::Key_F9), nullptr},
-                     {"linegoto", "-", {}, nullptr},
-                     {"mnugoto", "&Goto", QKeySequence(Qt::CTRL | Qt::Key_G), nullptr}});
-            addMenu("mnutools", "&Tools",
-                    {{"mnunoentry", "&Number of Entries", {}, &MainWindow::countEntries},
-                     {"lineorder", "-", {}, nullptr},
-                     {"mnuchangeorder", "&Change Entry Order", {}, nullptr},
-                     {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U),
-                      &MainWindow::updateEntryOrder},
-                     {"linebrowse", "-", {}, nullptr},
-                     {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &MainWindow::browseCollection},
-                     {"linestatistics", "-", {}, nullptr},
-                     {"mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12), &MainWindow::showStatistics}});
-            addMenu("mnuhelp", "&Help",
-                    {{"mnuContents", "&Contents ...", QKeySequence(Qt::Key_F1), nullptr},
-                     {"mnuliner", "-", {}, nullptr},
-                     {"mnuahelp", "&How to Use Help", {}, nullptr},
-                     {"mnulinej", "-", {}, nullptr},
-                     {"mnuabout", "&About", {}, nullptr}});
-
-            const auto on = [this](const char* name, auto&& f) {
-                QAction* a = findChild<QAction*>(QString::fromLatin1(name));
-                connect(a, &QAction::triggered, this, [this, f] {
-                    // Every dialog sees the entry as the user left it.
-                    if (commitEntry())
-                        f();
-                });
-            };
-            on("mnusound", [this] { objects::openObjectWindow(*this); });
-            on("mnuprintview", [this] { reports::openPrintOptions(*this); });
-            on("mnubackup", [this] { backUpTo(this); });
-            on("mnuimportcsv", [this] {
-                if (transfer::importCsv(this))
-                    updateEntryOrder();
-            });
-            on("mnuexportcsv", [this] { transfer::exportCsv(this); });
-            on("mnuoptions", [this] { m_copyPaste->showOptions(); });
-            on("mnucopyentry", [this] { m_copyPaste->copyEntry(); });
-            on("mnueditpaste", [this] { m_copyPaste->pasteEntry(); });
-            on("mnusrchoptions", [this] { m_search->showOptions(); });
-            on("mnussearch", [this] { m_search->findPrevious(); });
-            on("mnucsearch", [this] { m_search->findNext(); });
-            on("mnugoto", [this] { m_search->gotoEntry(); });
-            on("mnuchangeorder", [this] { m_search->changeOrder(); });
-            on("mnuContents", [this] { HelpViewer::showContents(this); });
-            on("mnuahelp", [this] { HelpViewer::showHowToUse(this); });
-            on("mnuabout", [this] {
-                AboutBox about(this);
-                ui::runModal(about);
-            });
+        const char* name;
+        const char* caption;
+        QKeySequence key;
+        void (MainWindow::*slot)();
+    };
+    const auto addMenu = [this](const char* name, const char* caption, std::initializer_list<Item> items) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(caption));
+        menu->setObjectName(QString::fromLatin1(name));
+        for (const Item& it : items) {
+            if (QByteArray(it.caption) == "-") {
+                QAction* sep = menu->addSeparator();
+                sep->setObjectName(QString::fromLatin1(it.name));
+                continue;
+            }
+            QAction* a = menu->addAction(QString::fromUtf8(it.caption));
+            a->setObjectName(QString::fromLatin1(it.name));
+            a->setShortcut(it.key);
+            a->setShortcutContext(Qt::WindowShortcut);
+            if (it.slot)
+                connect(a, &QAction::triggered, this, it.slot);
         }
+        return menu;
+    };
 
-    } // namespace mainwindow
+    addMenu("mnufile", "&File",
+            {{"mnudetails", "&Details Tab", QKeySequence(Qt::Key_F2), &MainWindow::showDetails},
+             {"mnutracks", "&Info / Notes Tab", QKeySequence(Qt::Key_F3), &MainWindow::showInfoNotes},
+             {"lineobj", "-", {}, nullptr},
+             {"mnusound", "&Objects (Pictures / Sounds etc.)", QKeySequence(Qt::Key_F4), nullptr},
+             {"line1", "-", {}, nullptr},
+             {"mnuprintview", "&Print/View Reports", QKeySequence(Qt::Key_F11), nullptr},
+             {"linecollection", "-", {}, nullptr},
+             {"mnubackup", "&Back Up Collection...", {}, nullptr},
+             {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
+             {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
+             {"lineprints", "-", {}, nullptr},
+             {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::exitCollection}});
+    addMenu("mnucontrols", "&Controls",
+            {{"mnuadd", "&Add entry", QKeySequence(Qt::CTRL | Qt::Key_A), &MainWindow::addEntry},
+             {"mnulineh", "-", {}, nullptr},
+             {"mnufirst", "&First entry", QKeySequence(Qt::CTRL | Qt::Key_F), &MainWindow::firstEntry},
+             {"mnulast", "&Last entry", QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::lastEntry},
+             {"mnunext", "&Next entry", QKeySequence(Qt::CTRL | Qt::Key_N), &MainWindow::nextEntry},
+             {"mnuprev", "&Previous entry", QKeySequence(Qt::CTRL | Qt::Key_P), &MainWindow::previousEntry},
+             {"mnuline", "-", {}, nullptr},
+             {"mnudel", "&Delete entry", QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::deleteEntry}});
+    addMenu("mnuedit", "&Edit",
+            {{"mnuoptions", "&Options", {}, nullptr},
+             {"lineopt", "-", {}, nullptr},
+             {"mnucopyentry", "&Copy Entry", {}, nullptr},
+             {"linecc", "-", {}, nullptr},
+             {"mnueditpaste", "&Paste Entry", {}, nullptr}});
+    addMenu("mnuutils", "&Search",
+            {{"mnusrchoptions", "&Options", QKeySequence(Qt::CTRL | Qt::Key_O), nullptr},
+             {"linee", "-", {}, nullptr},
+             {"mnussearch", "&Previous Entry", QKeySequence(Qt::Key_F8), nullptr},
+             {"mnucsearch", "&Next Entry", QKeySequence(Qt::Key_F9), nullptr},
+             {"linegoto", "-", {}, nullptr},
+             {"mnugoto", "&Goto", QKeySequence(Qt::CTRL | Qt::Key_G), nullptr}});
+    addMenu("mnutools", "&Tools",
+            {{"mnunoentry", "&Number of Entries", {}, &MainWindow::countEntries},
+             {"lineorder", "-", {}, nullptr},
+             {"mnuchangeorder", "&Change Entry Order", {}, nullptr},
+             {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U), &MainWindow::updateEntryOrder},
+             {"linebrowse", "-", {}, nullptr},
+             {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &MainWindow::browseCollection},
+             {"linestatistics", "-", {}, nullptr},
+             {"mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12), &MainWindow::showStatistics}});
+    addMenu("mnuhelp", "&Help",
+            {{"mnuContents", "&Contents ...", QKeySequence(Qt::Key_F1), nullptr},
+             {"mnuliner", "-", {}, nullptr},
+             {"mnuahelp", "&How to Use Help", {}, nullptr},
+             {"mnulinej", "-", {}, nullptr},
+             {"mnuabout", "&About", {}, nullptr}});
+
+    const auto on = [this](const char* name, auto&& f) {
+        QAction* a = findChild<QAction*>(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, f] {
+            // Every dialog sees the entry as the user left it.
+            if (commitEntry())
+                f();
+        });
+    };
+    on("mnusound", [this] { objects::openObjectWindow(*this); });
+    on("mnuprintview", [this] { reports::openPrintOptions(*this); });
+    on("mnubackup", [this] { backUpTo(this); });
+    on("mnuimportcsv", [this] {
+        if (transfer::importCsv(this))
+            updateEntryOrder();
+    });
+    on("mnuexportcsv", [this] { transfer::exportCsv(this); });
+    on("mnuoptions", [this] { m_copyPaste->showOptions(); });
+    on("mnucopyentry", [this] { m_copyPaste->copyEntry(); });
+    on("mnueditpaste", [this] { m_copyPaste->pasteEntry(); });
+    on("mnusrchoptions", [this] { m_search->showOptions(); });
+    on("mnussearch", [this] { m_search->findPrevious(); });
+    on("mnucsearch", [this] { m_search->findNext(); });
+    on("mnugoto", [this] { m_search->gotoEntry(); });
+    on("mnuchangeorder", [this] { m_search->changeOrder(); });
+    on("mnuContents", [this] { HelpViewer::showContents(this); });
+    on("mnuahelp", [this] { HelpViewer::showHowToUse(this); });
+    on("mnuabout", [this] {
+        AboutBox about(this);
+        ui::runModal(about);
+    });
+}
+
+} // namespace mainwindow
