@@ -8,6 +8,7 @@
 #include "browser/browsermodel.h"
 #include "browser/columns.h"
 #include "reports/engine.h"
+#include "reports/painter.h"
 #include "reports/reportdocument.h"
 #include "statistics/tally.h"
 #include "store/collectionfolder.h"

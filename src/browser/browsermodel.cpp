@@ -23,11 +23,7 @@ BrowserModel::BrowserModel(std::shared_ptr<store::Database> db, QObject* parent)
 
 BrowserModel::~BrowserModel() { stopBuild(); }
 
-void BrowserModel::dropPages()
-{
-    m_pages.clear();
-    m_ages.clear();
-}
+void BrowserModel::dropPages() { m_pages.clear(); }
 
 void BrowserModel::rebuild()
 {
@@ -176,32 +172,16 @@ int BrowserModel::columnCount(const QModelIndex& parent) const { return parent.i
 
 const QVariantList& BrowserModel::rowValues(int row) const
 {
-    const int page = row / kPageRows;
-    auto it = m_pages.find(page);
-    if (it == m_pages.end()) {
-        while (int(m_pages.size()) >= kKeptPages) {
-            m_pages.erase(m_ages.back());
-            m_ages.pop_back();
-        }
-        Page p;
-        try {
-            p.rows = m_listing.readRows(page * kPageRows, kPageRows, m_fields);
-        } catch (const store::StoreError&) {
-            // A file that cannot be read now (moved away, locked) shows empty
-            // rows; the next page asked for tries again.
-            static const QVariantList none;
-            return none;
-        }
-        m_ages.push_front(page);
-        p.age = m_ages.begin();
-        it = m_pages.emplace(page, std::move(p)).first;
-    } else {
-        m_ages.splice(m_ages.begin(), m_ages, it->second.age);
-    }
-    const auto& rows = it->second.rows;
     static const QVariantList none;
-    const size_t at = size_t(row - page * kPageRows);
-    return at < rows.size() ? rows[at] : none;
+    try {
+        const QVariantList* values =
+            m_pages.row(row, [this](int first, int count) { return m_listing.readRows(first, count, m_fields); });
+        return values ? *values : none;
+    } catch (const store::StoreError&) {
+        // A file that cannot be read now (moved away, locked) shows empty
+        // rows; the next page asked for tries again.
+        return none;
+    }
 }
 
 QVariant BrowserModel::data(const QModelIndex& index, int role) const

@@ -8,6 +8,7 @@
 // the rows below the first screen stay empty until it is there.
 
 #include "browser/listing.h"
+#include "browser/pagecache.h"
 #include "browser/thumbnails.h"
 
 #include <QAbstractTableModel>
@@ -90,12 +91,7 @@ private:
     QStringList m_fields;
     Thumbnails m_thumbnails;
     QIcon m_objectIcon;
-    struct Page {
-        std::vector<QVariantList> rows;
-        std::list<int>::iterator age;
-    };
-    mutable std::unordered_map<int, Page> m_pages;
-    mutable std::list<int> m_ages; // most recently used first
+    mutable PageCache m_pages{kPageRows, kKeptPages};
 
     int m_firstRows = 256;
     qint64 m_firstScreenAbove = qint64(64) << 20;

@@ -1,4 +1,5 @@
 #include "reports/output.h"
+#include "reports/painter.h"
 
 #include "reports/reporterror.h"
 #include "ui/filedialog.h"

@@ -77,29 +77,4 @@ struct LayoutProblem {
 // Told how far the work has come, in thousandths; returns false to stop it.
 using Progress = std::function<bool(int permille)>;
 
-// Lays the report out for the device's page size and resolution. Returns an
-// empty list when the progress callback stopped it. What could not be laid
-// out as the template meant is added to problems when given.
-QList<LaidOutPage> layOut(const ReportDocument& doc, QPagedPaintDevice& device, const Progress& progress = {},
-                          QList<LayoutProblem>* problems = nullptr);
-
-// The font a kind of text is drawn in, at a scale of its size.
-QFont reportFont(LaidOutItem::Kind kind, double scale = 1);
-
-// True for a field whose values are figures: numbers, money, dates, the
-// entry's Number and the measures. A figure is never broken over lines.
-bool isFigureField(const QString& field);
-
-// Lays out and draws the report on the device, a page after the other.
-// Returns false when the progress callback stopped it; throws ReportError
-// when the device cannot be drawn on.
-bool render(const ReportDocument& doc, QPagedPaintDevice& device, const Progress& progress = {});
-
-// Writes the report as a PDF file: on the page layout given, or else on A4
-// in the template's orientation. Throws ReportError naming the file when it
-// cannot be written; returns false and leaves no file when the progress
-// callback stopped it.
-bool renderToPdf(const ReportDocument& doc, const QString& path, const Progress& progress = {},
-                 const QPageLayout& layout = QPageLayout());
-
 } // namespace reports

@@ -7,11 +7,13 @@
 #include "browser/columns.h"
 #include "browser/csvwriter.h"
 #include "browser/listing.h"
+#include "browser/pagecache.h"
 #include "browser/thumbnails.h"
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/objectformat.h"
 #include "store/recordset.h"
+#include "store/storeerror.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 
@@ -212,6 +214,8 @@ private slots:
     void init();
     void cleanup() { CHECK_CLEAN(); }
 
+    void pageCacheKeepsThePagesUsedLast();
+
     void filterTakesAnyTextAsPlainText_data();
     void filterTakesAnyTextAsPlainText();
     void narrowingAgreesWithAFullScan();
@@ -250,6 +254,49 @@ void TestBrowser::init()
 {
     QSettings().clear();
     testsupport::begin();
+}
+
+// The page cache reads a row's whole page once, keeps the pages used last,
+// and keeps nothing of a read that fails.
+void TestBrowser::pageCacheKeepsThePagesUsedLast()
+{
+    constexpr int kRows = 25;
+    QList<int> reads; // first row of each page read
+    bool failNext = false;
+    const browser::PageCache::Reader read = [&](int first, int count) {
+        if (failNext) {
+            failNext = false;
+            throw store::StoreError(u"gone"_s);
+        }
+        reads << first;
+        browser::PageCache::Rows rows;
+        for (int r = first; r < std::min(first + count, kRows); ++r)
+            rows.push_back({r});
+        return rows;
+    };
+    browser::PageCache cache(10, 2);
+    const auto value = [&](int row) {
+        const QVariantList* v = cache.row(row, read);
+        return v ? v->value(0).toInt() : -1;
+    };
+    QCOMPARE(value(3), 3);
+    QCOMPARE(value(9), 9);   // same page: no read
+    QCOMPARE(value(12), 12); // the second page
+    QCOMPARE(value(4), 4);   // the first, used again
+    QCOMPARE(value(27), -1); // past the end of the third page
+    QCOMPARE(reads, (QList<int>{0, 10, 20}));
+    QCOMPARE(cache.keptPages(), 2); // the page used longest ago (rows 10-19) went
+    QCOMPARE(value(5), 5);
+    QCOMPARE(value(15), 15);
+    QCOMPARE(reads, (QList<int>{0, 10, 20, 10}));
+    failNext = true;
+    QVERIFY_THROWS_EXCEPTION(store::StoreError, cache.row(25, read));
+    QCOMPARE(cache.keptPages(), 2); // the failed read kept nothing and dropped nothing
+    QCOMPARE(value(15), 15);
+    QCOMPARE(reads.size(), 4);
+    QCOMPARE(cache.row(-1, read), nullptr);
+    cache.clear();
+    QCOMPARE(cache.keptPages(), 0);
 }
 
 void TestBrowser::filterTakesAnyTextAsPlainText_data()

@@ -2,6 +2,8 @@
 // and sorts, the PDF of each shipped template, its failures and its progress.
 
 #include "reports/engine.h"
+#include "reports/layout.h"
+#include "reports/painter.h"
 #include "reports/reportdocument.h"
 #include "reports/reporterror.h"
 #include "reports/reportfixture.h"
