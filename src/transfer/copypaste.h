@@ -16,7 +16,7 @@ public:
     explicit CopyPaste(ui::EntryHost& host);
     ~CopyPaste();
 
-    void showOptions();                 // Edit > Options
+    void showOptions(); // Edit > Options
     void copyEntry();   // Edit > Copy Entry
     void pasteEntry();  // Edit > Paste Entry
 

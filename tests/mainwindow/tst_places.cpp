@@ -9,8 +9,8 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
-#include "support/mainwindowtest.h"
 #include "support/fulldisk.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>

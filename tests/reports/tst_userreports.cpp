@@ -1,8 +1,8 @@
 // The User Defined Reports window: which files it lists, and how a file is
 // chosen into the Report box or the window left without one.
 
-#include "reports/userreportswindow.h"
 #include "reports/reportfixture.h"
+#include "reports/userreportswindow.h"
 #include "support/testsupport.h"
 
 #include <QAction>

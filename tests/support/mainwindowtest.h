@@ -3,8 +3,8 @@
 // A test's own window struct derives from this and adds what only it needs.
 // Header only: the store tests link no window code.
 
-#include "mainwindow/mainwindow.h"
 #include "mainwindow/formlayout.h"
+#include "mainwindow/mainwindow.h"
 #include "support/testsupport.h"
 
 #include <QAction>
