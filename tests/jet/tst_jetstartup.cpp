@@ -279,9 +279,11 @@ void TestJetStartup::cancelWhileConvertingChangesNothing()
     const auto before = folder(t.dir.path());
     ui::MessageRecorder::queue(ui::Answer::Ok);
     int shownAt = -1;
-    testsupport::onModal<QProgressDialog>([&shownAt](QProgressDialog* p) {
-        // The window answers while the helper works; Cancel stops it.
-        testsupport::waitUntil([p] { return p->value() == 50; });
+    int half = 0;
+    testsupport::onModal<QProgressDialog>([&shownAt, &half](QProgressDialog* p) {
+        // The window answers while the helper works (it said 5 of 10); Cancel stops it.
+        half = (p->minimum() + p->maximum()) / 2;
+        testsupport::waitUntil([p, half] { return p->value() == half; });
         shownAt = p->value();
         if (auto* cancel = p->findChild<QPushButton*>())
             cancel->click();
@@ -293,7 +295,8 @@ void TestJetStartup::cancelWhileConvertingChangesNothing()
     const pid_t helper = pid_t(pid.readAll().trimmed().toInt());
     QVERIFY(helper > 0);
     QVERIFY(::kill(helper, 0) != 0 && errno == ESRCH);
-    QCOMPARE(shownAt, 50);
+    QVERIFY(half > 0);
+    QCOMPARE(shownAt, half);
     const QStringList shown = testsupport::messages();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[1],
