@@ -24,18 +24,6 @@ DateTexts dateTexts(int day, int month, int year)
     return {dayText + displayPiece + yearText, yearText + sortablePiece + dayText};
 }
 
-namespace {
-bool allDigits(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-} // namespace
-
 QString sortableFromDisplay(const QString& display)
 {
     const QStringList parts = display.split(u',');
@@ -45,7 +33,7 @@ QString sortableFromDisplay(const QString& display)
     const QString& yearText = parts[2];
     // The calendar writes the day with two digits and the year without
     // leading zeros; anything else did not come from it.
-    if (dayText.size() != 2 || !allDigits(dayText) || !allDigits(yearText) || yearText.size() > 4 ||
+    if (dayText.size() != 2 || !store::allDigits(dayText) || !store::allDigits(yearText) || yearText.size() > 4 ||
         yearText.startsWith(u'0'))
         return {};
     int month = 0;

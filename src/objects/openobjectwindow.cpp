@@ -2,24 +2,13 @@
 
 #include "objects/objectwindow.h"
 #include "store/storeerror.h"
+#include "store/texts.h"
 #include "ui/entryhost.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
 
 namespace objects {
-
-namespace {
-bool wholeNumber(const QString& s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-} // namespace
 
 void openObjectWindow(ui::EntryHost& host)
 {
@@ -35,7 +24,7 @@ void openObjectWindow(ui::EntryHost& host)
         const QString id = host.fieldText(QStringLiteral("ID")).trimmed();
         // Only an entry's own number can find it; anything else is the error
         // it would be for the criteria.
-        if (!wholeNumber(id))
+        if (!store::allDigits(id))
             throw store::StoreError(QStringLiteral("No entry ID."));
         form.entries().findFirst(QStringLiteral("ID = ") + id);
         if (form.entries().noMatch()) {

@@ -10,4 +10,15 @@ namespace store {
 
 inline QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
+// Whether a text is one or more of the digits 0 to 9 and nothing else.
+inline bool allDigits(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
 } // namespace store
