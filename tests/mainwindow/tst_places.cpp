@@ -500,7 +500,7 @@ private slots:
         QTemporaryDir root;
         store::setSharedDir(kShared);
         QStringList folders;
-        for (const QString& name : {u"A"_s, u"B&C"_s, u"D"_s, u"E"_s, u"F"_s, u"G"_s}) {
+        for (const QString& name : {u"A"_s, u"B"_s, u"C&D"_s, u"E"_s, u"F"_s, u"G"_s}) {
             folders << root.filePath(name);
             QVERIFY(store::makeCollection(folders.last(), false, nullptr));
             mainwindow::rememberCollection(folders.last());
@@ -528,8 +528,8 @@ private slots:
         QStringList shown;
         for (QAction* a : recent->actions())
             shown << a->text();
-        QCOMPARE(shown, (QStringList{u"&1 "_s + folders[2], u"&2 "_s + folders[5], u"&3 "_s + folders[4],
-                                     u"&4 "_s + folders[3]}));
+        QCOMPARE(shown, (QStringList{u"&1 "_s + QString(folders[2]).replace(u"&"_s, u"&&"_s), u"&2 "_s + folders[5],
+                                     u"&3 "_s + folders[4], u"&4 "_s + folders[3]}));
 
         QStringList started;
         mainwindow::setStarter([&](const QString& f) {
