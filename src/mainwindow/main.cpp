@@ -26,7 +26,8 @@ const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "Catalogue a coin collection.\n"
                       "\n"
                       "  FOLDER             open the collection in FOLDER (Entries.MDB and Data.mdb)\n"
-                      "                     instead of the usual one\n"
+                      "                     instead of the usual one; a new or empty FOLDER is offered\n"
+                      "                     a new collection, with sample coins or empty\n"
                       "  --browse           open the collection browser beside the main window\n"
                       "  --export-csv FILE  write every entry to FILE as CSV and end, without a window\n"
                       "  --import-csv FILE  add the rows of FILE to the collection and end, without a\n"
@@ -167,6 +168,7 @@ int main(int argc, char* argv[])
     mainwindow::MainWindow collect;
     if (!collect.load())
         return 1;
+    mainwindow::rememberCollection(store::appDir());
     mainwindow::backUpAtStart(&collect);
     collect.show();
     if (browse)

@@ -8,12 +8,15 @@
 #include "objects/openobjectwindow.h"
 #include "reports/printoptions.h"
 #include "search/searchcommands.h"
+#include "store/collectionfolder.h"
 #include "transfer/copypaste.h"
 #include "transfer/csvwindow.h"
 #include "ui/menukeys.h"
 #include "ui/modal.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,19 +50,30 @@ void MainWindow::buildMenus()
         return menu;
     };
 
-    addMenu("mnufile", "&File",
-            {{"mnudetails", "&Details Tab", QKeySequence(Qt::Key_F2), &MainWindow::showDetails},
-             {"mnutracks", "&Info / Notes Tab", QKeySequence(Qt::Key_F3), &MainWindow::showInfoNotes},
-             {"lineobj", "-", {}, nullptr},
-             {"mnusound", "&Objects (Pictures / Sounds etc.)", QKeySequence(Qt::Key_F4), nullptr},
-             {"line1", "-", {}, nullptr},
-             {"mnuprintview", "&Print/View Reports", QKeySequence(Qt::Key_F11), nullptr},
-             {"linecollection", "-", {}, nullptr},
-             {"mnubackup", "&Back Up Collection...", {}, nullptr},
-             {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
-             {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
-             {"lineprints", "-", {}, nullptr},
-             {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::exitCollection}});
+    QMenu* file =
+        addMenu("mnufile", "&File",
+                {{"mnudetails", "&Details Tab", QKeySequence(Qt::Key_F2), &MainWindow::showDetails},
+                 {"mnutracks", "&Info / Notes Tab", QKeySequence(Qt::Key_F3), &MainWindow::showInfoNotes},
+                 {"lineobj", "-", {}, nullptr},
+                 {"mnusound", "&Objects (Pictures / Sounds etc.)", QKeySequence(Qt::Key_F4), nullptr},
+                 {"line1", "-", {}, nullptr},
+                 {"mnuprintview", "&Print/View Reports", QKeySequence(Qt::Key_F11), nullptr},
+                 {"linecollection", "-", {}, nullptr},
+                 {"mnubackup", "&Back Up Collection...", {}, nullptr},
+                 {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
+                 {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
+                 {"lineopencollection", "-", {}, nullptr},
+                 {"mnuopencollection", "Open &Collection...", {}, nullptr},
+                 {"mnunewcollection", "&New Collection...", {}, nullptr},
+                 {"lineprints", "-", {}, nullptr},
+                 {"mnuexit", "&Exit Collection", QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::exitCollection}});
+    // The collections opened before, in the group of the two above.
+    m_recent = new QMenu(QStringLiteral("&Recent Collections"), file);
+    m_recent->setObjectName(QStringLiteral("mnurecentcollections"));
+    m_recent->menuAction()->setObjectName(QStringLiteral("mnurecentcollections"));
+    file->insertMenu(findChild<QAction*>(QStringLiteral("lineprints")), m_recent);
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::fillRecentCollections);
+    fillRecentCollections();
     addMenu("mnucontrols", "&Controls",
             {{"mnuadd", "&Add entry", QKeySequence(Qt::CTRL | Qt::Key_A), &MainWindow::addEntry},
              {"mnulineh", "-", {}, nullptr},
@@ -114,6 +128,8 @@ void MainWindow::buildMenus()
             updateEntryOrder();
     });
     on("mnuexportcsv", [this] { transfer::exportCsv(this); });
+    on("mnuopencollection", [this] { switchCollection(pickCollection(this, false)); });
+    on("mnunewcollection", [this] { switchCollection(pickCollection(this, true)); });
     on("mnuoptions", [this] { m_copyPaste->showOptions(); });
     on("mnucopyentry", [this] { m_copyPaste->copyEntry(); });
     on("mnueditpaste", [this] { m_copyPaste->pasteEntry(); });
@@ -128,6 +144,26 @@ void MainWindow::buildMenus()
         AboutBox about(this);
         ui::runModal(about);
     });
+}
+
+void MainWindow::fillRecentCollections()
+{
+    m_recent->clear();
+    int n = 0;
+    for (const QString& folder : recentCollections()) {
+        if (QFileInfo(folder).absoluteFilePath() == QFileInfo(store::appDir()).absoluteFilePath())
+            continue;
+        ++n;
+        QString shown = QDir::toNativeSeparators(folder);
+        shown.replace(u'&', QStringLiteral("&&"));
+        QAction* a = m_recent->addAction(QStringLiteral("&%1 %2").arg(n).arg(shown));
+        a->setObjectName(QStringLiteral("mnurecentcollection%1").arg(n));
+        connect(a, &QAction::triggered, this, [this, folder] {
+            if (commitEntry())
+                switchCollection(collectionToOpen(this, folder));
+        });
+    }
+    m_recent->menuAction()->setEnabled(n > 0);
 }
 
 } // namespace mainwindow

@@ -344,6 +344,15 @@ void MainWindow::exitCollection()
     close();
 }
 
+void MainWindow::switchCollection(const QString& folder)
+{
+    if (folder.isEmpty() || !endSaving())
+        return;
+    m_startOn = folder;
+    m_ending = true;
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* e)
 {
     if (m_ending || endSaving()) {
@@ -360,6 +369,15 @@ void MainWindow::closeEvent(QCloseEvent* e)
         m_entries.close();
         store::Database::settle(store::appFile(QString::fromLatin1(store::kEntriesFileName)));
         store::Database::settle(store::appFile(QString::fromLatin1(store::kDataFileName)));
+        // The collection is let go before another copy is started on one.
+        if (m_lock)
+            m_lock->unlock();
+        if (!m_startOn.isEmpty() && !startOn(m_startOn))
+            ui::message(this,
+                        QStringLiteral("Coin Tolvane could not be started again on \"%1\". Start it with that folder: "
+                                       "tolvane \"%1\"")
+                            .arg(QDir::toNativeSeparators(m_startOn)),
+                        ui::Icon::Stop);
     } else {
         e->ignore();
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLineEdit;
+class QMenu;
 class QLockFile;
 
 namespace search {
@@ -73,6 +74,10 @@ public:
     // The search, goto and entry-order commands, with what the last find was made of.
     search::SearchCommands& searchCommands() const { return *m_search; }
     void exitCollection();
+    // Ends this collection as the exit command does (the entry saved, the
+    // lock released) and starts the program again on folder; nothing when
+    // folder is empty or the entry's save is refused.
+    void switchCollection(const QString& folder);
 
 protected:
     bool event(QEvent* e) override;
@@ -88,6 +93,8 @@ private:
     template <class F> bool run(F&& f);
     bool endSaving();
     bool takeLock();
+    // The recent collections submenu, the one open now left out.
+    void fillRecentCollections();
 
     store::RecordSet m_entries;
     QWidget* m_details = nullptr;
@@ -104,6 +111,8 @@ private:
     std::unique_ptr<transfer::CopyPaste> m_copyPaste;
     std::unique_ptr<QLockFile> m_lock;
     QPointer<browser::BrowserWindow> m_browser;
+    QMenu* m_recent = nullptr;
+    QString m_startOn; // the collection to start again on once this one has ended
     bool m_ending = false;
     bool m_committing = false;
 };

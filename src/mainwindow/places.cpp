@@ -9,8 +9,11 @@
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
 
 namespace mainwindow {
 
@@ -19,6 +22,103 @@ namespace {
 // The choices of the first start, as its buttons name them.
 const QString kSampleCoins = QStringLiteral("Sample Coins");
 const QString kEmptyCollection = QStringLiteral("Empty Collection");
+
+const QString kRecentKey = QStringLiteral("collections/recent");
+
+Starter g_starter;
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+bool holdsCollection(const QString& dir)
+{
+    return QFileInfo::exists(dir + u'/' + QLatin1String(store::kEntriesFileName));
+}
+
+// A folder that does not exist yet, or holds nothing at all, hidden files
+// included: the only kind a collection is made in, so that nothing of the
+// user's is ever mixed with it or touched.
+bool newOrEmpty(const QString& dir)
+{
+    const QFileInfo info(dir);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return info.isDir() && QDir(dir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString otherFilesRefusal(const QString& dir)
+{
+    return QStringLiteral("There is no collection in \"%1\" (it holds no %2). A new collection is made only in a "
+                          "new or empty folder, and this one holds other files; they are left as they are.")
+        .arg(native(dir), QLatin1String(store::kEntriesFileName));
+}
+
+// Asks which kind of collection to make in a new or empty folder and makes
+// it; false, after a message ending in failed, when it could not be made.
+bool offerCollection(QWidget* parent, const QString& dir, const QString& failed)
+{
+    const QString where =
+        QFileInfo::exists(dir)
+            ? QStringLiteral("There is no collection in \"%1\" yet. Coin Tolvane makes one there now").arg(native(dir))
+            : QStringLiteral("The folder \"%1\" does not exist yet. Coin Tolvane makes it now and a collection in it")
+                  .arg(native(dir));
+    // As at the first start, closing the box takes the empty collection.
+    const bool sample =
+        ui::choose(parent,
+                   where + QStringLiteral(", with the standard pick lists.\n\n\"%1\" starts it with a few sample "
+                                          "coins; \"%2\" starts it empty.")
+                               .arg(kSampleCoins, kEmptyCollection),
+                   kSampleCoins, kEmptyCollection) == ui::Answer::First;
+    QString error;
+    if (store::makeCollection(dir, sample, &error))
+        return true;
+    ui::message(parent, error + failed, ui::Icon::Stop);
+    return false;
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath()) ||
+           (!ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath());
+}
+
+const QString kStaysOpen = QStringLiteral("\n\nThe collection open now stays open.");
+
+// What the menu commands do with a folder: the one to start on, or empty.
+QString settleFolder(QWidget* parent, const QString& chosen, bool makeNew)
+{
+    const QString dir = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    if (sameFolder(dir, store::appDir())) {
+        ui::notice(parent, QStringLiteral("The collection in \"%1\" is open already.").arg(native(dir)));
+        return {};
+    }
+    const QString blocked = store::blockedFolder(dir + u'/' + QLatin1String(store::kEntriesFileName));
+    if (!blocked.isEmpty()) {
+        ui::message(parent,
+                    QStringLiteral("The folder \"%1\" cannot be opened (permission denied).").arg(native(blocked)) +
+                        kStaysOpen,
+                    ui::Icon::Stop);
+        return {};
+    }
+    if (holdsCollection(dir)) {
+        if (makeNew && !ui::confirm(parent, QStringLiteral("There is a collection in \"%1\" already; a new one is made "
+                                                           "only in a new or empty folder.\n\nOpen the collection "
+                                                           "that is there?")
+                                                .arg(native(dir))))
+            return {};
+        return dir;
+    }
+    if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir()) {
+        ui::message(parent, QStringLiteral("\"%1\" is a file, not a folder.").arg(native(dir)) + kStaysOpen,
+                    ui::Icon::Stop);
+        return {};
+    }
+    if (!newOrEmpty(dir)) {
+        ui::message(parent, otherFilesRefusal(dir) + kStaysOpen, ui::Icon::Stop);
+        return {};
+    }
+    return offerCollection(parent, dir, kStaysOpen) ? dir : QString();
+}
 
 } // namespace
 
@@ -46,14 +146,22 @@ bool chooseCollectionFolder(const QString& given, QWidget* parent)
     if (!given.isEmpty()) {
         if (closed(given))
             return false;
-        if (!QFileInfo(given).isDir()) {
+        const QString dir = QFileInfo(given).absoluteFilePath();
+        const QString ends = QStringLiteral(" Coin Tolvane will end.");
+        if (newOrEmpty(dir)) {
+            if (!offerCollection(parent, dir, ends))
+                return false;
+        } else if (!QFileInfo(given).isDir()) {
             ui::message(parent,
                         QStringLiteral("The folder \"%1\" does not exist. Coin Tolvane will end.")
                             .arg(QDir::toNativeSeparators(given)),
                         ui::Icon::Stop);
             return false;
+        } else if (!holdsCollection(dir)) {
+            ui::message(parent, otherFilesRefusal(dir) + ends, ui::Icon::Stop);
+            return false;
         }
-        store::setAppDir(QFileInfo(given).absoluteFilePath());
+        store::setAppDir(dir);
         return true;
     }
     const QString dir = store::appDir();
@@ -140,6 +248,47 @@ void backUpTo(QWidget* parent)
         return;
     }
     ui::notice(parent, QStringLiteral("The collection was backed up to \"%1\".").arg(QDir::toNativeSeparators(made)));
+}
+
+QString pickCollection(QWidget* parent, bool makeNew)
+{
+    const QString chosen = ui::chooseFile(
+        parent, {.kind = ui::FileRequest::Kind::Folder,
+                 .caption = makeNew ? QStringLiteral("New Collection") : QStringLiteral("Open Collection"),
+                 .dir = makeNew ? QDir::homePath() : QFileInfo(store::appDir()).path(),
+                 .objectName = makeNew ? QStringLiteral("newcollectionfolder") : QStringLiteral("opencollectionfolder"),
+                 .acceptLabel = makeNew ? QStringLiteral("Make Collection") : QStringLiteral("Open")});
+    return chosen.isEmpty() ? QString() : settleFolder(parent, chosen, makeNew);
+}
+
+QString collectionToOpen(QWidget* parent, const QString& folder) { return settleFolder(parent, folder, false); }
+
+void setStarter(Starter starter) { g_starter = std::move(starter); }
+
+bool startOn(const QString& folder)
+{
+    if (g_starter)
+        return g_starter(folder);
+    // An absolute path: the command line takes nothing that starts with "-"
+    // for a folder.
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                   {QDir::cleanPath(QFileInfo(folder).absoluteFilePath())});
+}
+
+QStringList recentCollections()
+{
+    QStringList list = QSettings().value(kRecentKey).toStringList();
+    list.removeAll(QString());
+    return list.mid(0, kRecentCollections);
+}
+
+void rememberCollection(const QString& folder)
+{
+    const QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList list = recentCollections();
+    list.removeIf([&](const QString& f) { return sameFolder(f, dir); });
+    list.prepend(dir);
+    QSettings().setValue(kRecentKey, list.mid(0, kRecentCollections));
 }
 
 } // namespace mainwindow

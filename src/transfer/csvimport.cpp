@@ -669,26 +669,44 @@ Outcome importFile(const QString& entriesFile, const QString& csvFile, const Pro
     return importFile(entriesFile, Source(csvFile), progress, confirm);
 }
 
-QString describe(const Outcome& o, int maxLines)
+namespace {
+QString rowCount(qint64 n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
+} // namespace
+
+QString describe(const Outcome& o, int maxLines, When when)
 {
     if (!o.refusal.isEmpty())
         return o.refusal + QStringLiteral("\nNothing was added.");
     if (o.cancelled)
         return QStringLiteral("The import was stopped. Nothing was added.");
-    QString text = QStringLiteral("%1 of %2 rows were added to the collection.").arg(o.added).arg(o.rows);
+    const bool before = when == When::Before;
+    const bool one = o.added == 1;
+    QString text =
+        QStringLiteral("%1 of %2 %3 to the collection.")
+            .arg(o.added)
+            .arg(rowCount(o.rows),
+                 before ? (one ? QStringLiteral("is ready to be added") : QStringLiteral("are ready to be added"))
+                        : (one ? QStringLiteral("was added") : QStringLiteral("were added")));
+    if (before)
+        text += QStringLiteral(" Nothing has been added yet.");
     if (!o.ignored.isEmpty())
-        text +=
-            QStringLiteral("\nColumns that name no field were left out: %1.").arg(o.ignored.join(QStringLiteral(", ")));
+        text += QStringLiteral("\nColumns that name no field %1: %2.")
+                    .arg(before ? QStringLiteral("will be left out") : QStringLiteral("were left out"),
+                         o.ignored.join(QStringLiteral(", ")));
     if (o.newIds)
-        text += QStringLiteral("\n%1 rows got a new ID, since theirs was taken.").arg(o.newIds);
+        text +=
+            before
+                ? QStringLiteral("\n%1 will get a new ID, since the one in the file is taken.").arg(rowCount(o.newIds))
+                : QStringLiteral("\n%1 got a new ID, since the one in the file was taken.").arg(rowCount(o.newIds));
     if (o.formulas)
-        text += QStringLiteral("\n%1 cells begin like a spreadsheet formula (=, +, -, @); they were taken as plain "
-                               "text.")
-                    .arg(o.formulas);
+        text += QStringLiteral("\n%1 cells begin like a spreadsheet formula (=, +, -, @); they %2 as plain text.")
+                    .arg(o.formulas)
+                    .arg(before ? QStringLiteral("will be taken") : QStringLiteral("were taken"));
     if (o.rejectedRows) {
-        text += QStringLiteral("\n%1 rows were not added (rows as a spreadsheet numbers them, the first line being "
-                               "row 1):")
-                    .arg(o.rejectedRows);
+        text += QStringLiteral("\n%1 %2 (rows as a spreadsheet numbers them, the first line being row 1):")
+                    .arg(rowCount(o.rejectedRows), before ? QStringLiteral("cannot be added")
+                                                          : (o.rejectedRows == 1 ? QStringLiteral("was not added")
+                                                                                 : QStringLiteral("were not added")));
         int n = 0;
         for (const Rejected& r : o.rejected) {
             if (n++ == maxLines) {

@@ -118,8 +118,12 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
 Outcome importFile(const QString& entriesFile, const QString& csvFile, const Progress& progress = {},
                    const std::function<bool(const Outcome&)>& confirm = {});
 
-// The report of an outcome, for a message box or the terminal: what was
-// added, then one line per rejected row (the first maxLines).
-QString describe(const Outcome& outcome, int maxLines = 50);
+// When a report is read: Before, in the question asked ahead of the commit
+// (what will be added, what cannot be), or After, once the rows are in.
+enum class When { Before, After };
+
+// The report of an outcome, for a message box or the terminal: what is or
+// was added, then one line per rejected row (the first maxLines).
+QString describe(const Outcome& outcome, int maxLines = 50, When when = When::After);
 
 } // namespace transfer::csv

@@ -153,7 +153,10 @@ bool importCsv(QWidget* parent)
                 return false;
             }
             asked = true;
-            return ui::message(parent, csv::describe(o, 30) + QStringLiteral("\n\nAdd the accepted rows?"),
+            return ui::message(parent,
+                               csv::describe(o, 30, csv::When::Before) +
+                                   (o.added == 1 ? QStringLiteral("\n\nAdd the accepted row?")
+                                                 : QStringLiteral("\n\nAdd the %1 accepted rows?").arg(o.added)),
                                ui::Icon::Question, ui::Buttons::OkCancel) == ui::Answer::Ok;
         });
     } catch (const store::StoreError& e) {
@@ -166,7 +169,9 @@ bool importCsv(QWidget* parent)
     else if (!noneAccepted.isEmpty())
         ui::notice(parent, noneAccepted);
     else if (outcome.added > 0)
-        ui::notice(parent, QStringLiteral("%1 rows were added to the collection.").arg(outcome.added));
+        ui::notice(parent, outcome.added == 1
+                               ? QStringLiteral("1 row was added to the collection.")
+                               : QStringLiteral("%1 rows were added to the collection.").arg(outcome.added));
     else if (!asked)
         ui::notice(parent, csv::describe(outcome)); // stopped by Cancel in the progress window
     return outcome.added > 0;

@@ -15,8 +15,10 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLockFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 #include <atomic>
@@ -106,10 +108,17 @@ bool damageLongValue(const QString& entries)
 class TestPlaces : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+    }
     void init() { testsupport::begin(); }
     void cleanup()
     {
+        QSettings().clear();
+        mainwindow::setStarter({});
         QDir(store::userDataDir()).removeRecursively();
         store::setAppDir(QString());
         store::setSharedDir(QString());
@@ -264,15 +273,274 @@ private slots:
         QVERIFY2(shown[1].contains(u"cannot be made"_s), qPrintable(shown[1]));
         QFile::remove(store::userDataDir());
 
-        QVERIFY(!mainwindow::chooseCollectionFolder(u"/no/such/folder"_s));
+        // A file given for the folder, and a new folder that cannot be made
+        // inside it.
+        QTemporaryDir elsewhere;
+        const QString file = elsewhere.filePath(u"file"_s);
+        touch(file);
+        QVERIFY(!mainwindow::chooseCollectionFolder(file));
         shown = testsupport::messages();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].contains(u"/no/such/folder"_s), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains(u"The folder \""_s + file + u"\" does not exist. Coin Tolvane will end."_s),
+                 qPrintable(shown[0]));
+        ui::MessageRecorder::queue(ui::Answer::Second);
+        QVERIFY(!mainwindow::chooseCollectionFolder(file + u"/Coins"_s));
+        shown = testsupport::messages();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[1].contains(u"cannot be made"_s) && shown[1].endsWith(u" Coin Tolvane will end.|stop|OK"_s),
+                 qPrintable(shown[1]));
 
         AppDir given;
         store::setAppDir(QString());
         QVERIFY(mainwindow::chooseCollectionFolder(given.path()));
         QCOMPARE(store::appDir(), given.path());
+    }
+
+    // "tolvane FOLDER" on a folder that is new or empty asks, as the first
+    // start does, and makes the collection there; the lock and the backups
+    // are then the new folder's.
+    void givenFolderGetsACollection_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<ui::Answer>("answer");
+        QTest::addColumn<bool>("sample");
+        QTest::newRow("new folder, Sample Coins") << false << ui::Answer::First << true;
+        QTest::newRow("new folder, Empty Collection") << false << ui::Answer::Second << false;
+        QTest::newRow("empty folder, Sample Coins") << true << ui::Answer::First << true;
+        QTest::newRow("empty folder, Empty Collection") << true << ui::Answer::Second << false;
+    }
+    void givenFolderGetsACollection()
+    {
+        QFETCH(bool, exists);
+        QFETCH(ui::Answer, answer);
+        QFETCH(bool, sample);
+        QTemporaryDir root;
+        const QString dir = root.filePath(u"Coins"_s);
+        if (exists)
+            QVERIFY(QDir().mkpath(dir));
+        store::setSharedDir(kShared);
+        ui::MessageRecorder::queue(answer);
+        QVERIFY(mainwindow::chooseCollectionFolder(dir));
+        const QString where =
+            exists ? u"There is no collection in \""_s + dir + u"\" yet. Coin Tolvane makes one there now"_s
+                   : u"The folder \""_s + dir +
+                         u"\" does not exist yet. Coin Tolvane makes it now and a "
+                         "collection in it"_s;
+        QCOMPARE(testsupport::messages(),
+                 QStringList{ui::kTitle + u'|' + where +
+                             u", with the standard pick lists.\n\n\"Sample Coins\" starts it with a few sample coins; "
+                             "\"Empty Collection\" starts it empty.|question|Sample Coins+Empty Collection"_s});
+        QCOMPARE(store::appDir(), dir);
+        QCOMPARE(rows(dir + u"/Entries.MDB"_s) > 0, sample);
+        QVERIFY(rows(dir + u"/Data.mdb"_s, u"data_tbl"_s) > 0);
+
+        mainwindow::MainWindow w;
+        QVERIFY(w.load(false));
+        mainwindow::backUpAtStart(&w);
+        QVERIFY(testsupport::messages().isEmpty());
+        QLockFile other(dir + u"/Tolvane.lock"_s);
+        QVERIFY(!other.tryLock(0));
+        QCOMPARE(store::backupFolders(dir + u"/Backups"_s).size(), 1);
+        w.close();
+        QVERIFY(other.tryLock(0));
+    }
+
+    // A folder that holds other files but no collection is refused, and
+    // nothing in it is touched.
+    void givenFolderWithOtherFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a document") << u"letter.txt"_s;
+        QTest::newRow("only a hidden file") << u".hidden"_s;
+        QTest::newRow("only the pick lists") << u"Data.mdb"_s;
+    }
+    void givenFolderWithOtherFiles()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        touch(dir.filePath(file));
+        store::setSharedDir(kShared);
+        QVERIFY(!mainwindow::chooseCollectionFolder(dir.path()));
+        QCOMPARE(
+            testsupport::messages(),
+            QStringList{ui::kTitle + u"|There is no collection in \""_s + dir.path() +
+                        u"\" (it holds no Entries.MDB). A new collection is made only in a new or empty folder, "
+                        "and this one holds other files; they are left as they are. Coin Tolvane will end.|stop|OK"_s});
+        QCOMPARE(everything(dir.path()), QStringList{file});
+        QCOMPARE(QFileInfo(dir.filePath(file)).size(), 0);
+    }
+
+    // Open and New Collection end this collection as the exit command does
+    // (the entry saved, the lock released) and then start the program on the
+    // folder chosen, made first when it is new or empty.
+    void switchCollection_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("folder"); // "collection", "empty" or "new"
+        QTest::addColumn<QList<ui::Answer>>("answers");
+        QTest::addColumn<int>("sample"); // -1: made before, 1: sample coins made, 0: empty made
+        QTest::newRow("open a collection") << u"mnuopencollection"_s << u"collection"_s << QList<ui::Answer>{} << -1;
+        QTest::newRow("open an empty folder, Sample Coins")
+            << u"mnuopencollection"_s << u"empty"_s << QList<ui::Answer>{ui::Answer::First} << 1;
+        QTest::newRow("new in a new folder, Empty Collection")
+            << u"mnunewcollection"_s << u"new"_s << QList<ui::Answer>{ui::Answer::Second} << 0;
+        QTest::newRow("new in an empty folder, Sample Coins")
+            << u"mnunewcollection"_s << u"empty"_s << QList<ui::Answer>{ui::Answer::First} << 1;
+        QTest::newRow("new on a collection, opened instead")
+            << u"mnunewcollection"_s << u"collection"_s << QList<ui::Answer>{ui::Answer::Ok} << -1;
+    }
+    void switchCollection()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, folder);
+        QFETCH(QList<ui::Answer>, answers);
+        QFETCH(int, sample);
+        MainWindowTest t;
+        QVERIFY(t.open());
+        QTemporaryDir root;
+        const QString target = root.filePath(u"Other"_s);
+        if (folder != u"new")
+            QVERIFY(QDir().mkpath(target));
+        store::setSharedDir(kShared);
+        if (folder == u"collection")
+            QVERIFY(store::makeCollection(target, true, nullptr));
+        QStringList started;
+        bool lockFree = false;
+        mainwindow::setStarter([&](const QString& f) {
+            started << f;
+            QLockFile lock(t.dir.file(u"Tolvane.lock"_s));
+            lockFree = lock.tryLock(0);
+            return true;
+        });
+        const QString id = t.text("ID");
+        t.field("Country")->setText(u"Atlantis"_s);
+        ui::FileDialogRecorder::queue(target);
+        for (ui::Answer a : answers)
+            ui::MessageRecorder::queue(a);
+        QVERIFY(t.trigger(command.toLatin1().constData()));
+        const QList<ui::FileRequest> asked = ui::FileDialogRecorder::take();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].kind, ui::FileRequest::Kind::Folder);
+        QCOMPARE(testsupport::messages().size(), answers.size());
+        QCOMPARE(started, QStringList{target});
+        QVERIFY(lockFree);
+        QVERIFY(!t.w.isVisible());
+        QCOMPARE(t.file(u"select Country from ferlo where ID = "_s + id).toString(), u"Atlantis"_s);
+        if (sample >= 0)
+            QCOMPARE(rows(target + u"/Entries.MDB"_s) > 0, sample == 1);
+        QCOMPARE(store::appDir(), t.dir.path()); // this copy never opens the other one
+    }
+
+    // What the menu commands refuse leaves this collection open and the
+    // chosen folder as it was.
+    void switchRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("folder"); // "": cancelled, "this", "other files", "collection"
+        QTest::addColumn<QList<ui::Answer>>("answers");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("cancelled") << u"mnuopencollection"_s << QString() << QList<ui::Answer>{} << QString();
+        QTest::newRow("the open one") << u"mnuopencollection"_s << u"this"_s << QList<ui::Answer>{}
+                                      << u"is open already.|information|OK"_s;
+        QTest::newRow("open, other files")
+            << u"mnuopencollection"_s << u"other files"_s << QList<ui::Answer>{}
+            << u"they are left as they are.\n\nThe collection open now stays open.|stop|OK"_s;
+        QTest::newRow("new, other files")
+            << u"mnunewcollection"_s << u"other files"_s << QList<ui::Answer>{}
+            << u"they are left as they are.\n\nThe collection open now stays open.|stop|OK"_s;
+        QTest::newRow("new on a collection, declined")
+            << u"mnunewcollection"_s << u"collection"_s << QList<ui::Answer>{ui::Answer::Cancel}
+            << u"Open the collection that is there?|question|OK+Cancel"_s;
+    }
+    void switchRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, folder);
+        QFETCH(QList<ui::Answer>, answers);
+        QFETCH(QString, said);
+        MainWindowTest t;
+        QVERIFY(t.open());
+        QTemporaryDir root;
+        QString target = root.filePath(u"Other"_s);
+        QVERIFY(QDir().mkpath(target));
+        if (folder == u"this")
+            target = t.dir.path();
+        if (folder == u"other files")
+            touch(target + u"/letter.txt"_s);
+        store::setSharedDir(kShared);
+        if (folder == u"collection")
+            QVERIFY(store::makeCollection(target, false, nullptr));
+        const QStringList before = everything(target);
+        QStringList started;
+        mainwindow::setStarter([&](const QString& f) {
+            started << f;
+            return true;
+        });
+        ui::FileDialogRecorder::queue(folder.isEmpty() ? QString() : target);
+        for (ui::Answer a : answers)
+            ui::MessageRecorder::queue(a);
+        QVERIFY(t.trigger(command.toLatin1().constData()));
+        QCOMPARE(ui::FileDialogRecorder::take().size(), 1);
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty())
+            QVERIFY2(shown[0].endsWith(said), qPrintable(shown[0]));
+        QVERIFY(started.isEmpty());
+        QVERIFY(t.w.isVisible());
+        QCOMPARE(everything(target), before);
+        QLockFile other(t.dir.file(u"Tolvane.lock"_s));
+        QVERIFY(!other.tryLock(0));
+        t.w.close();
+    }
+
+    // The last five collections opened, newest first, are offered again in a
+    // submenu beside Open and New Collection, the open one left out.
+    void recentCollections()
+    {
+        QTemporaryDir root;
+        store::setSharedDir(kShared);
+        QStringList folders;
+        for (const QString& name : {u"A"_s, u"B"_s, u"C&D"_s, u"E"_s, u"F"_s, u"G"_s}) {
+            folders << root.filePath(name);
+            QVERIFY(store::makeCollection(folders.last(), false, nullptr));
+            mainwindow::rememberCollection(folders.last());
+        }
+        mainwindow::rememberCollection(folders[2]); // again: to the front, once
+        QCOMPARE(mainwindow::recentCollections(),
+                 (QStringList{folders[2], folders[5], folders[4], folders[3], folders[1]}));
+
+        MainWindowTest t;
+        QVERIFY(t.open());
+        mainwindow::rememberCollection(t.dir.path());
+        auto* file = t.w.findChild<QMenu*>(u"mnufile"_s);
+        emit file->aboutToShow();
+        QStringList names;
+        for (QAction* a : file->actions())
+            names << a->objectName();
+        QCOMPARE(names.mid(names.indexOf(u"mnuexportcsv"_s)),
+                 (QStringList{u"mnuexportcsv"_s, u"lineopencollection"_s, u"mnuopencollection"_s, u"mnunewcollection"_s,
+                              u"mnurecentcollections"_s, u"lineprints"_s, u"mnuexit"_s}));
+        QCOMPARE(t.w.findChild<QAction*>(u"mnuopencollection"_s)->text(), u"Open &Collection..."_s);
+        QCOMPARE(t.w.findChild<QAction*>(u"mnunewcollection"_s)->text(), u"&New Collection..."_s);
+        auto* recent = t.w.findChild<QMenu*>(u"mnurecentcollections"_s);
+        QVERIFY(recent && recent->menuAction()->isEnabled());
+        QCOMPARE(recent->title(), u"&Recent Collections"_s);
+        QStringList shown;
+        for (QAction* a : recent->actions())
+            shown << a->text();
+        QCOMPARE(shown, (QStringList{u"&1 "_s + QString(folders[2]).replace(u"&"_s, u"&&"_s), u"&2 "_s + folders[5],
+                                     u"&3 "_s + folders[4], u"&4 "_s + folders[3]}));
+
+        QStringList started;
+        mainwindow::setStarter([&](const QString& f) {
+            started << f;
+            return true;
+        });
+        t.field("Country")->setText(u"Atlantis"_s);
+        recent->actions().at(1)->trigger();
+        QCOMPARE(started, QStringList{folders[5]});
+        QVERIFY(!t.w.isVisible());
+        QVERIFY(testsupport::messages().isEmpty());
     }
 
     // The collection's own files are only ever the collection folder's; the
@@ -631,6 +899,9 @@ private slots:
         QVERIFY2(shown[0].contains(QDir::toNativeSeparators(made[0])), qPrintable(shown[0]));
         t.w.close();
     }
+
+private:
+    QTemporaryDir m_settings;
 };
 
 QTEST_MAIN(TestPlaces)

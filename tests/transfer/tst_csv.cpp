@@ -459,6 +459,51 @@ private slots:
         QVERIFY(transfer::csv::describe(o).contains(u"Legend"_s));
     }
 
+    // The question before the commit says what will be added and what cannot
+    // be; the report after it says what was. Neither speaks of the other time.
+    void reportTenses_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("otherTime");
+        QTest::newRow("asked before adding")
+            << true
+            << QStringList{u"2 of 3 rows are ready to be added to the collection. Nothing has been added yet."_s,
+                           u"Columns that name no field will be left out: Colour."_s,
+                           u"1 row will get a new ID, since the one in the file is taken."_s,
+                           u"1 cells begin like a spreadsheet formula (=, +, -, @); they will be taken as plain text."_s,
+                           u"1 row cannot be added (rows as a spreadsheet numbers them, the first line being row 1):"_s,
+                           u"row 4, ID: \"x\" is not a whole number above 0"_s}
+            << u"\\b(was|were|got)\\b"_s;
+        QTest::newRow("told after adding")
+            << false
+            << QStringList{u"2 of 3 rows were added to the collection."_s,
+                           u"Columns that name no field were left out: Colour."_s,
+                           u"1 row got a new ID, since the one in the file was taken."_s,
+                           u"1 cells begin like a spreadsheet formula (=, +, -, @); they were taken as plain text."_s,
+                           u"1 row was not added (rows as a spreadsheet numbers them, the first line being row 1):"_s,
+                           u"row 4, ID: \"x\" is not a whole number above 0"_s}
+            << u"\\b(will|ready|yet|cannot)\\b"_s;
+    }
+    void reportTenses()
+    {
+        QFETCH(bool, before);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, otherTime);
+        AppDir dir;
+        const QString csv = dir.file(u"in.csv"_s);
+        write(csv, "Number,ID,Colour,Notes\nA,1,red,=SUM(1)\nB,,blue,plain\nC,x,green,\n");
+        QString asked;
+        const auto o = transfer::csv::importFile(dir.entries(), csv, {}, [&asked](const transfer::csv::Outcome& o) {
+            asked = transfer::csv::describe(o, 50, transfer::csv::When::Before);
+            return true;
+        });
+        QCOMPARE(o.added, 2);
+        const QString report = before ? asked : transfer::csv::describe(o);
+        QCOMPARE(report.split(u'\n'), lines);
+        QVERIFY2(!report.contains(QRegularExpression(otherTime)), qPrintable(report));
+    }
+
     // An export never takes the place of the collection, another database or
     // anything that is not a plain file; an older export is replaced.
     void exportRefusesWhatItMustNotReplace_data()
@@ -861,9 +906,11 @@ private slots:
         QCOMPARE(asked[0].kind, ui::FileRequest::Kind::Open);
         shown = testsupport::messages();
         QCOMPARE(shown.size(), 2);
-        QVERIFY2(shown[0].contains(u"Add the accepted rows?"_s) && shown[0].contains(u"got a new ID"_s),
+        const QString ready = u"%1 of %1 rows are ready to be added to the collection. Nothing has been added yet."_s;
+        QVERIFY2(shown[0].contains(u'|' + ready.arg(rows) + u'\n') && shown[0].contains(u"will get a new ID"_s) &&
+                     shown[0].endsWith(u"\n\nAdd the %1 accepted rows?|question|OK+Cancel"_s.arg(rows)),
                  qPrintable(shown[0]));
-        QVERIFY2(shown[1].contains(u"rows were added"_s), qPrintable(shown[1]));
+        QCOMPARE(shown[1], testsupport::info(u"%1 rows were added to the collection."_s.arg(rows)));
         QCOMPARE(count(t.dir), 2 * rows);
         t.w.close();
     }
@@ -892,10 +939,12 @@ private slots:
         QCOMPARE(labels, (QStringList{u"row 2"_s, u"row 3"_s}));
         const QStringList shown = testsupport::messages();
         QCOMPARE(shown.size(), 2);
-        QVERIFY2(shown[0].contains(u"row 3, Purchase: \"NaN\" is not a number"_s) &&
-                     shown[0].contains(u"Add the accepted rows?"_s),
+        QVERIFY2(shown[0].contains(u"1 of 2 rows is ready to be added to the collection."_s) &&
+                     shown[0].contains(u"1 row cannot be added"_s) &&
+                     shown[0].contains(u"row 3, Purchase: \"NaN\" is not a number"_s) &&
+                     shown[0].endsWith(u"\n\nAdd the accepted row?|question|OK+Cancel"_s),
                  qPrintable(shown[0]));
-        QVERIFY2(shown[1].contains(u"1 rows were added"_s), qPrintable(shown[1]));
+        QCOMPARE(shown[1], testsupport::info(u"1 row was added to the collection."_s));
         QCOMPARE(count(t.dir), rows + 1);
         t.w.close();
     }
