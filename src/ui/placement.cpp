@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace ui {
@@ -91,10 +92,10 @@ void placeBeside(QWidget* window, QSize wished, const QWidget* main, bool rememb
     if (main)
         if (const QScreen* own = main->screen(); own && in.screens.removeOne(own->availableGeometry()))
             in.screens.prepend(own->availableGeometry());
-    const QMargins frame(window->geometry().left() - window->frameGeometry().left(),
-                         window->geometry().top() - window->frameGeometry().top(),
-                         window->frameGeometry().right() - window->geometry().right(),
-                         window->frameGeometry().bottom() - window->geometry().bottom());
+    // The frame the system puts round the window counts in its place: the
+    // platform window made now tells how wide it is where the platform knows.
+    window->winId();
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     if (main && main->isVisible())
         in.main = main->frameGeometry();
     in.wished = wished.grownBy(frame);
