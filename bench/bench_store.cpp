@@ -442,9 +442,7 @@ constexpr int kScreenRows = 40;
 std::unique_ptr<browser::Listing> browserListing(const QString& file)
 {
     auto l = std::make_unique<browser::Listing>(store::Database::open(file));
-    QStringList searched = browser::defaultColumns();
-    searched.removeAll(QStringLiteral("OLE_Picture"));
-    l->setSearchedFields(searched);
+    l->setSearchedFields(browser::searchedFields());
     return l;
 }
 
@@ -557,18 +555,17 @@ void filterAfter(benchmark::State& s, const QString& before)
     }
 }
 
-// The filter's first answer: two words, each in one of the nine fields
-// shown, after a filter they do not narrow.
+// The filter's first answer: two words, each looked for in every field of
+// the entry but the picture, after a filter they do not narrow.
 void BrowseFilter_engine(benchmark::State& s) { filterAfter(s, QStringLiteral("gold")); }
 
 void BrowseFilter_sqlite(benchmark::State& s)
 {
     const auto any = [](const char* w) {
         std::string out = "(";
-        const char* fields[] = {"Number",    "Country",  "Denomination", "Date", "Metal",
-                                "Condition", "Purchase", "Present_day",  "Topic"};
-        for (size_t i = 0; i < std::size(fields); ++i)
-            out += std::string(i ? " OR " : "") + fields[i] + " LIKE '%" + w + "%'";
+        const QStringList fields = browser::searchedFields();
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            out += std::string(i ? " OR " : "") + '"' + fields[i].toStdString() + "\" LIKE '%" + w + "%'";
         return out + ")";
     };
     const std::string sql =

@@ -18,7 +18,7 @@ BrowserModel::BrowserModel(std::shared_ptr<store::Database> db, QObject* parent)
             emit dataChanged(index(row, col), index(row, col), {Qt::DecorationRole});
     });
     m_fields = defaultColumns();
-    m_listing.setSearchedFields(m_fields);
+    m_listing.setSearchedFields(searchedFields());
 }
 
 BrowserModel::~BrowserModel() { stopBuild(); }
@@ -129,16 +129,12 @@ void BrowserModel::setFields(const QStringList& fields)
             known << f;
     if (known.isEmpty())
         known = defaultColumns();
+    // Only what is shown changes: the filter looks in every field whatever
+    // the columns, so the rows it lets through stay.
+    beginResetModel();
     m_fields = known;
-    m_listing.setSearchedFields(m_fields);
-    // What the filter looks in changed: the rows it lets through may too.
-    if (!m_listing.filterText().trimmed().isEmpty())
-        rebuild();
-    else {
-        beginResetModel();
-        dropPages();
-        endResetModel();
-    }
+    dropPages();
+    endResetModel();
 }
 
 void BrowserModel::setFilter(const QString& text)

@@ -9,6 +9,7 @@
 #include "ui/filedialog.h"
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
+#include "ui/placement.h"
 #include "ui/reported.h"
 
 #include <QCloseEvent>
@@ -49,8 +50,8 @@ BrowserWindow::BrowserWindow(ui::EntryHost& host, QWidget* parent) : QWidget(par
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("BrowserFilter"));
     m_filter->setClearButtonEnabled(true);
-    m_filter->setToolTip(
-        QStringLiteral("Every word must be found in one of the columns shown; case and accents do not count"));
+    m_filter->setToolTip(QStringLiteral(
+        "Every word must be found in one of the entry's fields, shown or not; case and accents do not count"));
     label->setBuddy(m_filter);
     m_export = new QPushButton(QStringLiteral("Export shown entries..."), this);
     m_export->setObjectName(QStringLiteral("BrowserExport"));
@@ -146,8 +147,9 @@ BrowserWindow::BrowserWindow(ui::EntryHost& host, QWidget* parent) : QWidget(par
                 ui::runReported(this, [&] { m_model->afterWrite(key, w); });
             });
 
-    resize(900, 520);
-    restoreSettings();
+    const QSize wished(900, 520);
+    resize(wished);
+    const bool remembered = restoreSettings();
     {
         ui::Hourglass busy;
         m_model->setFilter(QString()); // builds the list
@@ -156,6 +158,7 @@ BrowserWindow::BrowserWindow(ui::EntryHost& host, QWidget* parent) : QWidget(par
     showSortIndicator();
     updateCountLine();
     connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { saveSettings(); });
+    ui::placeBeside(this, wished, m_host.hostWindow(), remembered);
 }
 
 BrowserWindow::~BrowserWindow() = default;
@@ -323,16 +326,17 @@ void BrowserWindow::saveSettings() const
     s.setValue(QStringLiteral("descending"), m_model->listing().descending());
 }
 
-void BrowserWindow::restoreSettings()
+bool BrowserWindow::restoreSettings()
 {
     QSettings s;
     s.beginGroup(kGroup);
-    if (s.contains(QStringLiteral("geometry")))
-        restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
+    const bool placed =
+        s.contains(QStringLiteral("geometry")) && restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
     if (s.contains(QStringLiteral("columns")))
         m_model->setFields(s.value(QStringLiteral("columns")).toStringList());
     m_model->listing().setSort(s.value(QStringLiteral("sort"), QStringLiteral("Number")).toString(),
                                s.value(QStringLiteral("descending"), false).toBool());
+    return placed;
 }
 
 void BrowserWindow::restoreWidths()

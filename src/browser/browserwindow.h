@@ -61,7 +61,8 @@ protected:
 private:
     void updateCountLine();
     void saveSettings() const;
-    void restoreSettings();
+    // False when no place of the window was remembered.
+    bool restoreSettings();
     void restoreWidths();
     void chooseColumns(const QPoint& at);
     void showSortIndicator();

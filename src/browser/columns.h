@@ -87,4 +87,15 @@ inline QStringList allFields()
     return out;
 }
 
+// The fields the filter looks in: every field of the entry but the picture,
+// whichever columns are shown.
+inline QStringList searchedFields()
+{
+    QStringList out;
+    for (const store::FieldDef& f : store::kEntryFields)
+        if (f.type != store::FieldType::Object)
+            out << store::latin1(f.name);
+    return out;
+}
+
 } // namespace browser

@@ -13,6 +13,7 @@
 #include "ui/hourglass.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
+#include "ui/placement.h"
 #include "ui/reported.h"
 
 #include <QBuffer>
@@ -149,9 +150,13 @@ StatisticsWindow::StatisticsWindow(ui::EntryHost& host, BrowseGroup browse, QWid
     top->addWidget(chartLabel);
     top->addWidget(m_chartKind);
     top->addStretch(1);
-    top->addWidget(m_saveChart);
-    top->addWidget(m_export);
-    top->addWidget(m_print);
+    // The buttons in a row of their own below, so that the window fits a
+    // small screen at twice the scale.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_saveChart);
+    buttons->addWidget(m_export);
+    buttons->addWidget(m_print);
 
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("StatsTable"));
@@ -195,9 +200,11 @@ StatisticsWindow::StatisticsWindow(ui::EntryHost& host, BrowseGroup browse, QWid
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_splitter, 1);
+    layout->addLayout(buttons);
 
-    resize(1100, 560);
-    restoreSettings();
+    const QSize wished(1100, 560);
+    resize(wished);
+    const bool remembered = restoreSettings();
     {
         ui::Hourglass busy;
         countAll();
@@ -265,6 +272,7 @@ StatisticsWindow::StatisticsWindow(ui::EntryHost& host, BrowseGroup browse, QWid
     // Writes made on another connection (an import from CSV) tell no one:
     // the file says whether anything changed since it was counted.
     connect(&m_host.mainRecordSet(), &store::RecordSet::currentChanged, this, &StatisticsWindow::checkOutsideWrites);
+    ui::placeBeside(this, wished, m_host.hostWindow(), remembered);
 }
 
 StatisticsWindow::~StatisticsWindow()
@@ -585,13 +593,13 @@ void StatisticsWindow::saveSettings() const
     s.setValue(QStringLiteral("descending"), m_table->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder);
 }
 
-void StatisticsWindow::restoreSettings()
+bool StatisticsWindow::restoreSettings()
 {
     m_restoring = true;
     QSettings s;
     s.beginGroup(kGroup);
-    if (s.contains(QStringLiteral("geometry")))
-        restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
+    const bool placed =
+        s.contains(QStringLiteral("geometry")) && restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray());
     if (s.contains(QStringLiteral("splitter")))
         m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
     const auto choose = [&](QComboBox* box, const QString& key) {
@@ -609,6 +617,7 @@ void StatisticsWindow::restoreSettings()
                                                                                          : Qt::AscendingOrder);
     }
     m_restoring = false;
+    return placed;
 }
 
 void StatisticsWindow::closeEvent(QCloseEvent* e)

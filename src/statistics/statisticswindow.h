@@ -88,7 +88,8 @@ private:
     QChart* newChart();
     void checkOutsideWrites();
     void saveSettings() const;
-    void restoreSettings();
+    // False when no place of the window was remembered.
+    bool restoreSettings();
     QString title() const;
 
     ui::EntryHost& m_host;

@@ -233,6 +233,8 @@ private slots:
     void totalLineSaysWhenItCannotAdd();
     void sortsByHeading();
     void filtersWithAccentsAndWords();
+    void filterLooksInFieldsNotShown_data();
+    void filterLooksInFieldsNotShown();
     void doubleClickShowsTheEntryInTheMainWindow();
     void mainWindowEditsAppear();
     void remembersColumnsAndSort();
@@ -1024,6 +1026,80 @@ void TestBrowser::filtersWithAccentsAndWords()
     QVERIFY(t.b->countLine()->text().startsWith(QStringLiteral("0 of %1 entries").arg(all)));
     t.type(QString());
     QCOMPARE(t.b->model().rowCount(), all);
+    t.b->close();
+}
+
+void TestBrowser::filterLooksInFieldsNotShown_data()
+{
+    QTest::addColumn<QStringList>("typed"); // one after the other, the last one checked
+    QTest::addColumn<bool>("firstScreen");  // the list built from a first screen
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("a word only in Notes") << QStringList{u"zebrafinch"_s} << false << QStringList{u"A-2"_s};
+    QTest::newRow("a word only in Notes, first screen first")
+        << QStringList{u"zebrafinch"_s} << true << QStringList{u"A-2"_s};
+    QTest::newRow("narrowed down to a word in Notes")
+        << QStringList{u"zebra"_s, u"zebrafinch"_s} << false << QStringList{u"A-2"_s};
+    QTest::newRow("a word in History beside one in a column shown")
+        << QStringList{u"lighthouse zambia"_s} << false << QStringList{u"A-4"_s};
+    QTest::newRow("a number as Quantity shows it") << QStringList{u"4711"_s} << true << QStringList{u"A-3"_s};
+    QTest::newRow("words in two hidden fields of one entry")
+        << QStringList{u"zebrafinch harbour"_s} << false << QStringList{u"A-2"_s};
+    QTest::newRow("words in hidden fields of two entries")
+        << QStringList{u"zebrafinch lighthouse"_s} << false << QStringList{};
+}
+
+void TestBrowser::filterLooksInFieldsNotShown()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(bool, firstScreen);
+    QFETCH(QStringList, found);
+    Beside t;
+    addRows(t.dir.entries());
+    testsupport::query(t.dir.entries(),
+                       u"UPDATE ferlo SET Notes = 'Bought with the Zebrafinch hoard', Remarks = 'Harbour find' "
+                       u"WHERE Number = 'A-2'"_s);
+    testsupport::query(t.dir.entries(), u"UPDATE ferlo SET History = 'Lighthouse issue' WHERE Number = 'A-4'"_s);
+    testsupport::query(t.dir.entries(), u"UPDATE ferlo SET Quantity = 4711 WHERE Number = 'A-3'"_s);
+    QVERIFY(t.openBrowser());
+    QVERIFY(!t.b->shownFields().contains(u"Notes"_s));
+    if (firstScreen)
+        t.b->model().setFirstScreen(1, 0);
+    for (const QString& text : typed)
+        t.type(text);
+    t.b->model().completeNow();
+    QStringList numbers = t.column("Number");
+    numbers.sort();
+    QCOMPARE(numbers, found);
+    // The same rows as every field but the picture read and searched the slow way.
+    const std::set<qint64> expected = expectedMatches(t.dir.entries(), browser::searchedFields(), typed.last());
+    QCOMPARE(keysOf(t.b->model().listing()), expected);
+    // And as a plain query over those fields finds them (the words are ASCII,
+    // where LIKE ignores case as the filter does).
+    QStringList all, any;
+    for (const QString& f : browser::searchedFields())
+        any << u'"' + f + u"\" LIKE ?%1"_s;
+    QVariantList words;
+    for (const QString& w : typed.last().split(u' ')) {
+        words << QVariant(u'%' + w + u'%');
+        all << u'(' + any.join(u" OR "_s).arg(words.size()) + u')';
+    }
+    std::set<qint64> plain;
+    {
+        auto db = store::Database::open(t.dir.entries());
+        store::Statement st(db->handle(), u"SELECT rowid FROM ferlo WHERE "_s + all.join(u" AND "_s));
+        for (int i = 0; i < words.size(); ++i)
+            st.bind(i + 1, words[i].toString());
+        while (st.step())
+            plain.insert(st.columnInt64(0));
+    }
+    QCOMPARE(expected, plain);
+    // Showing or hiding a column changes only what is shown.
+    t.b->setShownFields({u"Number"_s, u"Notes"_s});
+    QCOMPARE(t.column("Number").size(), found.size());
+    t.b->setShownFields(browser::defaultColumns());
+    numbers = t.column("Number");
+    numbers.sort();
+    QCOMPARE(numbers, found);
     t.b->close();
 }
 

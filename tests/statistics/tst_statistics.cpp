@@ -547,7 +547,7 @@ void TestStatistics::opensFromTheToolsMenuAndRemembers()
         t.s->setMeasure(Measure::Purchase);
         t.s->setChartKind(statistics::ChartKind::Pie);
         t.s->table()->sortByColumn(statistics::StatisticsModel::PurchaseColumn, Qt::AscendingOrder);
-        t.s->resize(900, 444);
+        t.s->resize(700, 444);
         t.s->close();
         QTRY_VERIFY(t.w.findChildren<statistics::StatisticsWindow*>().isEmpty()); // gone when closed
     }
@@ -559,7 +559,7 @@ void TestStatistics::opensFromTheToolsMenuAndRemembers()
     QCOMPARE(t.s->tally().grouping(), Grouping::Metal);
     QCOMPARE(t.s->table()->horizontalHeader()->sortIndicatorSection(),
              int(statistics::StatisticsModel::PurchaseColumn));
-    QCOMPARE(t.s->size(), QSize(900, 444));
+    QCOMPARE(t.s->size(), QSize(700, 444));
     t.s->close();
 }
 
