@@ -135,8 +135,11 @@ void CalendarWindow::setUpKeyboard()
     m_yearButton = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
     m_yearBox = m_calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
     m_days = m_calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-    if (!m_yearButton || !m_yearBox)
-        m_yearButton = nullptr, m_yearBox = nullptr;
+    if (!m_yearButton || !m_yearBox) {
+        // Without both the year is only reached by the arrows.
+        m_yearButton = nullptr;
+        m_yearBox = nullptr;
+    }
     // Tab reaches the month (Space opens its list) and the year (Space or a
     // digit opens its box); a click still only works them as before.
     for (QToolButton* b : {m_monthButton, m_yearButton}) {
