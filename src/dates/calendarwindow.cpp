@@ -9,12 +9,18 @@
 #include "ui/twips.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTableView>
+#include <QToolButton>
 
 namespace dates {
 
@@ -50,7 +56,7 @@ CalendarWindow::CalendarWindow(ui::EntryHost& host, const dates::DatePair& targe
     m_calendar->setFirstDayOfWeek(Qt::Sunday);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_calendar->setDateRange(QDate(kFirstYear, 1, 1), QDate(kLastYear, 12, 31));
+    m_calendar->setDateRange(QDate(kFirstCalendarYear, 1, 1), QDate(kLastCalendarYear, 12, 31));
     m_calendar->setAutoFillBackground(true);
     auto* hint = new QLabel(QStringLiteral("Select by clicking on date"), m_calendar);
     hint->setObjectName(QStringLiteral("CalendarText"));
@@ -89,7 +95,16 @@ CalendarWindow::CalendarWindow(ui::EntryHost& host, const dates::DatePair& targe
     setTabOrder(cancel, ok);
     setTabOrder(ok, remove);
     setTabOrder(remove, m_calendar);
-    setTabOrder(m_calendar, today);
+    setUpKeyboard();
+    // After the calendar's month and year, Tab goes on to "Today".
+    QWidget* lastOfCalendar = m_calendar;
+    for (QWidget* w : std::initializer_list<QWidget*>{m_monthButton, m_yearButton, m_yearBox}) {
+        if (w) {
+            setTabOrder(lastOfCalendar, w);
+            lastOfCalendar = w;
+        }
+    }
+    setTabOrder(lastOfCalendar, today);
     cancel->setFocus();
 
     connect(today, &QPushButton::clicked, this, &CalendarWindow::showToday);
@@ -108,6 +123,56 @@ CalendarWindow::CalendarWindow(ui::EntryHost& host, const dates::DatePair& targe
     showToday();
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+}
+
+void CalendarWindow::setUpKeyboard()
+{
+    // The calendar's own typing reads a date in the locale's short form, whose
+    // two-digit year turns 1958 into 2058; a typed number goes to the year box
+    // of the title bar instead.
+    m_calendar->setDateEditEnabled(false);
+    m_monthButton = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    m_yearButton = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    m_yearBox = m_calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    m_days = m_calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!m_yearButton || !m_yearBox) {
+        // Without both the year is only reached by the arrows.
+        m_yearButton = nullptr;
+        m_yearBox = nullptr;
+    }
+    // Tab reaches the month (Space opens its list) and the year (Space or a
+    // digit opens its box); a click still only works them as before.
+    for (QToolButton* b : {m_monthButton, m_yearButton}) {
+        if (b)
+            b->setFocusPolicy(Qt::TabFocus);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{m_yearButton, m_yearBox, m_days}) {
+        if (w)
+            w->installEventFilter(this);
+    }
+    if (m_yearBox) {
+        if (auto* text = m_yearBox->findChild<QLineEdit*>())
+            text->installEventFilter(this);
+    }
+}
+
+void CalendarWindow::startYearTyping(QKeyEvent* firstKey)
+{
+    // The button opens the box with its year selected, so the first digit
+    // replaces it.
+    if (!m_yearBox->isVisible())
+        m_yearButton->click();
+    if (m_yearBox->isVisible())
+        QCoreApplication::sendEvent(m_yearBox, firstKey);
+}
+
+void CalendarWindow::finishYearTyping()
+{
+    // The calendar takes the box's year when the box reports it finished.
+    if (!m_yearBox || !m_yearBox->isVisible())
+        return;
+    m_yearBox->interpretText();
+    emit m_yearBox->editingFinished();
 }
 
 void CalendarWindow::showToday() { m_calendar->setSelectedDate(ui::today()); }
@@ -139,6 +204,7 @@ void CalendarWindow::addYears(int years)
 
 void CalendarWindow::setDateFromCalendar()
 {
+    finishYearTyping();
     const QDate d = m_calendar->selectedDate();
     const DateTexts texts = dateTexts(d.day(), d.month(), d.year());
     writeDate(texts.display, texts.sortable);
@@ -160,6 +226,26 @@ void CalendarWindow::writeDate(const QString& display, const QString& sortable)
 
 bool CalendarWindow::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::KeyPress && m_yearBox && (watched == m_days || watched == m_yearButton)) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool plain = !(key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+        if (plain && key->text().size() == 1 && key->text().at(0).isDigit()) {
+            startYearTyping(key);
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress && m_yearBox && (watched == m_yearBox || watched->parent() == m_yearBox)) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Escape)
+            m_yearBox->setValue(m_calendar->yearShown());
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) {
+            // Back to the days of the year chosen (or kept), without closing
+            // the window.
+            finishYearTyping();
+            m_calendar->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         if (watched == m_plusYear) {
             addYears(1);

@@ -8,8 +8,11 @@
 #include <array>
 
 class QCalendarWidget;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QSpinBox;
+class QToolButton;
 
 namespace ui {
 class EntryHost;
@@ -31,8 +34,12 @@ public:
     void selectMonth(int month);
     void addYears(int years);
 
+    // The year labels stay within these years.
     static constexpr int kFirstYear = 1900;
     static constexpr int kLastYear = 3000;
+    // The calendar's own navigation reaches any year a coin can have.
+    static constexpr int kFirstCalendarYear = 1;
+    static constexpr int kLastCalendarYear = 9999;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -41,6 +48,9 @@ private:
     void showToday();
     void setCalendarDate(int year, int month, int day);
     void removeDate();
+    void setUpKeyboard();
+    void startYearTyping(QKeyEvent* firstKey);
+    void finishYearTyping();
 
     void writeDate(const QString& display, const QString& sortable);
 
@@ -50,6 +60,11 @@ private:
     std::array<QLabel*, 12> m_monthLabels{};
     QLabel* m_plusYear;
     QLabel* m_minusYear;
+    // Parts of the calendar's own title bar and its day grid.
+    QToolButton* m_monthButton = nullptr;
+    QToolButton* m_yearButton = nullptr;
+    QSpinBox* m_yearBox = nullptr;
+    QWidget* m_days = nullptr;
 };
 
 } // namespace dates

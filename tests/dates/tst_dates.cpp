@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -120,6 +121,11 @@ private slots:
     void clickOnADayChoosesIt();
     void monthLabelsAndOwnNavigation();
     void yearLabelsStopAtTheLimits();
+    void ownNavigationReachesEveryYear_data();
+    void ownNavigationReachesEveryYear();
+    void keyboardOnlyMonthAndYear();
+    void opensAtTodayWhateverThePairHolds_data();
+    void opensAtTodayWhateverThePairHolds();
     void todayButtonReturnsToToday();
     void removeEmptiesOnlyItsPair_data();
     void removeEmptiesOnlyItsPair();
@@ -145,6 +151,15 @@ private:
             b->click();
         }
     };
+
+    // Makes the window the active one, as it is for the user, so that focus
+    // moves and ends as it does for the keyboard.
+    static bool activate(CalendarWindow* c)
+    {
+        c->activateWindow();
+        testsupport::waitUntil([c] { return c->isActiveWindow(); });
+        return true;
+    }
 
     static void click(CalendarWindow* c, const char* name)
     {
@@ -201,8 +216,8 @@ void TestCalendarWindow::windowLayout()
              (QStringList{u"Command3"_s, u"Command1"_s, u"Command2"_s, u"Calendar"_s, u"Command4"_s, u"Command3"_s}));
     QVERIFY(sunday && english);
     QCOMPARE(header, QCalendarWidget::SingleLetterDayNames);
-    QCOMPARE(from, QDate(1900, 1, 1));
-    QCOMPARE(to, QDate(3000, 12, 31));
+    QCOMPARE(from, QDate(1, 1, 1));
+    QCOMPARE(to, QDate(9999, 12, 31));
     QCOMPARE(shown, QDate(1997, 3, 5));
     QCOMPARE(hint, QStringLiteral("Select by clicking on date"));
     QCOMPARE(captions,
@@ -301,27 +316,203 @@ void TestCalendarWindow::yearLabelsStopAtTheLimits()
     QList<int> years;
     t.calendar("On_Loan_Date", [&](CalendarWindow* c) {
         QCalendarWidget* cal = c->calendar();
+        const auto label = [&](const char* name) {
+            click(c, name);
+            years << cal->selectedDate().year();
+        };
         cal->setSelectedDate(QDate(2999, 3, 5));
-        click(c, "Label13");
+        label("Label13");
+        label("Label13");
+        cal->setCurrentPage(3001, 3); // the calendar's own title goes further
         years << cal->selectedDate().year();
-        click(c, "Label13");
-        years << cal->selectedDate().year();
-        cal->setCurrentPage(3001, 3); // nor can the calendar's own title go further
-        years << cal->selectedDate().year();
+        label("Label13");
+        label("Label14"); // back into the labels' years
+        cal->setCurrentPage(1850, 3);
+        label("Label13"); // 1851 is outside them too
+        label("Label14");
         cal->setSelectedDate(QDate(1901, 3, 5));
-        click(c, "Label14");
-        years << cal->selectedDate().year();
-        click(c, "Label14");
-        years << cal->selectedDate().year();
+        label("Label14");
+        label("Label14");
         cal->showPreviousMonth();
         cal->showPreviousMonth();
         cal->showPreviousMonth();
         years << cal->selectedDate().year();
         click(c, "Command1");
     });
-    QCOMPARE(years, (QList<int>{3000, 3000, 3000, 1900, 1900, 1900}));
-    QCOMPARE(t.text("On_Loan_Date"), QStringLiteral("01,Jan,1900"));
-    QCOMPARE(t.text("On_Loan_Date_"), QStringLiteral("1900,01,01"));
+    QCOMPARE(years, (QList<int>{3000, 3000, 3001, 3001, 3000, 1850, 1850, 1900, 1900, 1899}));
+    QCOMPARE(t.text("On_Loan_Date"), QStringLiteral("05,Dec,1899"));
+    QCOMPARE(t.text("On_Loan_Date_"), QStringLiteral("1899,12,05"));
+}
+
+void TestCalendarWindow::ownNavigationReachesEveryYear_data()
+{
+    QTest::addColumn<QString>("typed");      // into the year box of the calendar's title
+    QTest::addColumn<QString>("monthLabel"); // clicked after the year, if any
+    QTest::addColumn<QString>("arrow");      // the title's month arrow clicked last
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("sortable");
+    const QString back = QStringLiteral("qt_calendar_prevmonth");
+    const QString on = QStringLiteral("qt_calendar_nextmonth");
+    QTest::newRow("1958 is 1958") << "1958"
+                                  << "" << back << "05,Feb,1958"
+                                  << "1958,02,05";
+    QTest::newRow("year 1850") << "1850"
+                               << "" << on << "05,Apr,1850"
+                               << "1850,04,05";
+    QTest::newRow("year 1") << "1"
+                            << "" << back << "05,Feb,1"
+                            << "1,02,05";
+    QTest::newRow("nothing before January of year 1") << "1"
+                                                      << "Label1" << back << "05,Jan,1"
+                                                      << "1,01,05";
+    QTest::newRow("three-digit year") << "476"
+                                      << "" << on << "05,Apr,476"
+                                      << "476,04,05";
+    QTest::newRow("year 9999") << "9999"
+                               << "" << on << "05,Apr,9999"
+                               << "9999,04,05";
+    QTest::newRow("nothing after December 9999") << "9999"
+                                                 << "Label12" << on << "05,Dec,9999"
+                                                 << "9999,12,05";
+    QTest::newRow("a fifth digit is refused") << "18505"
+                                              << "" << on << "05,Apr,1850"
+                                              << "1850,04,05";
+}
+
+void TestCalendarWindow::ownNavigationReachesEveryYear()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, monthLabel);
+    QFETCH(QString, arrow);
+    Window t;
+    QVERIFY(t.open());
+    int shownYear = 0;
+    t.calendar("Date", [&](CalendarWindow* c) {
+        QCalendarWidget* cal = c->calendar();
+        auto* year = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+        auto* next = cal->findChild<QToolButton*>(arrow);
+        if (year && next && activate(c)) {
+            QTest::mouseClick(year, Qt::LeftButton);
+            if (QWidget* box = c->focusWidget()) {
+                QTest::keyClicks(box, typed);
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+            shownYear = cal->yearShown();
+            if (!monthLabel.isEmpty())
+                click(c, qPrintable(monthLabel));
+            QTest::mouseClick(next, Qt::LeftButton);
+        }
+        click(c, "Command1");
+    });
+    QCOMPARE(shownYear, typed.left(4).toInt());
+    QTEST(t.text("Date"), "display");
+    QTEST(t.text("Date_"), "sortable");
+}
+
+void TestCalendarWindow::keyboardOnlyMonthAndYear()
+{
+    Window t;
+    QVERIFY(t.open());
+    QList<QDate> steps;
+    QStringList focus;
+    t.calendar("Date", [&](CalendarWindow* c) {
+        QCalendarWidget* cal = c->calendar();
+        // Each key goes where the keyboard would send it.
+        const auto key = [c](int k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(c->focusWidget(), Qt::Key(k), m); };
+        const auto type = [c](const QString& text) {
+            for (const QChar ch : text)
+                QTest::keyClicks(c->focusWidget(), QString(ch));
+        };
+        const auto step = [&] {
+            steps << cal->selectedDate();
+            focus << (c->focusWidget() ? c->focusWidget()->objectName() : QString());
+        };
+        activate(c);
+        // From "Cancel" past "Ok" and "Remove" to the days; a year typed
+        // there is that year.
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Tab);
+        type(QStringLiteral("1850"));
+        key(Qt::Key_Return);
+        step();
+        key(Qt::Key_PageDown);
+        step();
+        // The month: Tab, Space opens its list, the arrows and Return choose.
+        key(Qt::Key_Tab);
+        step();
+        auto* poll = new QTimer(c);
+        connect(poll, &QTimer::timeout, c, [poll] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll->stop();
+            for (int i = 0; i < 24 && !(menu->activeAction() && menu->activeAction()->text() == u"August"); ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        if (c->focusWidget() && c->focusWidget()->objectName() == u"qt_calendar_monthbutton") {
+            poll->start(5);
+            key(Qt::Key_Space);
+            testsupport::waitUntil([poll] { return !poll->isActive() && !QApplication::activePopupWidget(); });
+        }
+        step();
+        // The year: Tab, Space opens its box, Up steps it, Return keeps it.
+        key(Qt::Key_Tab);
+        step();
+        key(Qt::Key_Space);
+        key(Qt::Key_Up);
+        key(Qt::Key_Return);
+        step();
+        // Escape leaves a half-typed year and keeps the window open.
+        type(QStringLiteral("12"));
+        key(Qt::Key_Escape);
+        step();
+        // A year typed on the year button, taken as it is by "Ok".
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        type(QStringLiteral("1958"));
+        key(Qt::Key_O, Qt::AltModifier);
+    });
+    QCOMPARE(steps, (QList<QDate>{QDate(1850, 3, 5), QDate(1850, 4, 5), QDate(1850, 4, 5), QDate(1850, 8, 5),
+                                  QDate(1850, 8, 5), QDate(1851, 8, 5), QDate(1851, 8, 5)}));
+    QCOMPARE(focus,
+             (QStringList{u"qt_calendar_calendarview"_s, u"qt_calendar_calendarview"_s, u"qt_calendar_monthbutton"_s,
+                          u"qt_calendar_monthbutton"_s, u"qt_calendar_yearbutton"_s, u"qt_calendar_calendarview"_s,
+                          u"qt_calendar_calendarview"_s}));
+    QCOMPARE(t.text("Date"), QStringLiteral("05,Aug,1958"));
+    QCOMPARE(t.text("Date_"), QStringLiteral("1958,08,05"));
+}
+
+void TestCalendarWindow::opensAtTodayWhateverThePairHolds_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("sortable");
+    QTest::newRow("year 1850") << "05,Mar,1850"
+                               << "1850,03,05";
+    QTest::newRow("year 1") << "05,Mar,1"
+                            << "1,03,05";
+    QTest::newRow("no date") << ""
+                             << "";
+    QTest::newRow("unreadable") << "sometime"
+                                << "?";
+}
+
+void TestCalendarWindow::opensAtTodayWhateverThePairHolds()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, sortable);
+    Window t;
+    QVERIFY(t.open());
+    t.w.setFieldText(QStringLiteral("Date"), display);
+    t.w.setFieldText(QStringLiteral("Date_"), sortable);
+    QDate shown;
+    t.calendar("Date", [&](CalendarWindow* c) {
+        shown = c->calendar()->selectedDate();
+        click(c, "Command3");
+    });
+    QCOMPARE(shown, QDate(1997, 3, 5));
+    QCOMPARE(t.text("Date"), display);
+    QCOMPARE(t.text("Date_"), sortable);
 }
 
 void TestCalendarWindow::todayButtonReturnsToToday()
