@@ -47,6 +47,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
@@ -63,6 +64,29 @@ void save(QWidget* w, const QString& dir, const QString& name)
     if (w->grab().save(path))
         std::printf("%s\n", qPrintable(path));
     w->hide();
+}
+
+// The main window and another window as they stand on the screen, on a
+// plain desktop the size of the screen's free area.
+void saveOnScreen(QWidget* main, QWidget* other, const QString& dir, const QString& name)
+{
+    main->show();
+    other->show();
+    QApplication::processEvents();
+    const QRect area = main->screen()->availableGeometry();
+    const QPixmap first = main->grab();
+    const QPixmap second = other->grab();
+    const qreal ratio = first.devicePixelRatio();
+    QPixmap desktop(area.size() * ratio);
+    desktop.setDevicePixelRatio(ratio);
+    desktop.fill(QColor(0x3A, 0x6E, 0xA5));
+    QPainter p(&desktop);
+    p.drawPixmap(main->geometry().topLeft() - area.topLeft(), first);
+    p.drawPixmap(other->geometry().topLeft() - area.topLeft(), second);
+    p.end();
+    const QString path = dir + u'/' + name + u".png";
+    if (desktop.save(path))
+        std::printf("%s\n", qPrintable(path));
 }
 
 // A picture for the object window, made here: the window only shows it and
@@ -132,6 +156,11 @@ int main(int argc, char* argv[])
     // The collection browser beside it, its thumbnails decoded.
     collect.browseCollection();
     if (browser::BrowserWindow* b = collect.browserWindow()) {
+        // First where the window puts itself beside the main window.
+        b->show();
+        QApplication::processEvents();
+        b->model().thumbnails().waitForDone();
+        saveOnScreen(&collect, b, out, QStringLiteral("Browser-beside"));
         b->resize(1000, 560);
         b->show();
         QApplication::processEvents();
