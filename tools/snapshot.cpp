@@ -154,6 +154,8 @@ int main(int argc, char* argv[])
         collect.setFieldText(it.key(), it.value());
 
     // The collection browser beside it, its thumbnails decoded.
+    collect.show(); // the browser places itself beside the window shown
+    QApplication::processEvents();
     collect.browseCollection();
     if (browser::BrowserWindow* b = collect.browserWindow()) {
         // First where the window puts itself beside the main window.
