@@ -268,10 +268,16 @@ void copyFile(const QString& from, const QString& to, const KeepGoing& keepGoing
         throw BackupStopped();
     if (rc != SQLITE_DONE)
         throw cannotWrite(dst.get());
-    if (sqlite3_exec(dst.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // A copy the disk garbled may fail already here: that is its check failing.
+    QString problem;
+    if (const int mode = sqlite3_exec(dst.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        mode == SQLITE_CORRUPT || mode == SQLITE_NOTADB)
+        problem = failureReason(dst.get());
+    else if (mode != SQLITE_OK)
         throw cannotWrite(dst.get());
 
-    QString problem = integrityProblems(dst.get());
+    if (problem.isEmpty())
+        problem = integrityProblems(dst.get());
     if (problem.isEmpty()) {
         QList<std::pair<QString, qint64>> copied;
         if (countRows(dst.get(), copied, why) != SQLITE_OK)

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 #include <functional>
 
@@ -212,6 +213,7 @@ private slots:
 
     void everyWriteFails_data();
     void everyWriteFails();
+    void lostWriteLeavesANamedDamagedBackup();
 };
 
 void TestWriteFaults::everyWriteFails_data()
@@ -286,6 +288,58 @@ void TestWriteFaults::everyWriteFails()
         }
     }
     qInfo("%s: %d calls, %d failure points tried", qPrintable(operation), calls, 2 * calls);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+}
+
+// A write the disk drops without a word: the copy fails its check while
+// the collection passes it. Such a copy is kept under a name of its own,
+// said so, and never counts: the next backup is due at once. A copy that
+// does count is whole and holds what the collection holds.
+void TestWriteFaults::lostWriteLeavesANamedDamagedBackup()
+{
+    const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
+    int calls = 0;
+    {
+        Window t;
+        QVERIFY(t.open());
+        FaultyDisk counting;
+        store::backUpCollection(t.dir.path(), t.backups(), now);
+        calls = counting.calls();
+    }
+    int damaged = 0;
+    QStringList faults;
+    for (int n = 1; n <= calls; ++n) {
+        const QString where = QStringLiteral("write %1 of %2 lost: ").arg(n).arg(calls);
+        Window t;
+        QVERIFY(t.open());
+        const QString source = contents(t.dir.entries());
+        try {
+            FaultyDisk disk(n, FaultyDisk::Failure::Lost);
+            store::backUpWhenDue(t.dir.path(), now);
+        } catch (const store::DamagedBackup& e) {
+            ++damaged;
+            const QString kept = t.backups() + u'/' + now.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")) +
+                                 QLatin1String(store::kDamagedSuffix);
+            if (!QFileInfo(kept).isDir() || !e.message().contains(QDir::toNativeSeparators(kept)))
+                faults << where + QStringLiteral("not kept under its name: ") + e.message();
+            if (!store::backupFolders(t.backups()).isEmpty())
+                faults << where + QStringLiteral("a damaged copy counts");
+            if (store::backUpWhenDue(t.dir.path(), now.addSecs(60)).isEmpty())
+                faults << where + QStringLiteral("the damaged copy stood for the day's backup");
+        } catch (const store::StoreError& e) {
+            faults << where + QStringLiteral("not named as damaged: ") + e.message();
+        }
+        for (const QString& b : store::backupFolders(t.backups())) {
+            const QString copy = b + u'/' + QLatin1String(store::kEntriesFileName);
+            if (integrity(copy) != u"ok" || integrity(b + u'/' + QLatin1String(store::kDataFileName)) != u"ok" ||
+                contents(copy) != source)
+                faults << where + QStringLiteral("a backup that counts is not whole: ") + b;
+        }
+        if (!t.leftOver().isEmpty())
+            faults << where + QStringLiteral("unfinished backup left");
+    }
+    qInfo("backup: %d writes lost in turn, %d copies found damaged", calls, damaged);
+    QVERIFY(damaged > 0);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 

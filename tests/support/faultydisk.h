@@ -3,8 +3,9 @@
 // fail every write of an operation in turn. While a FaultyDisk is armed it
 // counts the calls that change a file (a write, a sync, a truncation) on
 // every file SQLite opens, and the call whose number is failAt fails: with
-// SQLITE_FULL as on a full disk, or with the I/O error SQLite reports for
-// that kind of call. Every other call goes through untouched. The VFS is
+// SQLITE_FULL as on a full disk, with the I/O error SQLite reports for that
+// kind of call, or silently (Lost: the disk says done and does nothing, as
+// a failing disk may). Every other call goes through untouched. The VFS is
 // the default one from the first FaultyDisk on, and passes every call
 // through untouched when none is armed.
 
@@ -16,7 +17,7 @@ namespace testsupport {
 
 class FaultyDisk {
 public:
-    enum class Failure { Full, IoError };
+    enum class Failure { Full, IoError, Lost };
 
     // Counts from now on; fails call number failAt (0: none).
     explicit FaultyDisk(int failAt = 0, Failure failure = Failure::Full)
@@ -64,7 +65,11 @@ private:
     }
     static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
 
-    // SQLITE_OK when the call may go through, else the error it fails with.
+    static constexpr int kLost = -1; // not an SQLite code: done as far as SQLite can tell
+    static int ok(int rc) { return rc == kLost ? SQLITE_OK : rc; }
+
+    // SQLITE_OK when the call may go through, kLost when it is to be
+    // skipped, else the error it fails with.
     static int fault(Kind kind)
     {
         State& s = state();
@@ -74,6 +79,8 @@ private:
         if (n != s.failAt)
             return SQLITE_OK;
         s.failed = true;
+        if (s.failure == Failure::Lost)
+            return kLost;
         if (s.failure == Failure::Full) {
             errno = ENOSPC;
             return SQLITE_FULL;
@@ -115,15 +122,15 @@ private:
             },
             [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
                 const int rc = fault(Kind::Write);
-                return rc != SQLITE_OK ? rc : real(f)->pMethods->xWrite(real(f), p, n, at);
+                return rc != SQLITE_OK ? ok(rc) : real(f)->pMethods->xWrite(real(f), p, n, at);
             },
             [](sqlite3_file* f, sqlite3_int64 size) {
                 const int rc = fault(Kind::Truncate);
-                return rc != SQLITE_OK ? rc : real(f)->pMethods->xTruncate(real(f), size);
+                return rc != SQLITE_OK ? ok(rc) : real(f)->pMethods->xTruncate(real(f), size);
             },
             [](sqlite3_file* f, int flags) {
                 const int rc = fault(Kind::Sync);
-                return rc != SQLITE_OK ? rc : real(f)->pMethods->xSync(real(f), flags);
+                return rc != SQLITE_OK ? ok(rc) : real(f)->pMethods->xSync(real(f), flags);
             },
             [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
             [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
