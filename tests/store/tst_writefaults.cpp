@@ -61,6 +61,18 @@ QString integrity(const QString& file)
 }
 
 struct Window : testsupport::MainWindowTest {
+    std::shared_ptr<store::Database> held;
+    // The main window on the collection; for a backup only the open
+    // collection, as the window holds it (the copy needs no more, and a
+    // run is quicker without loading the form).
+    bool openFor(const QString& operation)
+    {
+        if (operation != u"backup")
+            return open();
+        held = store::Database::open(dir.entries());
+        held->exec(QStringLiteral("SELECT count(*) FROM ferlo"));
+        return true;
+    }
     QString backups() const { return dir.file(QStringLiteral("Backups")); }
     // What the operation changes: the entries file, and for a backup the
     // backups that count, each checked.
@@ -234,7 +246,7 @@ void TestWriteFaults::everyWriteFails()
     int calls = 0;
     {
         Window t;
-        QVERIFY(t.open());
+        QVERIFY(t.openFor(operation));
         if (op.prepare)
             op.prepare(t);
         before = t.state();
@@ -253,15 +265,21 @@ void TestWriteFaults::everyWriteFails()
         for (int n = 1; n <= calls; ++n) {
             const QString where = QStringLiteral("%1 %2 of %3: ").arg(kind).arg(n).arg(calls);
             Window t;
-            QVERIFY(t.open());
+            QVERIFY(t.openFor(operation));
             if (op.prepare)
                 op.prepare(t);
             FaultyDisk disk(n, failure);
             const bool done = op.run(t);
             if (qEnvironmentVariableIsSet("TOLVANE_FAULTS_VERBOSE"))
                 qInfo("%s%s %s", qPrintable(where), done ? "done" : "failed", qPrintable(g_shown.join(u" / ")));
-            g_shown.clear();
             disk.disarm();
+            // The message says what was not done, and why.
+            const QString shown = g_shown.join(u" / ");
+            g_shown.clear();
+            if (!done &&
+                (!shown.contains(failure == FaultyDisk::Failure::Full ? u"the disk is full" : u"disk I/O error") ||
+                 (operation != u"backup" && !shown.contains(u"could not be saved"))))
+                faults << where + QStringLiteral("unclear message: ") + shown;
             if (!disk.failed())
                 faults << where + QStringLiteral("the call never came");
             const QString state = t.state();
@@ -281,8 +299,9 @@ void TestWriteFaults::everyWriteFails()
             if (end != after && !(end == before && !done && operation == u"add"))
                 faults << where + QStringLiteral("a repeat does not end as one clean run: ") +
                               (end == before ? QStringLiteral("as before") : QStringLiteral("elsewhere"));
-            if (t.w.mainRecordSet().recordCount() !=
-                t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt() - (operation == u"csv import" ? 2 : 0))
+            if (operation != u"backup" &&
+                t.w.mainRecordSet().recordCount() !=
+                    t.file(QStringLiteral("SELECT count(*) FROM ferlo")).toInt() - (operation == u"csv import" ? 2 : 0))
                 faults << where + QStringLiteral("the window counts other entries than the file holds");
             testsupport::messages();
         }
@@ -301,7 +320,7 @@ void TestWriteFaults::lostWriteLeavesANamedDamagedBackup()
     int calls = 0;
     {
         Window t;
-        QVERIFY(t.open());
+        QVERIFY(t.openFor(QStringLiteral("backup")));
         FaultyDisk counting;
         store::backUpCollection(t.dir.path(), t.backups(), now);
         calls = counting.calls();
@@ -311,7 +330,7 @@ void TestWriteFaults::lostWriteLeavesANamedDamagedBackup()
     for (int n = 1; n <= calls; ++n) {
         const QString where = QStringLiteral("write %1 of %2 lost: ").arg(n).arg(calls);
         Window t;
-        QVERIFY(t.open());
+        QVERIFY(t.openFor(QStringLiteral("backup")));
         const QString source = contents(t.dir.entries());
         try {
             FaultyDisk disk(n, FaultyDisk::Failure::Lost);

@@ -7,7 +7,8 @@
 // kind of call, or silently (Lost: the disk says done and does nothing, as
 // a failing disk may). Every other call goes through untouched. The VFS is
 // the default one from the first FaultyDisk on, and passes every call
-// through untouched when none is armed.
+// through untouched when none is armed, but for syncs, which it counts and
+// answers without waiting for the disk.
 
 #include <atomic>
 #include <cerrno>
@@ -129,8 +130,11 @@ private:
                 return rc != SQLITE_OK ? ok(rc) : real(f)->pMethods->xTruncate(real(f), size);
             },
             [](sqlite3_file* f, int flags) {
-                const int rc = fault(Kind::Sync);
-                return rc != SQLITE_OK ? ok(rc) : real(f)->pMethods->xSync(real(f), flags);
+                // What is tested is what the program does with each
+                // call's answer, not what reaches the disk's surface: the
+                // sync itself is left out, which keeps a sweep quick.
+                (void)flags;
+                return ok(fault(Kind::Sync));
             },
             [](sqlite3_file* f, sqlite3_int64* size) { return real(f)->pMethods->xFileSize(real(f), size); },
             [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
