@@ -325,7 +325,7 @@ void TestMainWindow::longTextsShowWholeAndWrapInOnePass_data()
     QTest::newRow("a run just long enough to wrap anywhere")
         << QStringLiteral("a few words ") + QString(ui::LimitedTextEdit::kLongestWordWrapped + 1, u'y') << true;
     QTest::newRow("20,000 short words") << QStringLiteral("word ").repeated(20000) << false;
-    QTest::newRow("a long run of hyphenated parts") << QStringLiteral("part-").repeated(20000) << false;
+    QTest::newRow("a long run of hyphenated pieces") << QStringLiteral("piece-").repeated(20000) << false;
     QTest::newRow("ideographs, each a place to break") << QString(50000, QChar(0x6F22)) << false;
     QTest::newRow("line ends and tabs kept")
         << QStringLiteral("a\r\n\tb\n").repeated(5000) + QString(300, u'z') << true;
