@@ -169,8 +169,10 @@ int main(int argc, char* argv[])
     if (!collect.load())
         return 1;
     mainwindow::rememberCollection(store::appDir());
-    mainwindow::backUpAtStart(&collect);
     collect.show();
+    // Written on a worker thread while the user works; the first start of
+    // the day is as quick as any other.
+    collect.startDailyBackup(QDateTime::currentDateTime());
     if (browse)
         collect.browseCollection();
     return app.exec();

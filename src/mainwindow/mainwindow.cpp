@@ -77,6 +77,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow() { delete m_browser; }
 
+void MainWindow::startDailyBackup(const QDateTime& now, std::function<void(const std::atomic<bool>&)> hook)
+{
+    m_backup = std::make_unique<DailyBackup>(this, store::appDir(), now, std::move(hook));
+}
+
 template <class F> bool MainWindow::run(F&& f)
 {
     try {
@@ -358,6 +363,10 @@ void MainWindow::closeEvent(QCloseEvent* e)
     if (m_ending || endSaving()) {
         m_ending = true;
         e->accept();
+        // The backup reads the files on its own connections: it ends first
+        // (what it wrote is removed when it had not finished).
+        if (m_backup)
+            m_backup->stop();
         // The browser reads the file too: it goes first, so that the file
         // can be settled below.
         if (m_browser) {
