@@ -26,8 +26,8 @@ namespace {
 const QString kColumns =
     QStringLiteral("id, entry, side, caption, position, turns, file, format, bytes, sha256, width, height");
 // Obverse, reverse, edge, then the further photos by their place.
-const QString kOrder = QStringLiteral(
-    "CASE side WHEN 'Obverse' THEN 0 WHEN 'Reverse' THEN 1 WHEN 'Edge' THEN 2 ELSE 3 END, position, id");
+const QString kOrder =
+    QStringLiteral("CASE side WHEN 'Obverse' THEN 0 WHEN 'Reverse' THEN 1 WHEN 'Edge' THEN 2 ELSE 3 END, position, id");
 
 struct Format {
     const char* qt;        // as QImageReader names it
@@ -250,8 +250,8 @@ bool PhotoStore::hasPhotos(qint64 entry) const
 
 std::optional<Photo> PhotoStore::firstPhoto(qint64 entry) const
 {
-    store::Statement st(m_db->handle(), u"SELECT " + kColumns + u" FROM photos WHERE entry = ?1 ORDER BY " + kOrder +
-                                            u" LIMIT 1");
+    store::Statement st(m_db->handle(),
+                        u"SELECT " + kColumns + u" FROM photos WHERE entry = ?1 ORDER BY " + kOrder + u" LIMIT 1");
     st.bind(1, entry);
     if (!st.step())
         return std::nullopt;
@@ -302,11 +302,13 @@ QByteArray PhotoStore::bytesOf(const Photo& photo) const
     const QString path = pathOf(photo);
     QFile f(path);
     if (!plainName(photo.file) || !f.open(QIODevice::ReadOnly))
-        throw PhotoError(QStringLiteral("The photo file \"%1\" cannot be read: %2.")
-                             .arg(native(path), plainName(photo.file) ? f.errorString() : QStringLiteral("no such file")));
+        throw PhotoError(
+            QStringLiteral("The photo file \"%1\" cannot be read: %2.")
+                .arg(native(path), plainName(photo.file) ? f.errorString() : QStringLiteral("no such file")));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw PhotoError(QStringLiteral("The photo file \"%1\" cannot be read: %2.").arg(native(path), f.errorString()));
+        throw PhotoError(
+            QStringLiteral("The photo file \"%1\" cannot be read: %2.").arg(native(path), f.errorString()));
     return bytes;
 }
 
@@ -325,8 +327,8 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
     if (info.isDir())
         throw PhotoError(QStringLiteral("\"%1\" is a folder, not a photo. Nothing was added.").arg(native(path)));
     if (!f.open(QIODevice::ReadOnly))
-        throw PhotoError(
-            QStringLiteral("The file \"%1\" cannot be read: %2. Nothing was added.").arg(native(path), f.errorString()));
+        throw PhotoError(QStringLiteral("The file \"%1\" cannot be read: %2. Nothing was added.")
+                             .arg(native(path), f.errorString()));
     if (f.size() > kMostPhotoBytes)
         throw PhotoError(QStringLiteral("The file \"%1\" is larger than Coin Tolvane takes as a photo (%2 MB at "
                                         "most). Nothing was added.")
@@ -335,8 +337,8 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
     // At most one byte past the limit, whatever the file says its size is.
     const QByteArray bytes = f.read(kMostPhotoBytes + 1);
     if (f.error() != QFileDevice::NoError)
-        throw PhotoError(
-            QStringLiteral("The file \"%1\" cannot be read: %2. Nothing was added.").arg(native(path), f.errorString()));
+        throw PhotoError(QStringLiteral("The file \"%1\" cannot be read: %2. Nothing was added.")
+                             .arg(native(path), f.errorString()));
     try {
         return add(entry, bytes, side, caption);
     } catch (const PhotoError& e) {
@@ -407,7 +409,8 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
     // The file, durable in its place before any row names it.
     const QByteArray hash = sha256Of(bytes);
     const QString hex = QString::fromLatin1(hash.toHex());
-    const QString stem = side == PhotoSide::Further ? QString::number(entry) : QString::number(entry) + u' ' + sideName(side);
+    const QString stem =
+        side == PhotoSide::Further ? QString::number(entry) : QString::number(entry) + u' ' + sideName(side);
     const QString ext = QLatin1String(format->extension);
     const QString folder = photosDir();
     const QString part = folder + u'/' + QLatin1String(store::kPhotosPartFolderName);
