@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTransform>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -101,6 +102,21 @@ QString writeDurably(const QString& path, const QByteArray& bytes)
         return {};
     ::unlink(QFile::encodeName(path).constData());
     return store::diskFull(path, err) ? QStringLiteral("the disk is full") : QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The size a picture's header claims, for the formats whose reader gives
+// none until it has read further (a PNG cut after its header); read from
+// the bytes, never decoded.
+QSize claimedSize(const QByteArray& bytes)
+{
+    const auto byte = [&](qsizetype i) { return quint32(quint8(bytes[i])); };
+    if (bytes.size() >= 24 && bytes.startsWith("\x89PNG") && bytes.mid(12, 4) == "IHDR") {
+        const quint32 w = byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
+        const quint32 h = byte(20) << 24 | byte(21) << 16 | byte(22) << 8 | byte(23);
+        if (w <= quint32(INT_MAX) && h <= quint32(INT_MAX))
+            return QSize(int(w), int(h));
+    }
+    return {};
 }
 
 QByteArray sha256Of(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
@@ -368,6 +384,8 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
         if (format)
             header = reader.size();
     }
+    if (!header.isValid())
+        header = claimedSize(bytes);
     const QString sniffed = sniffedFormatName(bytes.left(64));
     if (!format) {
         if (!sniffed.isEmpty() && !kTaken.contains(sniffed))
