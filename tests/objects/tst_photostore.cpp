@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -75,6 +77,7 @@ private slots:
     void backupsLinkPhotosAndRestoreAlone();
     void backupCopiesWhereLinksCannotGo();
     void rotationRemovesOldBackupsWithTheirPhotos();
+    void killedAtAnyMomentLosesNoPhoto();
 };
 
 void TestPhotoStore::addGivesTheBytesBack_data()
@@ -466,6 +469,141 @@ void TestPhotoStore::rotationRemovesOldBackupsWithTheirPhotos()
     QVERIFY(QFileInfo::exists(made[1] + u"/Photos/"_s + p.file));
     QCOMPARE(store::backupFolders(target).size(), store::kBackupsKept);
     QCOMPARE(fileBytes(dir.file(u"Photos/"_s + p.file)), fileBytes(made[2] + u"/Photos/"_s + p.file));
+}
+
+// A process that adds, turns and removes photos and deletes entries is killed
+// at random moments, each time after it has reported at least one change:
+// every photo it reported added is there with its bytes and its turns until
+// it reported it removed, no row names a file that is missing or holds other
+// bytes, and once a start has cleared them no file is left that no row
+// names.
+void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
+{
+    testsupport::AppDir dir;
+    const QString child = QCoreApplication::applicationDirPath() + u"/photochild"_s;
+    QRandomGenerator rng(20261214);
+    const int kills =
+        qEnvironmentVariableIntValue("TOLVANE_KILLS") > 0 ? qEnvironmentVariableIntValue("TOLVANE_KILLS") : 150;
+    struct Expect {
+        qint64 entry = 0;
+        QByteArray sha;
+        int turns = 0;
+        bool removed = false;
+    };
+    QHash<qint64, Expect> expected;
+    int reported = 0;
+    for (int round = 0; round < kills; ++round) {
+        QProcess p;
+        p.start(child, {dir.entries(), QString::number(rng.generate())});
+        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+        // As the entries' crash test: after a change or a few, then a
+        // random number of lines and a random moment.
+        QStringList lines;
+        int done = 0;
+        const int wanted = 1 + int(rng.bounded(3));
+        int extra = int(rng.bounded(4));
+        while (done < wanted || extra > 0) {
+            if (!p.canReadLine() && !p.waitForReadyRead(-1))
+                QFAIL(qPrintable(u"the child ended by itself in round %1: %2"_s.arg(round).arg(
+                    QString::fromUtf8(p.readAllStandardError()))));
+            while (p.canReadLine() && (done < wanted || extra > 0)) {
+                lines << QString::fromUtf8(p.readLine()).trimmed();
+                if (done < wanted)
+                    done += lines.last().startsWith(u"done ") ? 1 : 0;
+                else
+                    --extra;
+            }
+        }
+        QThread::usleep(rng.bounded(3000));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(-1);
+        lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+        QStringList flight;
+        qint64 addingTo = 0;
+        for (const QString& line : lines) {
+            const QStringList w = line.split(u' ');
+            if (w.size() != 4)
+                continue; // cut off by the kill
+            if (w[0] == u"begin") {
+                flight = w;
+                if (w[1] == u"add")
+                    addingTo = w[2].toLongLong();
+                continue;
+            }
+            flight.clear();
+            ++reported;
+            const qint64 id = w[2].toLongLong();
+            if (w[1] == u"add")
+                expected[id] = {addingTo, w[3].toLatin1(), 0, false};
+            else if (w[1] == u"rotate" && expected.contains(id))
+                expected[id].turns = w[3].toInt();
+            else if (w[1] == u"remove")
+                expected[id].removed = true;
+            else if (w[1] == u"delete")
+                for (Expect& e : expected)
+                    e.removed = e.removed || e.entry == id;
+        }
+
+        QCOMPARE(testsupport::query(dir.entries(), u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        QCOMPARE(testsupport::query(dir.entries(),
+                                    u"SELECT count(*) FROM photos WHERE entry NOT IN (SELECT ID FROM ferlo)"_s)
+                     .toInt(),
+                 0);
+        QHash<qint64, QStringList> rows;
+        for (const QVariant& v : testsupport::queryColumn(
+                 dir.entries(), u"SELECT id || '|' || entry || '|' || file || '|' || bytes || '|' || "
+                                "lower(hex(sha256)) || '|' || turns FROM photos"_s)) {
+            const QStringList r = v.toString().split(u'|');
+            rows.insert(r[0].toLongLong(), r);
+            // No row names a file that is missing or other than its bytes.
+            const QByteArray bytes = fileBytes(dir.file(u"Photos/"_s + r[2]));
+            QVERIFY2(bytes.size() == r[3].toLongLong(),
+                     qPrintable(u"round %1: the file of photo %2 is missing or cut"_s.arg(round).arg(r[0])));
+            QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), r[4].toLatin1());
+        }
+        const bool flying = flight.size() == 4;
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            const bool here = rows.contains(it.key());
+            const bool inFlight = flying && ((flight[1] != u"add" && flight[2].toLongLong() == it.key()) ||
+                                             (flight[1] == u"delete" && flight[2].toLongLong() == it->entry));
+            if (it->removed) {
+                QVERIFY2(!here, qPrintable(u"photo %1 came back in round %2"_s.arg(it.key()).arg(round)));
+                continue;
+            }
+            if (!here && inFlight && (flight[1] == u"remove" || flight[1] == u"delete")) {
+                it->removed = true; // the removal reached the file before the kill
+                continue;
+            }
+            QVERIFY2(here, qPrintable(u"photo %1 lost in round %2"_s.arg(it.key()).arg(round)));
+            const QStringList& r = rows[it.key()];
+            QCOMPARE(r[4].toLatin1(), it->sha);
+            if (r[5].toInt() != it->turns && inFlight && flight[1] == u"rotate" && r[5] == flight[3])
+                it->turns = r[5].toInt();
+            QCOMPARE(r[5].toInt(), it->turns);
+        }
+        // A photo whose add reached the file unreported is taken from the
+        // file; no other row is new.
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            if (expected.contains(it.key()))
+                continue;
+            QVERIFY2(flying && flight[1] == u"add" && flight[3] == it.value()[4],
+                     qPrintable(u"round %1: photo %2 nobody added"_s.arg(round).arg(it.key())));
+            expected[it.key()] = {it.value()[1].toLongLong(), flight[3].toLatin1(), it.value()[5].toInt(), false};
+        }
+    }
+    // A start clears what the kills left: then the folder holds just the
+    // files the rows name.
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    photos.clearUnreferenced();
+    QStringList named;
+    for (const QVariant& v : testsupport::queryColumn(dir.entries(), u"SELECT DISTINCT file FROM photos"_s))
+        named << v.toString();
+    named.sort();
+    QCOMPARE(filesUnder(photos.photosDir()), named);
+    qInfo("%d kills, %d changes reported done, %lld photos kept", kills, reported,
+          static_cast<long long>(named.size()));
 }
 
 QTEST_MAIN(TestPhotoStore)
