@@ -6,6 +6,7 @@
 #include "objects/photostore.h"
 #include "store/backup.h"
 #include "store/database.h"
+#include "store/exporttarget.h"
 #include "store/recordset.h"
 #include "support/testsupport.h"
 
@@ -78,6 +79,7 @@ private slots:
     void backupCopiesWhereLinksCannotGo();
     void rotationRemovesOldBackupsWithTheirPhotos();
     void killedAtAnyMomentLosesNoPhoto();
+    void exportNeverReplacesAPhoto();
 };
 
 void TestPhotoStore::addGivesTheBytesBack_data()
@@ -604,6 +606,24 @@ void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
     QCOMPARE(filesUnder(photos.photosDir()), named);
     qInfo("%d kills, %d changes reported done, %lld photos kept", kills, reported,
           static_cast<long long>(named.size()));
+}
+
+void TestPhotoStore::exportNeverReplacesAPhoto()
+{
+    testsupport::AppDir dir;
+    Photo p;
+    {
+        auto db = store::Database::open(dir.entries());
+        PhotoStore photos(*db);
+        p = photos.add(1, photofixtures::picture("png"), PhotoSide::Obverse);
+    }
+    const QString made = store::backUpCollection(dir.path(), dir.file(u"Backups"_s), QDateTime::currentDateTime());
+    const QStringList keep = store::collectionFiles(dir.path());
+    // The photo by its name, and by its other name in a backup.
+    for (const QString& path : QStringList{dir.file(u"Photos/"_s + p.file), made + u"/Photos/"_s + p.file}) {
+        const QString problem = store::exportTargetProblem(path, keep);
+        QVERIFY2(problem.contains(u"collection's own file"_s), qPrintable(path + u": "_s + problem));
+    }
 }
 
 QTEST_MAIN(TestPhotoStore)
