@@ -372,16 +372,20 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
     // What the bytes are, from their header only: nothing is decoded yet.
     const Format* format = nullptr;
     QSize header;
+    bool turnedByMark = false;
     {
         QByteArray data = bytes;
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         reader.setDecideFormatFromContent(true);
+        reader.setAutoTransform(true);
         if (reader.canRead())
             format = formatOf(reader.format());
-        if (format)
+        if (format) {
             header = reader.size();
+            turnedByMark = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        }
     }
     if (!header.isValid())
         header = claimedSize(bytes);
@@ -406,8 +410,12 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
                              .arg(header.width())
                              .arg(header.height())
                              .arg(kMostPicturePixels >> 20));
-    const QSize size = pictureSize(bytes, true);
-    const QImage small = size.isValid() ? readPicture(bytes, {QSize(kThumbnailSide, kThumbnailSide), true}) : QImage();
+    // The thumbnail is the check that the picture reads; its size upright
+    // comes from the header, or from reading it where the header has none.
+    const QImage small = readPicture(bytes, {QSize(kThumbnailSide, kThumbnailSide), true});
+    const QSize size = small.isNull()     ? QSize()
+                       : header.isValid() ? (turnedByMark ? header.transposed() : header)
+                                          : pictureSize(bytes, true);
     if (!size.isValid() || small.isNull())
         throw PhotoError(QStringLiteral("The %1 picture is damaged or too large for Coin Tolvane to read (%2 "
                                         "megapixels at most). Nothing was added.")
