@@ -46,7 +46,8 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
 
 // The backups in target in the order they were written, oldest first. Only
 // folders of ours count: named exactly as a backup is, not a link, holding
-// the two files (and nothing but their companions and the note).
+// the two files (and nothing but their companions, the note and a Photos
+// folder of plain files named as photos are).
 QStringList backupFolders(const QString& target);
 
 // The newest backup in target whose files pass SQLite's integrity check
