@@ -1,0 +1,184 @@
+#pragma once
+// The photos of an entry: its obverse, reverse and edge, and any number of
+// further photos with a caption each. They sit beside the entry's object,
+// which stays as it is.
+//
+// A photo's bytes are a file in the collection folder's "Photos" folder,
+// written once and never changed: its name holds the entry, the side and a
+// short hash of the bytes ("Photos/12 Obverse 3f2a9c1b7d.jpg"), so the same
+// name always means the same bytes. The table "photos" of Entries.MDB lists
+// them, with each photo's side, caption, place, quarter turns, size and a
+// thumbnail made once when it was added. Turning a photo changes its turns,
+// never its bytes.
+//
+// A file is written under Photos/.part first, made durable, renamed into
+// place, and only then is its row committed; a row is deleted (committed)
+// before its file goes. So a kill at any moment leaves no row without its
+// file, and at worst a file no row refers to, which clearUnreferenced
+// removes at a later start.
+//
+// Qt Core and Qt Gui only: no widget.
+
+#include "store/photofiles.h"
+#include "store/usererror.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace store {
+class Database;
+}
+
+namespace objects {
+
+enum class PhotoSide { Obverse, Reverse, Edge, Further };
+
+// "Obverse", "Reverse", "Edge", and "" for a further photo: what the table
+// holds and what the user reads.
+QString sideName(PhotoSide side);
+// The side a stored name means; Further for "" and for any other text.
+PhotoSide sideFromName(const QString& name);
+
+// The folder and table names (store::kPhotosFolderName ...) are in
+// store/photofiles.h, which the backup and the entry delete share.
+// The longest side of a thumbnail, in pixels.
+inline constexpr int kThumbnailSide = 160;
+// The largest photo file taken, in bytes.
+inline constexpr qint64 kMostPhotoBytes = qint64(256) << 20;
+
+struct Photo {
+    qint64 id = 0;
+    qint64 entry = 0;
+    PhotoSide side = PhotoSide::Further;
+    QString caption;
+    // The place among the entry's further photos, from 0 (0 for a side).
+    int position = 0;
+    // Quarter turns clockwise, 0 to 3, on top of the picture's own
+    // orientation mark.
+    int turns = 0;
+    // The file's name inside the Photos folder.
+    QString file;
+    // The format read from the bytes: "jpeg", "png", "webp", "tiff", "bmp",
+    // "gif".
+    QString format;
+    qint64 bytes = 0;
+    QByteArray sha256;
+    // The picture's size upright as its orientation mark says, before turns.
+    QSize size;
+    // The size as shown, with turns applied.
+    QSize shownSize() const { return turns % 2 ? size.transposed() : size; }
+};
+
+// A photo that cannot be taken or found: the text is for the user.
+class PhotoError : public store::UserError {
+public:
+    using UserError::UserError;
+};
+
+// The name of the picture format the first bytes of a file show, for a
+// message: "JPEG", "PNG", "HEIC", "AVIF", "JPEG XL", "PDF" ...; empty when
+// they show none known.
+QString sniffedFormatName(const QByteArray& head);
+
+// A picture turned by quarter turns clockwise (any whole number, negative
+// ones turn back).
+QImage turnedImage(const QImage& image, int quarterTurns);
+
+class PhotoStore {
+public:
+    // Works on the open Entries.MDB of the collection in collectionDir (empty:
+    // the folder that holds the file) and makes the photos table and its
+    // index when missing, touching nothing else. The Database must outlive
+    // the store when passed by reference. Throws store::StoreError when the
+    // table cannot be made.
+    PhotoStore(store::Database& entries, QString collectionDir = {});
+    PhotoStore(std::shared_ptr<store::Database> entries, QString collectionDir = {});
+    ~PhotoStore();
+    PhotoStore(const PhotoStore&) = delete;
+    PhotoStore& operator=(const PhotoStore&) = delete;
+
+    // Makes the photos table and its index when missing, touching nothing
+    // else; does nothing when they are there (store::ensurePhotosTable).
+    static void ensureTable(store::Database& entries);
+
+    const QString& collectionDir() const { return m_dir; }
+    // collectionDir()/Photos
+    QString photosDir() const;
+
+    // The entry's photos: obverse, reverse, edge, then the further ones by
+    // position.
+    QList<Photo> photosOf(qint64 entry) const;
+    std::optional<Photo> photo(qint64 photoId) const;
+    bool hasPhotos(qint64 entry) const;
+    // The photo that stands for the entry (a list's column): its obverse,
+    // else its first photo.
+    std::optional<Photo> firstPhoto(qint64 entry) const;
+
+    // The thumbnail kept in the table, turned as the photo is shown, at most
+    // kThumbnailSide on its longest side; a null image when there is none.
+    // The photo's file is not read.
+    QImage thumbnail(qint64 photoId) const;
+    // The thumbnails of the first photos of many entries (firstPhoto), by
+    // entry, in one query; entries with no photo are left out.
+    QHash<qint64, QImage> firstThumbnails(const QList<qint64>& entries) const;
+
+    // The photo's bytes as they were added, byte for byte. Throws PhotoError
+    // when the file is missing or cannot be read.
+    QByteArray bytesOf(const Photo& photo) const;
+    QString pathOf(const Photo& photo) const;
+    // The photo as it is shown (its mark and its turns applied), fitted into
+    // fit when valid (never enlarged); a null image when it cannot be read.
+    QImage image(const Photo& photo, const QSize& fit = {}) const;
+
+    // Adds a photo of the entry. A side is held by one photo: the photo that
+    // held it before becomes the entry's last further photo, keeping its
+    // caption. Refuses with PhotoError, writing nothing, what readPicture
+    // cannot read (naming the format when the bytes show it, e.g. "HEIC"),
+    // a picture past kMostPicturePixels (never decoded), an empty file, one
+    // past kMostPhotoBytes, and an entry that is not in the collection. Throws store::StoreError when the row cannot
+    // be written (the file written is then left for clearUnreferenced).
+    Photo add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption = {});
+    // The same, reading the file at path; PhotoError names the file when it
+    // cannot be read.
+    Photo addFile(qint64 entry, const QString& path, PhotoSide side, const QString& caption = {});
+
+    // Gives the photo a side (the photo that held it becomes a further photo,
+    // as in add) or makes it a further photo (the last), and its caption.
+    // The file keeps its name: a name says the side the photo was added as.
+    // Throws PhotoError when the photo is gone.
+    void setSide(qint64 photoId, PhotoSide side, const QString& caption);
+    void setCaption(qint64 photoId, const QString& caption);
+    // Adds quarter turns clockwise (negative: back); turns stay 0 to 3.
+    void rotate(qint64 photoId, int quarterTurns);
+    // Moves a further photo to newIndex among the entry's further photos
+    // (clamped to the list); does nothing for a side.
+    void move(qint64 photoId, int newIndex);
+    // Deletes the photo's row, then its file when no row refers to it.
+    void remove(qint64 photoId);
+    // Deletes the rows of the entry's photos, then their files: the entry
+    // was deleted.
+    void removeAllOf(qint64 entry);
+
+    // Removes the files in the Photos folder with a photo's name
+    // (store::isPhotoFileName) that no table lists (the photos table, and
+    // any table named "photos_..." with a column "file"), and everything
+    // under Photos/.part; a file or folder the user put there stays. Only at start, with the
+    // collection's lock held, so that no add is under way. Returns how many
+    // files were removed.
+    int clearUnreferenced();
+
+private:
+    void init();
+    QList<Photo> select(const QString& where, qint64 key) const;
+    void placeSide(qint64 entry, PhotoSide side, qint64 except);
+    std::shared_ptr<store::Database> m_db;
+    QString m_dir;
+};
+
+} // namespace objects

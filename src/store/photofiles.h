@@ -1,0 +1,53 @@
+#pragma once
+// What the store itself knows of an entry's photos (objects/photostore.h has
+// the rest): where their files live, the table that lists them, and how an
+// entry's delete takes its photos with it. Qt Core and SQLite only.
+
+#include <QString>
+#include <QStringList>
+
+namespace store {
+
+class Database;
+
+// The folder of photo files inside the collection folder, and the folder
+// inside it where a file is written before it is moved into place.
+inline constexpr const char* kPhotosFolderName = "Photos";
+inline constexpr const char* kPhotosPartFolderName = ".part";
+// The table in Entries.MDB that lists them.
+inline constexpr const char* kPhotosTable = "photos";
+
+// collectionDir/Photos
+QString photosFolder(const QString& collectionDir);
+// Whether name is one the collection gives a photo's file: the entry, the
+// side when it has one, the hash of the bytes, the extension of the format
+// ("12 Obverse 3f2a9c1b7d.jpg", "12 3f2a9c1b7d.png").
+bool isPhotoFileName(const QString& name);
+
+// Makes the photos table and its index in Entries.MDB when missing, touching
+// nothing else. Throws StoreError when they cannot be made.
+void ensurePhotosTable(Database& entries);
+bool hasPhotosTable(Database& entries);
+
+// Deletes the rows of the entry's photos, inside the caller's transaction
+// when there is one, and returns the names of their files (to be removed
+// with removeUnlistedPhotoFiles once the deletion is committed). Nothing
+// when the file has no photos table.
+QStringList deletePhotoRows(Database& entries, qint64 entry);
+// Removes those of files (names inside the Photos folder of collectionDir)
+// that no row lists any more. Returns how many went.
+int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, const QStringList& files);
+
+// The names of the files the collection's tables list: the photos table and
+// any table named "photos_..." with a column "file".
+QStringList listedPhotoFiles(Database& entries);
+
+} // namespace store
+
+namespace store {
+
+// Makes what was written to the file or folder at path durable (fsync);
+// false when it could not be.
+bool syncPath(const QString& path);
+
+} // namespace store
