@@ -13,6 +13,7 @@
 #include "mainwindow/widgets.h"
 #include "objects/openobjectwindow.h"
 #include "objects/picturereader.h"
+#include "photos/photoswindow.h"
 #include "picklists/picklist.h"
 #include "reports/printoptions.h"
 #include "search/entryorder.h"
@@ -296,6 +297,23 @@ void MainWindow::showStatistics()
             if (m_browser)
                 m_browser->showOnly(group);
         });
+    });
+}
+
+void MainWindow::showPhotos()
+{
+    // A photo belongs to a saved entry: a new one is saved first.
+    if (!commitEntry())
+        return;
+    run([this] {
+        const bool fresh = !findChild<photos::PhotosWindow*>(QStringLiteral("Photos"), Qt::FindDirectChildrenOnly);
+        photos::PhotosWindow* w = photos::openPhotos(*this);
+        // The browser's picture column shows the photos as they are now.
+        if (fresh)
+            connect(w, &photos::PhotosWindow::photosChanged, this, [this](qint64 entry) {
+                if (m_browser)
+                    m_browser->model().forgetPicture(entry);
+            });
     });
 }
 
