@@ -14,6 +14,7 @@
 #include "objects/objectwindow.h"
 #include "objects/photostore.h"
 #include "photos/photoswindow.h"
+#include "photos/photoview.h"
 #include "picklists/picklisteditor.h"
 #include "picklists/picklistwindow.h"
 #include "reports/output.h"

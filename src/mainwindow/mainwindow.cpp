@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "browser/browsermodel.h"
 #include "browser/browserwindow.h"
 #include "browser/listing.h"
 #include "dates/calendar.h"

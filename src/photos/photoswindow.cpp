@@ -34,6 +34,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace photos {
 
@@ -81,6 +84,13 @@ QStringList localFiles(const QMimeData* mime)
         if (url.isLocalFile())
             files << url.toLocalFile();
     return files;
+}
+
+// Whether this program may write the file or folder at path, asked with its
+// effective rights: the ones its writes will have.
+bool mayWrite(const QString& path)
+{
+    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
 }
 
 QString shownName(const Photo& p, int further)
@@ -354,9 +364,9 @@ void PhotosWindow::reload()
     // shown as it is.
     bool writable = false;
     if (db) {
-        const QFileInfo file(db->path());
-        const QFileInfo folder(m_store->photosDir());
-        writable = file.isWritable() && (folder.exists() ? folder.isWritable() : QFileInfo(file.path()).isWritable());
+        const QString folder = m_store->photosDir();
+        writable = sqlite3_db_readonly(db->handle(), "main") == 0 && mayWrite(db->path()) &&
+                   mayWrite(QFileInfo::exists(folder) ? folder : QFileInfo(db->path()).absolutePath());
     }
     m_editable = m_entry.has_value() && writable;
     ui::runReported(this, [this] {

@@ -120,7 +120,11 @@ void PhotoView::ensureDetail()
     const QSize needed = QSize(int(std::ceil(m_size.width() * scale)), int(std::ceil(m_size.height() * scale)))
                              .boundedTo(m_size)
                              .expandedTo(QSize(1, 1));
-    if (!m_image.isNull() && m_image.width() >= needed.width() * 0.95 && m_image.height() >= needed.height() * 0.95)
+    // Enough and not far more: a view made smaller, or zoomed out, lets go
+    // of the pixels it no longer shows.
+    const bool enough = m_image.width() >= needed.width() * 0.95 && m_image.height() >= needed.height() * 0.95;
+    const bool farMore = m_image.width() > needed.width() * 2 && m_image.height() > needed.height() * 2;
+    if (!m_image.isNull() && enough && !farMore)
         return;
     // A little more than needed, so that each step of the zoom does not read
     // the file again.
