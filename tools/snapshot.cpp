@@ -125,6 +125,8 @@ void savePhotosWindow(const QString& out)
         return;
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     CopyHost host(file);
+    // The sample rupee, whose photos these are.
+    host.mainRecordSet().findFirst(QStringLiteral("Country = 'India'"));
     const auto entry = host.mainRecordSet().currentKey();
     if (!entry)
         return;

@@ -383,6 +383,11 @@ void MainWindow::closeEvent(QCloseEvent* e)
             m_browser->close();
             delete m_browser;
         }
+        // So does the Photos window: its store holds the file open.
+        if (auto* w = findChild<photos::PhotosWindow*>(QStringLiteral("Photos"), Qt::FindDirectChildrenOnly)) {
+            w->close();
+            delete w;
+        }
         // Each file is left whole on its own, without the log beside it, so
         // that a copy of the two files is a copy of the collection.
         m_entries.close();

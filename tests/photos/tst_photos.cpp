@@ -135,6 +135,7 @@ private slots:
     void refusedFilesAreToldAndNothingIsAdded();
     void dropAndPasteAddPhotos();
     void followsTheMainWindowsEntry();
+    void endingTheProgramLeavesTheFileWhole();
     void viewReadsNoMoreThanItShowsAndComparesAtOneZoom();
     void browserPictureColumnShowsObverseAndReverse();
     void photoCatalogueDrawsThePhotos();
@@ -476,6 +477,20 @@ void TestPhotos::followsTheMainWindowsEntry()
     QVERIFY(!empty.control("PhotosAdd")->isEnabled());
     QVERIFY(!empty.control("PhotosPaste")->isEnabled());
     empty.p->close();
+}
+
+// The collection file is left whole on its own when the program ends with
+// the Photos window open: the window lets go of the file first.
+void TestPhotos::endingTheProgramLeavesTheFileWhole()
+{
+    Window t;
+    QVERIFY(t.openPhotos());
+    QVERIFY(t.addThroughDialog(t.write({{u"a.png"_s, plain(Qt::red)}})));
+    QVERIFY(QFile::exists(t.dir.entries() + u"-wal"_s));
+    QVERIFY(t.w.close());
+    QVERIFY(!t.w.findChild<photos::PhotosWindow*>(u"Photos"_s));
+    QVERIFY(!QFile::exists(t.dir.entries() + u"-wal"_s));
+    QCOMPARE(testsupport::query(t.dir.entries(), u"SELECT count(*) FROM photos"_s).toInt(), 1);
 }
 
 void TestPhotos::viewReadsNoMoreThanItShowsAndComparesAtOneZoom()
