@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTransform>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -26,8 +27,8 @@ namespace {
 const QString kColumns =
     QStringLiteral("id, entry, side, caption, position, turns, file, format, bytes, sha256, width, height");
 // Obverse, reverse, edge, then the further photos by their place.
-const QString kOrder = QStringLiteral(
-    "CASE side WHEN 'Obverse' THEN 0 WHEN 'Reverse' THEN 1 WHEN 'Edge' THEN 2 ELSE 3 END, position, id");
+const QString kOrder =
+    QStringLiteral("CASE side WHEN 'Obverse' THEN 0 WHEN 'Reverse' THEN 1 WHEN 'Edge' THEN 2 ELSE 3 END, position, id");
 
 struct Format {
     const char* qt;        // as QImageReader names it
@@ -101,6 +102,21 @@ QString writeDurably(const QString& path, const QByteArray& bytes)
         return {};
     ::unlink(QFile::encodeName(path).constData());
     return store::diskFull(path, err) ? QStringLiteral("the disk is full") : QString::fromLocal8Bit(std::strerror(err));
+}
+
+// The size a picture's header claims, for the formats whose reader gives
+// none until it has read further (a PNG cut after its header); read from
+// the bytes, never decoded.
+QSize claimedSize(const QByteArray& bytes)
+{
+    const auto byte = [&](qsizetype i) { return quint32(quint8(bytes[i])); };
+    if (bytes.size() >= 24 && bytes.startsWith("\x89PNG") && bytes.mid(12, 4) == "IHDR") {
+        const quint32 w = byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19);
+        const quint32 h = byte(20) << 24 | byte(21) << 16 | byte(22) << 8 | byte(23);
+        if (w <= quint32(INT_MAX) && h <= quint32(INT_MAX))
+            return QSize(int(w), int(h));
+    }
+    return {};
 }
 
 QByteArray sha256Of(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
@@ -250,8 +266,8 @@ bool PhotoStore::hasPhotos(qint64 entry) const
 
 std::optional<Photo> PhotoStore::firstPhoto(qint64 entry) const
 {
-    store::Statement st(m_db->handle(), u"SELECT " + kColumns + u" FROM photos WHERE entry = ?1 ORDER BY " + kOrder +
-                                            u" LIMIT 1");
+    store::Statement st(m_db->handle(),
+                        u"SELECT " + kColumns + u" FROM photos WHERE entry = ?1 ORDER BY " + kOrder + u" LIMIT 1");
     st.bind(1, entry);
     if (!st.step())
         return std::nullopt;
@@ -302,11 +318,13 @@ QByteArray PhotoStore::bytesOf(const Photo& photo) const
     const QString path = pathOf(photo);
     QFile f(path);
     if (!plainName(photo.file) || !f.open(QIODevice::ReadOnly))
-        throw PhotoError(QStringLiteral("The photo file \"%1\" cannot be read: %2.")
-                             .arg(native(path), plainName(photo.file) ? f.errorString() : QStringLiteral("no such file")));
+        throw PhotoError(
+            QStringLiteral("The photo file \"%1\" cannot be read: %2.")
+                .arg(native(path), plainName(photo.file) ? f.errorString() : QStringLiteral("no such file")));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        throw PhotoError(QStringLiteral("The photo file \"%1\" cannot be read: %2.").arg(native(path), f.errorString()));
+        throw PhotoError(
+            QStringLiteral("The photo file \"%1\" cannot be read: %2.").arg(native(path), f.errorString()));
     return bytes;
 }
 
@@ -325,8 +343,8 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
     if (info.isDir())
         throw PhotoError(QStringLiteral("\"%1\" is a folder, not a photo. Nothing was added.").arg(native(path)));
     if (!f.open(QIODevice::ReadOnly))
-        throw PhotoError(
-            QStringLiteral("The file \"%1\" cannot be read: %2. Nothing was added.").arg(native(path), f.errorString()));
+        throw PhotoError(QStringLiteral("The file \"%1\" cannot be read: %2. Nothing was added.")
+                             .arg(native(path), f.errorString()));
     if (f.size() > kMostPhotoBytes)
         throw PhotoError(QStringLiteral("The file \"%1\" is larger than Coin Tolvane takes as a photo (%2 MB at "
                                         "most). Nothing was added.")
@@ -335,8 +353,8 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
     // At most one byte past the limit, whatever the file says its size is.
     const QByteArray bytes = f.read(kMostPhotoBytes + 1);
     if (f.error() != QFileDevice::NoError)
-        throw PhotoError(
-            QStringLiteral("The file \"%1\" cannot be read: %2. Nothing was added.").arg(native(path), f.errorString()));
+        throw PhotoError(QStringLiteral("The file \"%1\" cannot be read: %2. Nothing was added.")
+                             .arg(native(path), f.errorString()));
     try {
         return add(entry, bytes, side, caption);
     } catch (const PhotoError& e) {
@@ -366,6 +384,8 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
         if (format)
             header = reader.size();
     }
+    if (!header.isValid())
+        header = claimedSize(bytes);
     const QString sniffed = sniffedFormatName(bytes.left(64));
     if (!format) {
         if (!sniffed.isEmpty() && !kTaken.contains(sniffed))
@@ -407,7 +427,8 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
     // The file, durable in its place before any row names it.
     const QByteArray hash = sha256Of(bytes);
     const QString hex = QString::fromLatin1(hash.toHex());
-    const QString stem = side == PhotoSide::Further ? QString::number(entry) : QString::number(entry) + u' ' + sideName(side);
+    const QString stem =
+        side == PhotoSide::Further ? QString::number(entry) : QString::number(entry) + u' ' + sideName(side);
     const QString ext = QLatin1String(format->extension);
     const QString folder = photosDir();
     const QString part = folder + u'/' + QLatin1String(store::kPhotosPartFolderName);

@@ -1,8 +1,10 @@
 #include "store/exporttarget.h"
 
 #include "store/collectionfolder.h"
+#include "store/photofiles.h"
 #include "store/schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstring>
@@ -83,6 +85,10 @@ QStringList collectionFiles(const QString& folder)
         }
     }
     out << folder + u'/' + QLatin1String(kLockFileName);
+    // The photos: the same bytes may have other names (a backup's links).
+    const QString photos = photosFolder(folder);
+    for (const QString& name : QDir(photos).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        out << photos + u'/' + name;
     return out;
 }
 

@@ -1,0 +1,106 @@
+// Adds, turns and removes photos, and deletes entries with their photos,
+// for ever, reporting each change on standard output once it is committed:
+// "begin <op> <id> <value>" before and "done <op> <id> <value>" after. The
+// photo crash test kills it at random moments.
+//   photochild FILE SEED
+// Like the program, it clears the photo files no row lists when it starts.
+
+#include "objects/photofixtures.h"
+#include "objects/photostore.h"
+#include "store/recordset.h"
+#include "store/storeerror.h"
+
+#include <QCryptographicHash>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <cstdio>
+
+namespace {
+
+class Box : public store::FieldBinding {
+public:
+    QString text, loaded;
+    void load(const QVariant& v) override { text = loaded = v.toString(); }
+    bool isDirty() const override { return text != loaded; }
+    QVariant value() const override { return text; }
+    void markClean() override { loaded = text; }
+};
+
+void say(const char* what, const char* op, qint64 id, const QByteArray& value)
+{
+    std::printf("%s %s %lld %s\n", what, op, static_cast<long long>(id), value.constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    QRandomGenerator rng(quint32(QByteArray(argv[2]).toUInt()));
+    store::RecordSet rs;
+    Box number;
+    rs.setDatabaseName(QString::fromLocal8Bit(argv[1]));
+    rs.setRecordSource(QStringLiteral("ferlo"));
+    rs.bind(QStringLiteral("Number"), &number);
+    try {
+        rs.refresh();
+        objects::PhotoStore photos(rs.database());
+        photos.clearUnreferenced();
+        const auto someEntry = [&] {
+            rs.moveFirst();
+            const int steps = int(rng.bounded(rs.recordCount()));
+            for (int s = 0; s < steps; ++s)
+                rs.moveNext();
+            return rs.currentKey().value_or(-1);
+        };
+        const auto somePhoto = [&]() -> std::optional<objects::Photo> {
+            const QList<objects::Photo> all = photos.photosOf(someEntry());
+            if (all.isEmpty())
+                return std::nullopt;
+            return all[int(rng.bounded(int(all.size())))];
+        };
+        for (;;) {
+            const int op = rs.recordCount() < 4 ? 0 : int(rng.bounded(10));
+            if (op == 0) {
+                say("begin", "entry", 0, "-");
+                rs.addNew();
+                number.text = QString::number(rng.generate());
+                rs.moveLast();
+                say("done", "entry", rs.currentKey().value_or(-1), "-");
+            } else if (op <= 5) {
+                const qint64 entry = someEntry();
+                const QByteArray bytes =
+                    photofixtures::picture(rng.bounded(2) ? "jpeg" : "png", 24, 16, rng.generate());
+                const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+                const auto side = objects::PhotoSide(rng.bounded(4));
+                say("begin", "add", entry, hash);
+                const objects::Photo p = photos.add(entry, bytes, side);
+                say("done", "add", p.id, hash);
+            } else if (op <= 7) {
+                if (const auto p = somePhoto()) {
+                    const int turns = 1 + int(rng.bounded(3));
+                    say("begin", "rotate", p->id, QByteArray::number((p->turns + turns) % 4));
+                    photos.rotate(p->id, turns);
+                    say("done", "rotate", p->id, QByteArray::number((p->turns + turns) % 4));
+                }
+            } else if (op == 8) {
+                if (const auto p = somePhoto()) {
+                    say("begin", "remove", p->id, "-");
+                    photos.remove(p->id);
+                    say("done", "remove", p->id, "-");
+                }
+            } else {
+                const qint64 entry = someEntry();
+                say("begin", "delete", entry, "-");
+                rs.deleteCurrent();
+                say("done", "delete", entry, "-");
+            }
+        }
+    } catch (const store::UserError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+}
