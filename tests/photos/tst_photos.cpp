@@ -488,8 +488,8 @@ void TestPhotos::endingTheProgramLeavesTheFileWhole()
     QVERIFY(t.addThroughDialog(t.write({{u"a.png"_s, plain(Qt::red)}})));
     QVERIFY(QFile::exists(t.dir.entries() + u"-wal"_s));
     QVERIFY(t.w.close());
-    QVERIFY(!t.w.findChild<photos::PhotosWindow*>(u"Photos"_s));
     QVERIFY(!QFile::exists(t.dir.entries() + u"-wal"_s));
+    QVERIFY(!t.w.findChild<photos::PhotosWindow*>(u"Photos"_s));
     QCOMPARE(testsupport::query(t.dir.entries(), u"SELECT count(*) FROM photos"_s).toInt(), 1);
 }
 
