@@ -168,6 +168,7 @@ void PhotosWindow::buildControls()
     m_caption->setObjectName(QStringLiteral("PhotosCaption"));
     m_caption->setPlaceholderText(QStringLiteral("Caption"));
     m_caption->setMaxLength(200);
+    m_caption->setMinimumWidth(80);
 
     auto* tools = new QHBoxLayout;
     tools->setSpacing(4);
@@ -184,8 +185,6 @@ void PhotosWindow::buildControls()
     tools->addWidget(m_caption, 1);
     tools->addWidget(m_moveLeft);
     tools->addWidget(m_moveRight);
-    tools->addSpacing(10);
-    tools->addWidget(m_save);
 
     auto* viewTools = new QHBoxLayout;
     viewTools->setSpacing(4);
@@ -194,8 +193,11 @@ void PhotosWindow::buildControls()
     QFont bold = m_entryLine->font();
     bold.setBold(true);
     m_entryLine->setFont(bold);
+    // A long topic is cut short rather than widening the window.
+    m_entryLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_entryLine->setMinimumWidth(60);
     viewTools->addWidget(m_entryLine, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_back, m_compareButton, m_zoomOut, m_zoomIn, m_fit})
+    for (QWidget* w : std::initializer_list<QWidget*>{m_save, m_back, m_compareButton, m_zoomOut, m_zoomIn, m_fit})
         viewTools->addWidget(w);
 
     m_left = new PhotoView(this);
