@@ -17,6 +17,7 @@
 #include "photos/photoview.h"
 #include "picklists/picklisteditor.h"
 #include "picklists/picklistwindow.h"
+#include "reports/engine.h"
 #include "reports/output.h"
 #include "reports/painter.h"
 #include "reports/printchoices.h"
@@ -173,6 +174,45 @@ void savePhotosWindow(const QString& out)
                         {QStringLiteral("PATTERN PIECE"), QStringLiteral("1/4"), QStringLiteral("ANNA"), bronze}, 600),
                     "JPG"),
             objects::PhotoSide::Further, QStringLiteral("A bronze quarter anna beside it"));
+    }
+    // The Photo Catalogue over the copy: its coins photographed too.
+    {
+        objects::PhotoStore photos(host.mainRecordSet().database());
+        const QList<std::pair<QString, testsupport::CoinLook>> more{
+            {QStringLiteral("Switzerland"),
+             {QStringLiteral("CONFOEDERATIO HELVETICA"), QStringLiteral("5"), QStringLiteral("FR."), silver}},
+            {QStringLiteral("United States"),
+             {QStringLiteral("UNITED STATES OF AMERICA"), QStringLiteral("$1"), QStringLiteral("ONE DOLLAR"),
+              silver.darker(105)}},
+        };
+        store::RecordSet& set = host.mainRecordSet();
+        for (const auto& [country, look] : more) {
+            set.findFirst(u"Country = '" + country + u'\'');
+            const auto key = set.currentKey();
+            if (set.noMatch() || !key)
+                continue;
+            testsupport::CoinLook back = look;
+            back.legend = country.toUpper();
+            back.figure = QStringLiteral("*");
+            photos.add(*key, testsupport::encoded(testsupport::coinPicture(look, 600), "JPG"),
+                       objects::PhotoSide::Obverse);
+            photos.add(*key, testsupport::encoded(testsupport::coinPicture(back, 600), "JPG"),
+                       objects::PhotoSide::Reverse);
+        }
+        set.findFirst(QStringLiteral("Country = 'India'"));
+        const QString shipped = store::appFile(QStringLiteral("UserPhotoCatalogue.rpt"));
+        const QString before = store::appDir();
+        store::setAppDir(folder.path());
+        try {
+            reports::ReportEngine engine;
+            engine.setReportFileName(shipped);
+            const QString pdf = QDir(out).filePath(QStringLiteral("PhotoCatalogue.pdf"));
+            if (reports::renderToPdf(engine.prepare(), pdf))
+                std::printf("%s\n", qPrintable(pdf));
+        } catch (const store::UserError& e) {
+            std::fprintf(stderr, "Photo Catalogue: %s\n", qPrintable(e.message()));
+        }
+        store::setAppDir(before);
     }
     photos::PhotosWindow window(host);
     window.resize(1000, 700);
