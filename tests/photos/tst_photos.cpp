@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -521,9 +522,16 @@ void TestPhotos::viewReadsNoMoreThanItShowsAndComparesAtOneZoom()
     QVERIFY(view->held().width() > fitted);
     QVERIFY(view->held().width() <= 4000);
     QVERIFY(bytesHeld(view) <= whole);
-    // + and - on the view itself; back to the fitted size.
+    // + and - on the view itself, and the wheel; back to the fitted size.
     const double before = view->shownZoom();
     QTest::keyClick(view, Qt::Key_Minus);
+    QVERIFY(view->shownZoom() < before);
+    QTest::keyClick(view, Qt::Key_Plus);
+    QCOMPARE(view->shownZoom(), before);
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent wheel(at, view->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
     QVERIFY(view->shownZoom() < before);
     QVERIFY(t.click("PhotosFit"));
     QCOMPARE(view->zoom(), 0.0);
