@@ -148,17 +148,17 @@ PhotoSide sideFromName(const QString& name)
 
 QString sniffedFormatName(const QByteArray& head)
 {
-    const auto at = [&](qsizetype offset, const char* magic) {
-        const QByteArray m(magic);
-        return head.size() >= offset + m.size() && head.mid(offset, m.size()) == m;
+    const auto at = [&](qsizetype offset, QByteArrayView magic) {
+        return head.size() >= offset + magic.size() && QByteArrayView(head).sliced(offset, magic.size()) == magic;
     };
+    using namespace Qt::StringLiterals;
     if (at(0, "\xFF\xD8\xFF"))
         return QStringLiteral("JPEG");
     if (at(0, "\x89PNG\r\n\x1A\n"))
         return QStringLiteral("PNG");
     if (at(0, "RIFF") && at(8, "WEBP"))
         return QStringLiteral("WebP");
-    if (at(0, "II*") || at(0, "MM\0*") || (head.size() >= 4 && head.startsWith(QByteArray("MM\0*", 4))))
+    if (at(0, "II*\0"_ba) || at(0, "MM\0*"_ba))
         return QStringLiteral("TIFF");
     if (at(0, "GIF87a") || at(0, "GIF89a"))
         return QStringLiteral("GIF");
@@ -166,8 +166,7 @@ QString sniffedFormatName(const QByteArray& head)
         return QStringLiteral("BMP");
     if (at(4, "ftyp")) {
         // An ISO media file: its brands say what it holds.
-        const QByteArray major = head.mid(8, 4);
-        QList<QByteArray> brands{major};
+        QList<QByteArray> brands{head.mid(8, 4)};
         const qsizetype boxSize = qsizetype(quint8(head[0])) << 24 | qsizetype(quint8(head[1])) << 16 |
                                   qsizetype(quint8(head[2])) << 8 | qsizetype(quint8(head[3]));
         for (qsizetype i = 16; i + 4 <= qMin(boxSize, head.size()); i += 4)
@@ -186,18 +185,18 @@ QString sniffedFormatName(const QByteArray& head)
             return QStringLiteral("Canon raw (CR3)");
         if (has({"qt  "}))
             return QStringLiteral("QuickTime video");
-        return QStringLiteral("MP4/ISO media");
+        return QStringLiteral("MP4");
     }
     if (at(0, "\xFF\x0A") || at(4, "JXL "))
         return QStringLiteral("JPEG XL");
+    if (at(0, "\0\0\0\x0CjP  "_ba))
+        return QStringLiteral("JPEG 2000");
     if (at(0, "%PDF"))
         return QStringLiteral("PDF");
     if (at(0, "8BPS"))
         return QStringLiteral("Photoshop (PSD)");
-    if (at(0, "\0\0\1\0") || (head.size() >= 4 && head.startsWith(QByteArray("\0\0\1\0", 4))))
+    if (at(0, "\0\0\1\0"_ba))
         return QStringLiteral("icon (ICO)");
-    if (at(0, "\x00\x00\x00\x0CjP  "))
-        return QStringLiteral("JPEG 2000");
     if (at(0, "PK\x03\x04"))
         return QStringLiteral("ZIP");
     return {};
@@ -364,6 +363,13 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
 
 Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption)
 {
+    const auto checkEntry = [&] {
+        store::Statement st(m_db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
+        st.bind(1, entry);
+        if (!st.step())
+            throw PhotoError(QStringLiteral("The entry is no longer in the collection. Nothing was added."));
+    };
+    checkEntry();
     if (bytes.isEmpty())
         throw PhotoError(QStringLiteral("The file is empty. Nothing was added."));
     if (bytes.size() > kMostPhotoBytes)
@@ -373,24 +379,28 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
     // What the bytes are, from their header only: nothing is decoded yet.
     const Format* format = nullptr;
     QSize header;
+    bool turnedByMark = false;
     {
         QByteArray data = bytes;
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         reader.setDecideFormatFromContent(true);
+        reader.setAutoTransform(true);
         if (reader.canRead())
             format = formatOf(reader.format());
-        if (format)
+        if (format) {
             header = reader.size();
+            turnedByMark = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        }
     }
     if (!header.isValid())
         header = claimedSize(bytes);
     const QString sniffed = sniffedFormatName(bytes.left(64));
     if (!format) {
         if (!sniffed.isEmpty() && !kTaken.contains(sniffed))
-            throw PhotoError(QStringLiteral("The file is a %1 picture, which Coin Tolvane cannot read; it takes %2 "
-                                            "photos. Save it as JPEG or PNG and add that. Nothing was added.")
+            throw PhotoError(QStringLiteral("The file is in the %1 format, which Coin Tolvane cannot read; it takes "
+                                            "%2 photos. Save it as JPEG or PNG and add that. Nothing was added.")
                                  .arg(sniffed, kTaken));
         if (!sniffed.isEmpty())
             throw PhotoError(
@@ -407,8 +417,12 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
                              .arg(header.width())
                              .arg(header.height())
                              .arg(kMostPicturePixels >> 20));
-    const QSize size = pictureSize(bytes, true);
-    const QImage small = size.isValid() ? readPicture(bytes, {QSize(kThumbnailSide, kThumbnailSide), true}) : QImage();
+    // The thumbnail is the check that the picture reads; its size upright
+    // comes from the header, or from reading it where the header has none.
+    const QImage small = readPicture(bytes, {QSize(kThumbnailSide, kThumbnailSide), true});
+    const QSize size = small.isNull()     ? QSize()
+                       : header.isValid() ? (turnedByMark ? header.transposed() : header)
+                                          : pictureSize(bytes, true);
     if (!size.isValid() || small.isNull())
         throw PhotoError(QStringLiteral("The %1 picture is damaged or too large for Coin Tolvane to read (%2 "
                                         "megapixels at most). Nothing was added.")
@@ -468,6 +482,9 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
     p.sha256 = hash;
     p.size = size;
     store::inTransaction(*m_db, [&] {
+        // The entry may have gone while the file was written; the file is
+        // then left for clearUnreferenced.
+        checkEntry();
         if (side != PhotoSide::Further) {
             placeSide(entry, side, 0);
         } else {
@@ -614,7 +631,7 @@ int PhotoStore::clearUnreferenced()
     }
     QDir dir(folder);
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!kept.contains(f.fileName()) && plainName(f.fileName()))
+        if (!kept.contains(f.fileName()) && store::isPhotoFileName(f.fileName()))
             removed += dir.remove(f.fileName()) ? 1 : 0;
     }
     if (removed)

@@ -140,8 +140,8 @@ public:
     // held it before becomes the entry's last further photo, keeping its
     // caption. Refuses with PhotoError, writing nothing, what readPicture
     // cannot read (naming the format when the bytes show it, e.g. "HEIC"),
-    // a picture past kMostPicturePixels (never decoded), an empty file and
-    // one past kMostPhotoBytes. Throws store::StoreError when the row cannot
+    // a picture past kMostPicturePixels (never decoded), an empty file, one
+    // past kMostPhotoBytes, and an entry that is not in the collection. Throws store::StoreError when the row cannot
     // be written (the file written is then left for clearUnreferenced).
     Photo add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption = {});
     // The same, reading the file at path; PhotoError names the file when it
@@ -150,6 +150,8 @@ public:
 
     // Gives the photo a side (the photo that held it becomes a further photo,
     // as in add) or makes it a further photo (the last), and its caption.
+    // The file keeps its name: a name says the side the photo was added as.
+    // Throws PhotoError when the photo is gone.
     void setSide(qint64 photoId, PhotoSide side, const QString& caption);
     void setCaption(qint64 photoId, const QString& caption);
     // Adds quarter turns clockwise (negative: back); turns stay 0 to 3.
@@ -163,9 +165,10 @@ public:
     // was deleted.
     void removeAllOf(qint64 entry);
 
-    // Removes the files in the Photos folder that no table lists (the
-    // photos table, and any table named "photos_..." with a column "file"),
-    // and everything under Photos/.part. Only at start, with the
+    // Removes the files in the Photos folder with a photo's name
+    // (store::isPhotoFileName) that no table lists (the photos table, and
+    // any table named "photos_..." with a column "file"), and everything
+    // under Photos/.part; a file or folder the user put there stays. Only at start, with the
     // collection's lock held, so that no add is under way. Returns how many
     // files were removed.
     int clearUnreferenced();

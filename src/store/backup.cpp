@@ -61,15 +61,6 @@ bool isOurFile(const QString& name)
     return false;
 }
 
-// A photo file's name as the collection gives it: the entry, the side when
-// it has one, the hash of its bytes, the extension of its format.
-bool isPhotoName(const QString& name)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^[0-9]{1,19} (?:(?:Obverse|Reverse|Edge) )?[0-9a-f]{10}(?:[0-9a-f]{54})?\.(?:jpg|png|webp|tif|bmp|gif)$)"));
-    return pattern.match(name).hasMatch();
-}
-
 // Whether a backup's Photos folder is ours: a folder, not a link, holding
 // plain files with the names photos have, nothing else.
 bool isOurPhotosFolder(const QFileInfo& info)
@@ -79,7 +70,7 @@ bool isOurPhotosFolder(const QFileInfo& info)
     const QFileInfoList items =
         QDir(info.filePath()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
-        if (item.isSymLink() || !item.isFile() || !isPhotoName(item.fileName()))
+        if (item.isSymLink() || !item.isFile() || !isPhotoFileName(item.fileName()))
             return false;
     }
     return true;
@@ -375,7 +366,7 @@ QStringList copyPhotos(const QString& collectionDir, const QString& folder)
         // Only a name the collection gives reaches the folder.
         const QString source = from + u'/' + p.file;
         const QFileInfo info(source);
-        if (!isPhotoName(p.file) || !info.isFile()) {
+        if (!isPhotoFileName(p.file) || !info.isFile()) {
             missing << p.file;
             continue;
         }

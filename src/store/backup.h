@@ -33,14 +33,21 @@ private:
 // new folder inside target named by the time ("2026-12-13 18.05.09"), through
 // a temporary folder, so that a copy cut short never looks whole. Each copy
 // must pass SQLite's integrity check and hold as many rows in each table as
-// the file did. Throws DamagedCollection when the collection is damaged,
-// StoreError naming the cause otherwise; nothing is left behind then.
+// the file did. The photo files the copied Entries.MDB lists go into the
+// backup's own Photos folder as hard links to the collection's files (a
+// photo's file never changes, so an unchanged photo takes no room again),
+// or as copies where no link can be made; each is checked by its size, a
+// copy by its hash too. A listed photo the collection does not have is
+// named in the backup's note. Throws DamagedCollection when the collection
+// is damaged, StoreError naming the cause otherwise; nothing is left behind
+// then.
 // Returns the new folder.
 QString backUpCollection(const QString& collectionDir, const QString& target, const QDateTime& now);
 
 // The backups in target in the order they were written, oldest first. Only
 // folders of ours count: named exactly as a backup is, not a link, holding
-// the two files (and nothing but their companions and the note).
+// the two files (and nothing but their companions, the note and a Photos
+// folder of plain files named as photos are).
 QStringList backupFolders(const QString& target);
 
 // The newest backup in target whose files pass SQLite's integrity check

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,13 @@
 namespace store {
 
 QString photosFolder(const QString& collectionDir) { return collectionDir + u'/' + QLatin1String(kPhotosFolderName); }
+
+bool isPhotoFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^[0-9]{1,19} (?:(?:Obverse|Reverse|Edge) )?[0-9a-f]{10}(?:[0-9a-f]{54})?\.(?:jpg|png|webp|tif|bmp|gif)$)"));
+    return pattern.match(name).hasMatch();
+}
 
 bool hasPhotosTable(Database& entries)
 {

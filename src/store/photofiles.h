@@ -19,6 +19,10 @@ inline constexpr const char* kPhotosTable = "photos";
 
 // collectionDir/Photos
 QString photosFolder(const QString& collectionDir);
+// Whether name is one the collection gives a photo's file: the entry, the
+// side when it has one, the hash of the bytes, the extension of the format
+// ("12 Obverse 3f2a9c1b7d.jpg", "12 3f2a9c1b7d.png").
+bool isPhotoFileName(const QString& name);
 
 // Makes the photos table and its index in Entries.MDB when missing, touching
 // nothing else. Throws StoreError when they cannot be made.

@@ -4,6 +4,7 @@
 #include "mainwindow/helpviewer.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/splashwindow.h"
+#include "objects/photostore.h"
 #include "search/entryorder.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
@@ -18,7 +19,9 @@
 #include "ui/timings.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,6 +64,7 @@ private slots:
     void addEntry();
     void addAfterEditSavesEditFirst();
     void deleteEntry();
+    void photosAtOpeningAndEntryDelete();
     void deleteRefusedOnLastEntry();
     void countEntries();
     void updateEntryOrderPlacesNewEntries();
@@ -377,6 +381,48 @@ void TestMainWindow::deleteEntry()
     QCOMPARE(testsupport::messages(), QStringList{question(QStringLiteral("Delete current entry"))});
     QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM ferlo WHERE ID = ") + id).toInt(), 0);
     QCOMPARE(t.text("Number"), t.file(QStringLiteral("SELECT Number FROM ferlo ORDER BY Number LIMIT 1")).toString());
+}
+
+void TestMainWindow::photosAtOpeningAndEntryDelete()
+{
+    Window t;
+    // A photo of the second entry in the order, and what a run killed while
+    // writing or removing photos leaves: a half-written file, a file whose
+    // row is gone.
+    const qint64 second = testsupport::query(t.dir.entries(), QStringLiteral("SELECT ID FROM ferlo ORDER BY Number "
+                                                                             "LIMIT 1 OFFSET 1"))
+                              .toLongLong();
+    QString kept;
+    {
+        auto db = store::Database::open(t.dir.entries());
+        objects::PhotoStore photos(*db);
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::darkYellow);
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "PNG");
+        kept = photos.add(second, png, objects::PhotoSide::Obverse).file;
+        image.fill(Qt::darkBlue);
+        png.clear();
+        out.seek(0);
+        image.save(&out, "PNG");
+        const objects::Photo gone = photos.add(second, png, objects::PhotoSide::Reverse);
+        db->exec(QStringLiteral("DELETE FROM photos WHERE id = %1").arg(gone.id));
+        QFile part(photos.photosDir() + QStringLiteral("/.part/5f3e.part"));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(t.open());
+    QCOMPARE(QDir(t.dir.file(QStringLiteral("Photos"))).entryList(QDir::Files), QStringList{kept});
+    QVERIFY(QDir(t.dir.file(QStringLiteral("Photos/.part"))).isEmpty());
+
+    t.trigger("mnunext");
+    QCOMPARE(t.text("ID").toLongLong(), second);
+    ui::MessageRecorder::queue(ui::Answer::Ok);
+    t.trigger("mnudel");
+    QCOMPARE(testsupport::messages(), QStringList{question(QStringLiteral("Delete current entry"))});
+    QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM photos")).toInt(), 0);
+    QVERIFY(QDir(t.dir.file(QStringLiteral("Photos"))).entryList(QDir::Files).isEmpty());
 }
 
 void TestMainWindow::deleteRefusedOnLastEntry()

@@ -68,6 +68,7 @@ private slots:
     void orientationMarkIsHonoured();
     void refusedFileWritesNothing_data();
     void refusedFileWritesNothing();
+    void noPhotoForAnEntryThatIsGone();
     void aSideIsHeldByOnePhoto();
     void furtherPhotosReorder();
     void rotateTurnsThumbnailNotBytes();
@@ -156,7 +157,8 @@ void TestPhotoStore::refusedFileWritesNothing_data()
     QTest::newRow("PNG claiming 100,000 x 100,000")
         << photofixtures::pngClaiming(100000, 100000) << u"100000 x 100000"_s;
     QTest::newRow("cut-off JPEG") << photofixtures::picture("jpeg", 64, 64).left(30) << u"JPEG"_s;
-    QTest::newRow("text") << "Obverse: a crowned shield\n"_ba << u"JPEG, PNG, WebP, TIFF, BMP or GIF"_s;
+    QTest::newRow("text") << "Obverse: a crowned shield\n"_ba << u"not a picture"_s;
+    QTest::newRow("TIFF of another byte order cut short") << "MM\0*\0\0\0\x08"_ba << u"TIFF"_s;
     QTest::newRow("empty") << QByteArray() << u"empty"_s;
 }
 
@@ -187,6 +189,16 @@ void TestPhotoStore::refusedFileWritesNothing()
     }
     QVERIFY(filesUnder(photos.photosDir()).isEmpty());
     QCOMPARE(testsupport::query(dir.entries(), u"SELECT count(*) FROM photos"_s).toInt(), 0);
+}
+
+void TestPhotoStore::noPhotoForAnEntryThatIsGone()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    QVERIFY_THROWS_EXCEPTION(objects::PhotoError, photos.add(999, photofixtures::picture("png"), PhotoSide::Obverse));
+    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+    QVERIFY(!photos.hasPhotos(999));
 }
 
 void TestPhotoStore::aSideIsHeldByOnePhoto()
@@ -331,15 +343,16 @@ void TestPhotoStore::clearUnreferencedLeavesListedFiles()
     db->exec(u"DELETE FROM photos WHERE id = "_s + QString::number(orphan.id));
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/.part/8c1f0a.part"_s));
     // A file another table of photos lists (a bin of deleted ones) stays, and
-    // so does a folder of the user's.
+    // so do a file and a folder the user put there.
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/7 Reverse 0123456789.png"_s));
     db->exec(u"CREATE TABLE photos_deleted (id INTEGER PRIMARY KEY, file TEXT)"_s);
     db->exec(u"INSERT INTO photos_deleted (file) VALUES ('7 Reverse 0123456789.png')"_s);
+    QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/notes.png"_s));
     QVERIFY(QDir(folder).mkdir(u"Kept by hand"_s));
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/Kept by hand/a.png"_s));
 
     QCOMPARE(photos.clearUnreferenced(), 2);
-    QStringList left{u"7 Reverse 0123456789.png"_s, listed.file, u"Kept by hand/a.png"_s};
+    QStringList left{u"7 Reverse 0123456789.png"_s, listed.file, u"Kept by hand/a.png"_s, u"notes.png"_s};
     left.sort();
     QCOMPARE(filesUnder(folder), left);
     QCOMPARE(photos.clearUnreferenced(), 0);
