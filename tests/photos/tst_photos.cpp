@@ -351,7 +351,7 @@ void TestPhotos::refusedFilesAreToldAndNothingIsAdded_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("named"); // a word the message must hold
 
-    QTest::newRow("text file") << QByteArray("Not a picture at all\n") << u"Nothing was added"_s;
+    QTest::newRow("text file") << QByteArray("Not a picture at all\n") << u"not a picture"_s;
     QByteArray heic("\x00\x00\x00\x18"
                     "ftypheic\x00\x00\x00\x00mif1heic",
                     24);
@@ -529,8 +529,8 @@ void TestPhotos::viewReadsNoMoreThanItShowsAndComparesAtOneZoom()
     QTest::keyClick(view, Qt::Key_Plus);
     QCOMPARE(view->shownZoom(), before);
     const QPointF at(view->width() / 2.0, view->height() / 2.0);
-    QWheelEvent wheel(at, view->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, view->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(view, &wheel);
     QVERIFY(view->shownZoom() < before);
     QVERIFY(t.click("PhotosFit"));
