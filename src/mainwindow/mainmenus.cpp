@@ -103,6 +103,7 @@ void MainWindow::buildMenus()
              {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U), &MainWindow::updateEntryOrder},
              {"linebrowse", "-", {}, nullptr},
              {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &MainWindow::browseCollection},
+             {"mnuphotos", "&Photos...", QKeySequence(Qt::Key_F7), &MainWindow::showPhotos},
              {"linestatistics", "-", {}, nullptr},
              {"mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12), &MainWindow::showStatistics}});
     addMenu("mnuhelp", "&Help",

@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "browser/browsermodel.h"
 #include "browser/browserwindow.h"
 #include "browser/listing.h"
 #include "dates/calendar.h"
@@ -14,6 +15,7 @@
 #include "objects/openobjectwindow.h"
 #include "objects/photostore.h"
 #include "objects/picturereader.h"
+#include "photos/photoswindow.h"
 #include "picklists/picklist.h"
 #include "reports/printoptions.h"
 #include "search/entryorder.h"
@@ -314,6 +316,23 @@ void MainWindow::showStatistics()
     });
 }
 
+void MainWindow::showPhotos()
+{
+    // A photo belongs to a saved entry: a new one is saved first.
+    if (!commitEntry())
+        return;
+    run([this] {
+        const bool fresh = !findChild<photos::PhotosWindow*>(QStringLiteral("Photos"), Qt::FindDirectChildrenOnly);
+        photos::PhotosWindow* w = photos::openPhotos(*this);
+        // The browser's picture column shows the photos as they are now.
+        if (fresh)
+            connect(w, &photos::PhotosWindow::photosChanged, this, [this](qint64 entry) {
+                if (m_browser)
+                    m_browser->model().forgetPicture(entry);
+            });
+    });
+}
+
 void MainWindow::countEntries()
 {
     run([this] {
@@ -382,6 +401,11 @@ void MainWindow::closeEvent(QCloseEvent* e)
         if (m_browser) {
             m_browser->close();
             delete m_browser;
+        }
+        // So does the Photos window: its store holds the file open.
+        if (auto* w = findChild<photos::PhotosWindow*>(QStringLiteral("Photos"), Qt::FindDirectChildrenOnly)) {
+            w->close();
+            delete w;
         }
         // Each file is left whole on its own, without the log beside it, so
         // that a copy of the two files is a copy of the collection.

@@ -75,6 +75,9 @@ public:
     browser::BrowserWindow* browserWindow() const { return m_browser; }
     // Opens the collection in figures beside this window, or brings it forward.
     void showStatistics();
+    // Opens the photos of the entry shown beside this window, or brings them
+    // forward.
+    void showPhotos();
     // The search, goto and entry-order commands, with what the last find was made of.
     search::SearchCommands& searchCommands() const { return *m_search; }
     void exitCollection();

@@ -126,6 +126,7 @@ void TestMainWindow::menuBarCaptionsAndShortcuts_data()
     row("mnueditpaste", "&Paste Entry");
     row("mnusrchoptions", "&Options", QKeySequence(Qt::CTRL | Qt::Key_O));
     row("mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6));
+    row("mnuphotos", "&Photos...", QKeySequence(Qt::Key_F7));
     row("mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12));
     row("mnussearch", "&Previous Entry", QKeySequence(Qt::Key_F8));
     row("mnucsearch", "&Next Entry", QKeySequence(Qt::Key_F9));
@@ -157,11 +158,11 @@ void TestMainWindow::menuKeysWinInEveryBox()
     int pressed = 0;
     QStringList missed = testsupport::menuKeysMissed(
         &t.w, {t.w.fieldBox(QStringLiteral("Number")), t.w.fieldBox(QStringLiteral("Quantity"))}, &pressed);
-    QCOMPARE(pressed, 2 * 19); // nineteen keys in six menus
+    QCOMPARE(pressed, 2 * 20); // twenty keys in six menus
     t.w.showInfoNotes();
     missed += testsupport::menuKeysMissed(
         &t.w, {t.w.fieldBox(QStringLiteral("Varieties")), t.w.fieldBox(QStringLiteral("Purchase"))}, &pressed);
-    QCOMPARE(pressed, 2 * 19); // nineteen keys in six menus
+    QCOMPARE(pressed, 2 * 20); // twenty keys in six menus
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
 }
 
