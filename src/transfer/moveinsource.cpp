@@ -800,7 +800,8 @@ QString Source::cannot(const QString& why) const
 
 std::unique_ptr<Source> Source::open(const QString& path, const AskPassword& ask)
 {
-    if (detectKind(path) == Kind::Tellico)
+    // A ZIP is read as Tellico's, which says what is wrong with it.
+    if (detectKind(path) == Kind::Tellico || SafeZip::looksLikeZip(head(path, 4)))
         return std::make_unique<TellicoSource>(path);
     return std::make_unique<OpenNumismatSource>(path, ask);
 }

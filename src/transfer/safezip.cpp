@@ -42,6 +42,10 @@ bool SafeZip::open(const QString& path)
 {
     int error = 0;
     m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!m_zip && error == ZIP_ER_EXISTS) {
+        m_refusal = QStringLiteral("it holds a file twice, under one name.");
+        return false;
+    }
     if (!m_zip) {
         zip_error_t e;
         zip_error_init_with_code(&e, error);
