@@ -12,6 +12,7 @@
 #include "mainwindow/splashwindow.h"
 #include "mainwindow/widgets.h"
 #include "objects/openobjectwindow.h"
+#include "objects/photostore.h"
 #include "objects/picturereader.h"
 #include "picklists/picklist.h"
 #include "reports/printoptions.h"
@@ -115,6 +116,15 @@ bool MainWindow::load(bool showSplash)
     });
     if (!ok)
         return false;
+    // The photos table, in a collection made before photos, and the photo
+    // files a run that ended while writing or removing one left behind: no
+    // other copy writes now, since the lock is held.
+    try {
+        objects::PhotoStore(m_entries.database()).clearUnreferenced();
+    } catch (const store::UserError&) {
+        // A collection that cannot take the table shows its entries all the
+        // same; its photos are refused when added.
+    }
     showDetails();
     fieldBox(QStringLiteral("Number"))->setFocus();
     if (const QScreen* s = QGuiApplication::primaryScreen())

@@ -1,8 +1,10 @@
 #include "store/backup.h"
 
 #include "store/database.h"
+#include "store/photofiles.h"
 #include "store/schema.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <cerrno>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 
@@ -57,8 +61,33 @@ bool isOurFile(const QString& name)
     return false;
 }
 
+// A photo file's name as the collection gives it: the entry, the side when
+// it has one, the hash of its bytes, the extension of its format.
+bool isPhotoName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^[0-9]{1,19} (?:(?:Obverse|Reverse|Edge) )?[0-9a-f]{10}(?:[0-9a-f]{54})?\.(?:jpg|png|webp|tif|bmp|gif)$)"));
+    return pattern.match(name).hasMatch();
+}
+
+// Whether a backup's Photos folder is ours: a folder, not a link, holding
+// plain files with the names photos have, nothing else.
+bool isOurPhotosFolder(const QFileInfo& info)
+{
+    if (info.fileName() != QLatin1String(kPhotosFolderName) || info.isSymLink() || !info.isDir())
+        return false;
+    const QFileInfoList items =
+        QDir(info.filePath()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
+        if (item.isSymLink() || !item.isFile() || !isPhotoName(item.fileName()))
+            return false;
+    }
+    return true;
+}
+
 // Whether folder is one of ours to remove: a folder, not a link, holding
-// plain files of ours only (a finished backup: both copies too).
+// plain files of ours only and our Photos folder (a finished backup: both
+// copies too).
 bool holdsOursOnly(const QString& folder, bool finished)
 {
     const QFileInfo info(folder);
@@ -69,6 +98,8 @@ bool holdsOursOnly(const QString& folder, bool finished)
     const QFileInfoList items =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
+        if (isOurPhotosFolder(item))
+            continue;
         if (item.isSymLink() || !item.isFile() || !isOurFile(item.fileName()))
             return false;
         entries = entries || item.fileName() == QLatin1String(kEntriesFileName);
@@ -83,6 +114,13 @@ bool removeOurs(const QString& folder, bool finished)
     if (!holdsOursOnly(folder, finished))
         return false;
     QDir dir(folder);
+    const QString photos = folder + u'/' + QLatin1String(kPhotosFolderName);
+    if (QFileInfo(photos).isDir()) {
+        QDir photoDir(photos);
+        for (const QString& name : photoDir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            photoDir.remove(name);
+        dir.rmdir(QLatin1String(kPhotosFolderName));
+    }
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         dir.remove(name);
     return QDir().rmdir(folder);
@@ -284,13 +322,100 @@ void copyFile(const QString& from, const QString& to)
     dst.release();
 }
 
-void writeNote(const QString& folder, const QDateTime& now, qint64 number)
+QByteArray sha256Of(QFile& file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return hash.addData(&file) ? hash.result() : QByteArray();
+}
+
+// The photo files the copy of Entries.MDB in folder lists, each into the
+// backup's own Photos folder: a hard link to the collection's file where the
+// disk allows one (a photo's file never changes, so an unchanged photo costs
+// no room again and every backup still holds it whole), else a copy. Each is
+// checked: a link must be the file itself with the size the table gives, a
+// copy must have the bytes' hash. Returns the names of listed photos whose
+// file the collection does not have.
+QStringList copyPhotos(const QString& collectionDir, const QString& folder)
+{
+    struct Listed {
+        QString file;
+        qint64 bytes;
+        QByteArray sha256;
+    };
+    QList<Listed> listed;
+    {
+        sqlite3* raw = nullptr;
+        const QString entries = folder + u'/' + QLatin1String(kEntriesFileName);
+        const int rc = sqlite3_open_v2(entries.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        const Connection db(raw);
+        sqlite3_stmt* st = nullptr;
+        if (rc != SQLITE_OK)
+            throw StoreError(
+                QStringLiteral("The backup \"%1\" cannot be read: %2.").arg(native(entries), failureReason(raw)));
+        // A file of an earlier version has no photos.
+        if (sqlite3_prepare_v2(raw, "SELECT file, max(bytes), max(sha256) FROM photos GROUP BY file", -1, &st,
+                               nullptr) != SQLITE_OK)
+            return {};
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            listed.push_back(
+                {QString::fromUtf8(text ? text : ""), sqlite3_column_int64(st, 1),
+                 QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 2)), sqlite3_column_bytes(st, 2))});
+        }
+        sqlite3_finalize(st);
+    }
+    if (listed.isEmpty())
+        return {};
+    const QString from = photosFolder(collectionDir);
+    const QString to = folder + u'/' + QLatin1String(kPhotosFolderName);
+    if (!QDir().mkpath(to))
+        throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written.").arg(native(to)));
+    QStringList missing;
+    for (const Listed& p : listed) {
+        // Only a name the collection gives reaches the folder.
+        const QString source = from + u'/' + p.file;
+        const QFileInfo info(source);
+        if (!isPhotoName(p.file) || !info.isFile()) {
+            missing << p.file;
+            continue;
+        }
+        const QString target = to + u'/' + p.file;
+        const QByteArray src = QFile::encodeName(source);
+        const QByteArray dst = QFile::encodeName(target);
+        bool whole = false;
+        if (::link(src.constData(), dst.constData()) == 0) {
+            struct stat a {
+            }, b{};
+            whole = ::stat(src.constData(), &a) == 0 && ::stat(dst.constData(), &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino && qint64(b.st_size) == p.bytes;
+        } else {
+            errno = 0;
+            if (!QFile::copy(source, target)) {
+                const QString why = diskFull(to, errno) ? QStringLiteral("the disk is full") : QString();
+                throw StoreError(QStringLiteral("The photo \"%1\" could not be copied into the backup%2.")
+                                     .arg(native(source), why.isEmpty() ? QString() : u": " + why));
+            }
+            QFile copy(target);
+            whole = copy.open(QIODevice::ReadOnly) && copy.size() == p.bytes &&
+                    (p.sha256.isEmpty() || sha256Of(copy) == p.sha256) && syncPath(target);
+        }
+        if (!whole)
+            throw StoreError(
+                QStringLiteral("The photo \"%1\" in the backup is not the collection's photo.").arg(native(target)));
+    }
+    syncPath(to);
+    return missing;
+}
+
+void writeNote(const QString& folder, const QDateTime& now, qint64 number, const QStringList& missingPhotos)
 {
     QFile note(folder + u'/' + QLatin1String(kBackupNoteName));
-    const QByteArray text = "A backup of the collection, written by Coin Tolvane; its files passed their check.\n"
-                            "written: " +
-                            now.toUTC().toString(Qt::ISODateWithMs).toUtf8() +
-                            "\nnumber: " + QByteArray::number(number) + '\n';
+    QByteArray text = "A backup of the collection, written by Coin Tolvane; its files passed their check.\n"
+                      "written: " +
+                      now.toUTC().toString(Qt::ISODateWithMs).toUtf8() + "\nnumber: " + QByteArray::number(number) +
+                      '\n';
+    for (const QString& name : missingPhotos)
+        text += "photo missing from the collection: " + name.toUtf8() + '\n';
     errno = 0;
     if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly) || note.write(text) != text.size() || !note.flush()) {
         const QString why = diskFull(folder, errno) ? QStringLiteral("the disk is full") : note.errorString();
@@ -327,7 +452,8 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
     try {
         for (const char* file : {kEntriesFileName, kDataFileName})
             copyFile(collectionDir + u'/' + QLatin1String(file), part + u'/' + QLatin1String(file));
-        writeNote(part, now, number);
+        const QStringList missing = copyPhotos(collectionDir, part);
+        writeNote(part, now, number, missing);
         if (!QDir().rename(part, done))
             throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written.").arg(native(target)));
     } catch (...) {

@@ -39,3 +39,11 @@ int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, co
 QStringList listedPhotoFiles(Database& entries);
 
 } // namespace store
+
+namespace store {
+
+// Makes what was written to the file or folder at path durable (fsync);
+// false when it could not be.
+bool syncPath(const QString& path);
+
+} // namespace store

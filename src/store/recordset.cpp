@@ -1,5 +1,6 @@
 #include "store/recordset.h"
 
+#include "store/photofiles.h"
 #include "store/storeerror.h"
 
 #include <QDir>
@@ -286,9 +287,27 @@ void RecordSet::deleteCurrent()
         throw StoreError(QStringLiteral("There is no current entry to delete."));
     checkFileStillThere();
     emit WriteNotifier::instance().aboutToWrite(m_databaseName, m_source.table, *key);
-    Statement st(m_db->handle(), u"DELETE FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
-    st.bind(1, *key);
-    st.exec();
+    // An entry's photos go with it, in the same transaction; their files
+    // once it is committed.
+    QStringList photoFiles;
+    const auto remove = [&] {
+        if (m_source.table.compare(u"ferlo", Qt::CaseInsensitive) == 0)
+            photoFiles = deletePhotoRows(*m_db, *key);
+        Statement st(m_db->handle(), u"DELETE FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
+        st.bind(1, *key);
+        st.exec();
+    };
+    if (sqlite3_get_autocommit(m_db->handle()))
+        inTransaction(*m_db, remove);
+    else
+        remove();
+    if (!photoFiles.isEmpty() && sqlite3_get_autocommit(m_db->handle())) {
+        try {
+            removeUnlistedPhotoFiles(*m_db, QFileInfo(m_databaseName).absolutePath(), photoFiles);
+        } catch (const StoreError&) {
+            // Left for the next start, which clears files no row lists.
+        }
+    }
     m_keys.erase(m_keys.begin() + m_pos);
     m_currentDeleted = true;
     for (const Binding& b : m_bindings)

@@ -1,0 +1,113 @@
+#include "store/photofiles.h"
+
+#include "store/database.h"
+#include "store/storeerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace store {
+
+QString photosFolder(const QString& collectionDir) { return collectionDir + u'/' + QLatin1String(kPhotosFolderName); }
+
+bool hasPhotosTable(Database& entries)
+{
+    Statement st(entries.handle(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
+    st.bind(1, QString::fromLatin1(kPhotosTable));
+    return st.step();
+}
+
+void ensurePhotosTable(Database& entries)
+{
+    // Both statements are no-ops once they are there, so nothing of a file
+    // that has them is written.
+    if (hasPhotosTable(entries)) {
+        Statement st(entries.handle(),
+                     QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'photos_entry'"));
+        if (st.step())
+            return;
+    }
+    inTransaction(entries, [&] {
+        entries.exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS photos (id INTEGER PRIMARY KEY, entry INTEGER NOT NULL, side TEXT NOT NULL, "
+            "caption TEXT NOT NULL DEFAULT '', position INTEGER, turns INTEGER NOT NULL DEFAULT 0, file TEXT NOT "
+            "NULL, format TEXT, bytes INTEGER, sha256 BLOB, width INTEGER, height INTEGER, thumb BLOB)"));
+        entries.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS photos_entry ON photos (entry, position)"));
+    });
+}
+
+QStringList deletePhotoRows(Database& entries, qint64 entry)
+{
+    if (!hasPhotosTable(entries))
+        return {};
+    QStringList files;
+    {
+        Statement st(entries.handle(), QStringLiteral("SELECT file FROM photos WHERE entry = ?1"));
+        st.bind(1, entry);
+        while (st.step())
+            files << st.column(0).toString();
+    }
+    Statement del(entries.handle(), QStringLiteral("DELETE FROM photos WHERE entry = ?1"));
+    del.bind(1, entry);
+    del.exec();
+    return files;
+}
+
+QStringList listedPhotoFiles(Database& entries)
+{
+    QStringList tables;
+    {
+        Statement st(entries.handle(),
+                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = 'photos' OR "
+                                    "name LIKE 'photos\\_%' ESCAPE '\\')"));
+        while (st.step())
+            tables << st.column(0).toString();
+    }
+    QStringList out;
+    for (const QString& t : tables) {
+        if (!entries.columns(t).contains(QStringLiteral("file")))
+            continue;
+        QString quoted = t;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        Statement st(entries.handle(), u"SELECT DISTINCT file FROM \"" + quoted + u"\" WHERE file IS NOT NULL");
+        while (st.step())
+            out << st.column(0).toString();
+    }
+    return out;
+}
+
+int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, const QStringList& files)
+{
+    if (files.isEmpty())
+        return 0;
+    const QStringList listed = listedPhotoFiles(entries);
+    const QSet<QString> kept(listed.begin(), listed.end());
+    const QString folder = photosFolder(collectionDir);
+    int removed = 0;
+    for (const QString& name : QSet<QString>(files.begin(), files.end())) {
+        // A name from the table is a plain name inside the folder, or nothing
+        // of ours.
+        if (kept.contains(name) || name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
+            continue;
+        if (QFile::remove(folder + u'/' + name))
+            ++removed;
+    }
+    if (removed)
+        syncPath(folder);
+    return removed;
+}
+
+bool syncPath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace store

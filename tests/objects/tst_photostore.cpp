@@ -1,0 +1,472 @@
+// The photos of an entry as the store keeps them: bytes back byte for byte,
+// refusals that write nothing, sides, order, turns, removal with the entry,
+// the clearing of files no row lists, and backups that link the photos.
+
+#include "objects/photofixtures.h"
+#include "objects/photostore.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/recordset.h"
+#include "support/testsupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using objects::Photo;
+using objects::PhotoSide;
+using objects::PhotoStore;
+
+namespace {
+
+// The files under folder, by name relative to it.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<qint64> ids(const QList<Photo>& photos)
+{
+    QList<qint64> out;
+    for (const Photo& p : photos)
+        out << p.id;
+    return out;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+class TestPhotoStore : public QObject {
+    Q_OBJECT
+private slots:
+    void addGivesTheBytesBack_data();
+    void addGivesTheBytesBack();
+    void orientationMarkIsHonoured();
+    void refusedFileWritesNothing_data();
+    void refusedFileWritesNothing();
+    void aSideIsHeldByOnePhoto();
+    void furtherPhotosReorder();
+    void rotateTurnsThumbnailNotBytes();
+    void removeKeepsAFileAnotherRowNames();
+    void deletingAnEntryTakesItsPhotos();
+    void clearUnreferencedLeavesListedFiles();
+    void tableIsAddedToAnOlderFile();
+    void backupsLinkPhotosAndRestoreAlone();
+    void backupCopiesWhereLinksCannotGo();
+    void rotationRemovesOldBackupsWithTheirPhotos();
+};
+
+void TestPhotoStore::addGivesTheBytesBack_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("JPEG") << "jpeg"_ba << u"jpg"_s;
+    QTest::newRow("PNG") << "png"_ba << u"png"_s;
+    QTest::newRow("WebP") << "webp"_ba << u"webp"_s;
+    QTest::newRow("TIFF") << "tiff"_ba << u"tif"_s;
+    QTest::newRow("BMP") << "bmp"_ba << u"bmp"_s;
+    QTest::newRow("GIF") << "gif"_ba << u"gif"_s;
+}
+
+void TestPhotoStore::addGivesTheBytesBack()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QString, extension);
+    testsupport::AppDir dir;
+    const QByteArray bytes = photofixtures::picture(format.constData(), 8, 4);
+    QVERIFY2(!bytes.isEmpty(), "Qt's image plugin for the format is missing");
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+
+    const Photo added = photos.add(1, bytes, PhotoSide::Obverse, u"Certificate"_s);
+    // The same bytes from a file, as a further photo of another entry.
+    const QString outside = dir.file(u"outside."_s + extension);
+    {
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const Photo fromFile = photos.addFile(2, outside, PhotoSide::Further);
+
+    for (const Photo& p : {added, fromFile}) {
+        const QList<Photo> stored = photos.photosOf(p.entry);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().id, p.id);
+        QCOMPARE(stored.first().format, QString::fromLatin1(format));
+        QCOMPARE(stored.first().size, QSize(8, 4));
+        QCOMPARE(stored.first().bytes, qint64(bytes.size()));
+        QCOMPARE(photos.bytesOf(stored.first()), bytes);
+        QCOMPARE(fileBytes(photos.pathOf(stored.first())), bytes);
+        QVERIFY(stored.first().file.endsWith(u'.' + extension));
+        QCOMPARE(photos.thumbnail(p.id).size(), QSize(8, 4));
+        QCOMPARE(photos.image(stored.first()).size(), QSize(8, 4));
+    }
+    QCOMPARE(photos.photosOf(1).first().caption, u"Certificate"_s);
+    QVERIFY(added.file.startsWith(u"1 Obverse "_s));
+    QVERIFY(fromFile.file.startsWith(u"2 "_s));
+    // Nothing half-written is left.
+    QCOMPARE(filesUnder(photos.photosDir()), QStringList({added.file, fromFile.file}));
+}
+
+void TestPhotoStore::orientationMarkIsHonoured()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const QByteArray bytes = photofixtures::jpegTurnedByMark(40, 20);
+    const Photo p = photos.add(1, bytes, PhotoSide::Obverse);
+    QCOMPARE(p.size, QSize(20, 40));
+    QCOMPARE(photos.thumbnail(p.id).size(), QSize(20, 40));
+    QCOMPARE(photos.bytesOf(p), bytes);
+}
+
+void TestPhotoStore::refusedFileWritesNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("phone HEIC") << photofixtures::isoMedia("heic", "mif1heic") << u"HEIC"_s;
+    QTest::newRow("HEIC by its mif1 brand") << photofixtures::isoMedia("mif1", "heic") << u"HEIC"_s;
+    QTest::newRow("AVIF") << photofixtures::isoMedia("avif", "mif1avif") << u"AVIF"_s;
+    QTest::newRow("PNG claiming 100,000 x 100,000")
+        << photofixtures::pngClaiming(100000, 100000) << u"100000 x 100000"_s;
+    QTest::newRow("cut-off JPEG") << photofixtures::picture("jpeg", 64, 64).left(30) << u"JPEG"_s;
+    QTest::newRow("text") << "Obverse: a crowned shield\n"_ba << u"JPEG, PNG, WebP, TIFF, BMP or GIF"_s;
+    QTest::newRow("empty") << QByteArray() << u"empty"_s;
+}
+
+void TestPhotoStore::refusedFileWritesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, named);
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const QString path = dir.file(u"picture.jpg"_s);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    for (bool fromFile : {false, true}) {
+        try {
+            if (fromFile)
+                photos.addFile(1, path, PhotoSide::Obverse);
+            else
+                photos.add(1, bytes, PhotoSide::Obverse);
+            QFAIL("the file was taken");
+        } catch (const objects::PhotoError& e) {
+            QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"Nothing was added."_s), qPrintable(e.message()));
+        }
+    }
+    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+    QCOMPARE(testsupport::query(dir.entries(), u"SELECT count(*) FROM photos"_s).toInt(), 0);
+}
+
+void TestPhotoStore::aSideIsHeldByOnePhoto()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const Photo first = photos.add(1, photofixtures::picture("png", 8, 4, 1), PhotoSide::Obverse, u"Slab"_s);
+    const Photo edge = photos.add(1, photofixtures::picture("png", 8, 4, 2), PhotoSide::Edge);
+    const Photo second = photos.add(1, photofixtures::picture("png", 8, 4, 3), PhotoSide::Obverse);
+    // The new obverse takes the side; the old one becomes a further photo
+    // with its caption.
+    QList<Photo> now = photos.photosOf(1);
+    QCOMPARE(ids(now), QList<qint64>({second.id, edge.id, first.id}));
+    QCOMPARE(now[2].side, PhotoSide::Further);
+    QCOMPARE(now[2].caption, u"Slab"_s);
+
+    photos.setSide(first.id, PhotoSide::Reverse, u"Detail"_s);
+    photos.setSide(second.id, PhotoSide::Edge, {});
+    now = photos.photosOf(1);
+    QCOMPARE(ids(now), QList<qint64>({first.id, second.id, edge.id}));
+    QCOMPARE(now[0].side, PhotoSide::Reverse);
+    QCOMPARE(now[0].caption, u"Detail"_s);
+    QCOMPARE(now[1].side, PhotoSide::Edge);
+    QCOMPARE(now[2].side, PhotoSide::Further);
+    QCOMPARE(photos.firstPhoto(1)->id, first.id);
+    QCOMPARE(photos.firstThumbnails({1, 2}).keys(), QList<qint64>({1}));
+    // Another entry's sides are its own.
+    photos.add(2, photofixtures::picture("png", 8, 4, 4), PhotoSide::Reverse);
+    QCOMPARE(photos.photosOf(1)[0].side, PhotoSide::Reverse);
+}
+
+void TestPhotoStore::furtherPhotosReorder()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const Photo obverse = photos.add(1, photofixtures::picture("png", 8, 4, 9), PhotoSide::Obverse);
+    QList<qint64> further;
+    for (quint32 seed = 1; seed <= 3; ++seed)
+        further << photos.add(1, photofixtures::picture("png", 8, 4, seed), PhotoSide::Further).id;
+    const qint64 a = further[0], b = further[1], c = further[2];
+    photos.move(c, 0);
+    QCOMPARE(ids(photos.photosOf(1)), QList<qint64>({obverse.id, c, a, b}));
+    photos.move(c, 99);
+    QCOMPARE(ids(photos.photosOf(1)), QList<qint64>({obverse.id, a, b, c}));
+    photos.move(b, -1);
+    QCOMPARE(ids(photos.photosOf(1)), QList<qint64>({obverse.id, b, a, c}));
+    photos.move(obverse.id, 2);
+    QCOMPARE(ids(photos.photosOf(1)), QList<qint64>({obverse.id, b, a, c}));
+    // A photo that leaves its side goes last.
+    photos.setSide(obverse.id, PhotoSide::Further, {});
+    QCOMPARE(ids(photos.photosOf(1)), QList<qint64>({b, a, c, obverse.id}));
+}
+
+void TestPhotoStore::rotateTurnsThumbnailNotBytes()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const QByteArray bytes = photofixtures::picture("jpeg", 40, 20);
+    const Photo p = photos.add(1, bytes, PhotoSide::Obverse);
+    const QImage upright = photos.thumbnail(p.id);
+    photos.rotate(p.id, 1);
+    Photo turned = *photos.photo(p.id);
+    QCOMPARE(turned.turns, 1);
+    QCOMPARE(turned.shownSize(), QSize(20, 40));
+    QCOMPARE(photos.thumbnail(p.id), objects::turnedImage(upright, 1));
+    QCOMPARE(photos.image(turned).size(), QSize(20, 40));
+    QCOMPARE(photos.image(turned, QSize(10, 10)).size(), QSize(5, 10));
+    photos.rotate(p.id, -2);
+    QCOMPARE(photos.photo(p.id)->turns, 3);
+    photos.rotate(p.id, 5);
+    QCOMPARE(photos.photo(p.id)->turns, 0);
+    QCOMPARE(photos.thumbnail(p.id), upright);
+    QCOMPARE(fileBytes(photos.pathOf(turned)), bytes);
+    QCOMPARE(filesUnder(photos.photosDir()), QStringList{p.file});
+}
+
+void TestPhotoStore::removeKeepsAFileAnotherRowNames()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const QByteArray bytes = photofixtures::picture("png");
+    // The same picture twice: one file, two rows.
+    const Photo one = photos.add(1, bytes, PhotoSide::Further, u"Detail"_s);
+    const Photo two = photos.add(1, bytes, PhotoSide::Further, u"Detail again"_s);
+    QCOMPARE(one.file, two.file);
+    photos.remove(one.id);
+    QCOMPARE(ids(photos.photosOf(1)), QList<qint64>{two.id});
+    QCOMPARE(photos.bytesOf(two), bytes);
+    photos.remove(two.id);
+    QVERIFY(!photos.hasPhotos(1));
+    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+    QVERIFY_THROWS_EXCEPTION(objects::PhotoError, photos.bytesOf(two));
+}
+
+void TestPhotoStore::deletingAnEntryTakesItsPhotos()
+{
+    testsupport::AppDir dir;
+    store::RecordSet entries;
+    entries.setDatabaseName(dir.entries());
+    entries.setRecordSource(u"ferlo"_s);
+    entries.refresh();
+    QVERIFY(entries.recordCount() >= 2);
+    const qint64 gone = *entries.currentKey();
+    entries.moveNext();
+    const qint64 kept = *entries.currentKey();
+    entries.moveFirst();
+    PhotoStore photos(entries.database());
+    const Photo keptPhoto = photos.add(kept, photofixtures::picture("png", 8, 4, 1), PhotoSide::Obverse);
+    photos.add(gone, photofixtures::picture("png", 8, 4, 2), PhotoSide::Obverse);
+    photos.add(gone, photofixtures::picture("jpeg", 8, 4, 3), PhotoSide::Further);
+    // The kept entry shares a picture with the deleted one: its file stays.
+    photos.add(gone, photofixtures::picture("png", 8, 4, 1), PhotoSide::Reverse);
+    const Photo shared = photos.add(kept, photofixtures::picture("png", 8, 4, 2), PhotoSide::Reverse);
+    QVERIFY(shared.file != photos.photosOf(gone).first().file);
+
+    entries.deleteCurrent();
+    QCOMPARE(testsupport::query(dir.entries(), u"SELECT count(*) FROM photos WHERE entry = ?1"_s, {gone}).toInt(), 0);
+    QVERIFY(!photos.hasPhotos(gone));
+    QCOMPARE(photos.photosOf(kept).size(), 2);
+    QStringList keptFiles{keptPhoto.file, shared.file};
+    keptFiles.sort();
+    QCOMPARE(filesUnder(photos.photosDir()), keptFiles);
+
+    photos.removeAllOf(kept);
+    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+}
+
+void TestPhotoStore::clearUnreferencedLeavesListedFiles()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const Photo listed = photos.add(1, photofixtures::picture("png", 8, 4, 1), PhotoSide::Obverse);
+    const QString folder = photos.photosDir();
+    // What a kill leaves: a file renamed into place whose row never came,
+    // and one half-written.
+    const Photo orphan = photos.add(2, photofixtures::picture("png", 8, 4, 2), PhotoSide::Obverse);
+    db->exec(u"DELETE FROM photos WHERE id = "_s + QString::number(orphan.id));
+    QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/.part/8c1f0a.part"_s));
+    // A file another table of photos lists (a bin of deleted ones) stays, and
+    // so does a folder of the user's.
+    QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/7 Reverse 0123456789.png"_s));
+    db->exec(u"CREATE TABLE photos_deleted (id INTEGER PRIMARY KEY, file TEXT)"_s);
+    db->exec(u"INSERT INTO photos_deleted (file) VALUES ('7 Reverse 0123456789.png')"_s);
+    QVERIFY(QDir(folder).mkdir(u"Kept by hand"_s));
+    QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/Kept by hand/a.png"_s));
+
+    QCOMPARE(photos.clearUnreferenced(), 2);
+    QStringList left{u"7 Reverse 0123456789.png"_s, listed.file, u"Kept by hand/a.png"_s};
+    left.sort();
+    QCOMPARE(filesUnder(folder), left);
+    QCOMPARE(photos.clearUnreferenced(), 0);
+}
+
+void TestPhotoStore::tableIsAddedToAnOlderFile()
+{
+    testsupport::AppDir dir;
+    const auto schema = [&] {
+        return testsupport::queryColumn(dir.entries(),
+                                        u"SELECT type || ' ' || name || ' ' || coalesce(sql, '') FROM sqlite_master "
+                                        "ORDER BY name"_s);
+    };
+    const QVariantList before = schema();
+    const QVariant entries = testsupport::query(dir.entries(), u"SELECT group_concat(Number, '|') FROM ferlo"_s);
+    {
+        auto db = store::Database::open(dir.entries());
+        PhotoStore photos(*db);
+        PhotoStore again(*db);
+    }
+    QVariantList after = schema();
+    QVariantList added;
+    for (const QVariant& row : after)
+        if (!before.contains(row))
+            added << row.toString().section(u' ', 0, 1);
+    QCOMPARE(added, QVariantList({u"table photos"_s, u"index photos_entry"_s}));
+    QCOMPARE(after.size(), before.size() + 2);
+    QCOMPARE(testsupport::query(dir.entries(), u"SELECT group_concat(Number, '|') FROM ferlo"_s), entries);
+    // The file stays one that plain sqlite3 reads.
+    const QString sqlite3 = QStandardPaths::findExecutable(u"sqlite3"_s);
+    if (!sqlite3.isEmpty()) {
+        QVERIFY(store::Database::settle(dir.entries()));
+        QProcess p;
+        p.start(sqlite3, {dir.entries(), u"SELECT count(*) FROM photos; PRAGMA integrity_check;"_s});
+        QVERIFY(p.waitForFinished(-1));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), u"0\nok\n"_s);
+    }
+}
+
+void TestPhotoStore::backupsLinkPhotosAndRestoreAlone()
+{
+    testsupport::AppDir dir;
+    QHash<QString, QByteArray> original;
+    {
+        auto db = store::Database::open(dir.entries());
+        PhotoStore photos(*db);
+        for (quint32 seed = 1; seed <= 3; ++seed) {
+            const Photo p = photos.add(seed, photofixtures::picture("jpeg", 16, 16, seed), PhotoSide::Obverse);
+            photos.rotate(p.id, int(seed));
+            original.insert(p.file, photos.bytesOf(p));
+        }
+    }
+    const QString target = dir.file(u"Backups"_s);
+    QStringList made;
+    for (int i = 0; i < 3; ++i)
+        made << store::backUpCollection(dir.path(), target, QDateTime::currentDateTime().addSecs(i));
+    // Every backup holds the photos as the collection's own files.
+    for (const QString& backup : made) {
+        QCOMPARE(store::backupFolders(target).contains(backup), true);
+        for (auto it = original.begin(); it != original.end(); ++it)
+            QCOMPARE(inodeOf(backup + u"/Photos/"_s + it.key()), inodeOf(dir.file(u"Photos/"_s + it.key())));
+    }
+    // The collection's photos go; a backup, copied back alone, has them all.
+    QVERIFY(QDir(dir.file(u"Photos"_s)).removeRecursively());
+    testsupport::AppDir restored(testsupport::AppDir::NoFiles);
+    for (const QString& name : filesUnder(made[1])) {
+        QVERIFY(QDir().mkpath(QFileInfo(restored.file(name)).absolutePath()));
+        QVERIFY(QFile::copy(made[1] + u'/' + name, restored.file(name)));
+    }
+    auto db = store::Database::open(restored.entries());
+    PhotoStore photos(*db);
+    QCOMPARE(photos.clearUnreferenced(), 0);
+    int seen = 0;
+    for (qint64 entry = 1; entry <= 3; ++entry) {
+        for (const Photo& p : photos.photosOf(entry)) {
+            QCOMPARE(photos.bytesOf(p), original.value(p.file));
+            QCOMPARE(p.turns, int(entry));
+            ++seen;
+        }
+    }
+    QCOMPARE(seen, 3);
+}
+
+void TestPhotoStore::backupCopiesWhereLinksCannotGo()
+{
+    // Another file system than the collection's: no hard link reaches it.
+    QTemporaryDir other(u"/dev/shm/tolvane-photos-XXXXXX"_s);
+    testsupport::AppDir dir;
+    struct stat a {
+    }, b{};
+    if (!other.isValid() || ::stat(QFile::encodeName(other.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(dir.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        QSKIP("no second file system to back up to");
+    QByteArray bytes;
+    QString file;
+    {
+        auto db = store::Database::open(dir.entries());
+        PhotoStore photos(*db);
+        bytes = photofixtures::picture("webp", 16, 16);
+        file = photos.add(1, bytes, PhotoSide::Reverse).file;
+    }
+    const QString made = store::backUpCollection(dir.path(), other.path(), QDateTime::currentDateTime());
+    QVERIFY(inodeOf(made + u"/Photos/"_s + file) != 0);
+    QCOMPARE(fileBytes(made + u"/Photos/"_s + file), bytes);
+    QCOMPARE(store::backupFolders(other.path()), QStringList{made});
+}
+
+void TestPhotoStore::rotationRemovesOldBackupsWithTheirPhotos()
+{
+    testsupport::AppDir dir;
+    Photo p;
+    {
+        auto db = store::Database::open(dir.entries());
+        PhotoStore photos(*db);
+        p = photos.add(1, photofixtures::picture("png", 16, 16), PhotoSide::Obverse);
+    }
+    const QString target = dir.file(u"Backups"_s);
+    const QDateTime start = QDateTime::currentDateTime().addDays(-40);
+    QStringList made;
+    for (int i = 0; i <= store::kBackupsKept; ++i)
+        made << store::backUpCollection(dir.path(), target, start.addDays(2 * i));
+    // A backup whose Photos folder holds something not ours is not ours.
+    QFile stranger(made[1] + u"/Photos/notes.txt"_s);
+    QVERIFY(stranger.open(QIODevice::WriteOnly));
+    stranger.close();
+    QCOMPARE(store::backupFolders(target), made.mid(0, 1) + made.mid(2));
+    QVERIFY(!store::backUpWhenDue(dir.path(), QDateTime::currentDateTime()).isEmpty());
+    QVERIFY(!QFileInfo::exists(made[0]));
+    QVERIFY(QFileInfo::exists(made[1] + u"/Photos/"_s + p.file));
+    QCOMPARE(store::backupFolders(target).size(), store::kBackupsKept);
+    QCOMPARE(fileBytes(dir.file(u"Photos/"_s + p.file)), fileBytes(made[2] + u"/Photos/"_s + p.file));
+}
+
+QTEST_MAIN(TestPhotoStore)
+#include "tst_photostore.moc"
