@@ -4,6 +4,7 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "transfer/csvio.h"
+#include "transfer/movein.h"
 #include "ui/fonts.h"
 
 #include <QApplication>
@@ -12,6 +13,10 @@
 #include <QLockFile>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -21,6 +26,7 @@ namespace {
 const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "       tolvane --export-csv FILE [FOLDER]\n"
                       "       tolvane --import-csv FILE [FOLDER]\n"
+                      "       tolvane --import FILE [FOLDER]\n"
                       "       tolvane --help | --version\n"
                       "\n"
                       "Catalogue a coin collection.\n"
@@ -33,6 +39,9 @@ const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "  --import-csv FILE  add the rows of FILE to the collection and end, without a\n"
                       "                     window; rejected rows are listed, and nothing is added\n"
                       "                     unless every accepted row is\n"
+                      "  --import FILE      add the entries and photos of an OpenNumismat collection or\n"
+                      "                     a Tellico file (a CSV file as --import-csv does) and end,\n"
+                      "                     without a window; all or nothing\n"
                       "  -h, --help         print this text and end\n"
                       "  -v, --version      print the version and end\n"
                       "\n"
@@ -50,10 +59,35 @@ bool is(const char* arg, const char* a, const char* b = nullptr)
 
 void say(const QString& text) { std::fprintf(stderr, "tolvane: %s\n", qPrintable(text)); }
 
+// The password of a collection, from the terminal without echo (or from
+// standard input when that is no terminal); nothing at its end.
+std::optional<QString> askPassword(const QString& file, bool again)
+{
+    std::fprintf(stderr, "%s",
+                 qPrintable(again ? QStringLiteral("That password is not right. Password: ")
+                                  : QStringLiteral("\"%1\" is guarded by a password. Password: ").arg(file)));
+    termios old{};
+    const bool tty = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (tty) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
+    if (!got)
+        return std::nullopt;
+    return QString::fromStdString(line);
+}
+
 // --export-csv and --import-csv: no window, no display. Exit status 0 when
 // all went well, 3 when rows were rejected (the others were added), 1 when
 // nothing was written.
-int csvCommand(int argc, char* argv[], bool import)
+int csvCommand(int argc, char* argv[], bool import, bool anyKind = false)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(2);
@@ -81,10 +115,20 @@ int csvCommand(int argc, char* argv[], bool import)
             std::printf("%lld entries written to %s\n", static_cast<long long>(rows), qPrintable(file));
             return 0;
         }
+        // Another program's collection: read (its password asked) before the
+        // collection is locked.
+        std::unique_ptr<transfer::movein::Source> other;
+        if (anyKind && QFileInfo(file).isFile() && transfer::movein::detectKind(file) != transfer::movein::Kind::Csv) {
+            other = transfer::movein::Source::open(file, [&file](bool again) { return askPassword(file, again); });
+            if (!other->refusal().isEmpty()) {
+                say(other->refusal() + QStringLiteral("\nNothing was added."));
+                return 1;
+            }
+        }
         // The file is read before the collection is locked: a pipe or a FIFO
         // is read whole here, once, however slowly its writer goes.
-        const transfer::csv::Source source(file);
-        if (!source.refusal().isEmpty()) {
+        const transfer::csv::Source source(other ? QString() : file);
+        if (!other && !source.refusal().isEmpty()) {
             say(source.refusal() + QStringLiteral("\nNothing was added."));
             return 1;
         }
@@ -103,6 +147,18 @@ int csvCommand(int argc, char* argv[], bool import)
                              pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString()));
                 return 1;
             }
+        }
+        if (other) {
+            const auto o =
+                transfer::movein::importSource(entries, *other, transfer::movein::defaultRoutes(*other), {}, {},
+                                               transfer::movein::collectionPhotos(entries, store::appDir()));
+            const QString report = transfer::movein::describe(o);
+            if (!o.refusal.isEmpty() || o.cancelled) {
+                say(report);
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(report));
+            return 0;
         }
         const transfer::csv::Outcome o = transfer::csv::importFile(entries, source);
         const QString report = transfer::csv::describe(o, 1000);
@@ -133,8 +189,8 @@ int main(int argc, char* argv[])
             return 0;
         }
     }
-    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv")))
-        return csvCommand(argc, argv, is(argv[1], "--import-csv"));
+    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv") || is(argv[1], "--import")))
+        return csvCommand(argc, argv, !is(argv[1], "--export-csv"), is(argv[1], "--import"));
 
 #if defined(__GLIBC__)
     // One heap for every thread: the browser builds its list on a worker

@@ -3,6 +3,7 @@
 #include "transfer/movein.h"
 
 #include "dates/datetexts.h"
+#include "objects/photostore.h"
 #include "objects/picturereader.h"
 #include "store/database.h"
 #include "store/fields.h"
@@ -267,6 +268,20 @@ QList<QStringList> preview(Source& source, const QList<Route>& routes, int entri
     }
     source.rewind();
     return rows;
+}
+
+PhotoSink collectionPhotos(const QString& entriesFile, const QString& collectionDir)
+{
+    auto store = std::make_shared<std::unique_ptr<objects::PhotoStore>>();
+    const auto open = [=]() -> objects::PhotoStore& {
+        if (!*store)
+            *store = std::make_unique<objects::PhotoStore>(store::Database::open(entriesFile), collectionDir);
+        return **store;
+    };
+    return {[open](qint64 entry, const QByteArray& bytes, const QString& side, const QString& caption) {
+                open().add(entry, bytes, objects::sideFromName(side), caption);
+            },
+            [open](qint64 entry) { open().removeAllOf(entry); }};
 }
 
 QString pictureProblem(const QByteArray& bytes)

@@ -77,6 +77,10 @@ struct PhotoSink {
     std::function<void(qint64 entry)> removeAllOf;
 };
 
+// The photo store of the collection whose Entries.MDB is entriesFile (in
+// collectionDir), opened when the first photo comes.
+PhotoSink collectionPhotos(const QString& entriesFile, const QString& collectionDir);
+
 struct Outcome {
     qint64 read = 0;  // entries read
     qint64 added = 0; // entries added (0 unless all were)

@@ -4,6 +4,7 @@
 // source byte for byte as it was, and the command line.
 
 #include "moveinfixtures.h"
+#include "objects/photostore.h"
 #include "store/database.h"
 #include "store/storeerror.h"
 #include "support/testsupport.h"
@@ -190,6 +191,33 @@ private slots:
             const QString named = QStringLiteral("(%1): ").arg(f.name), alone = QStringLiteral("\n  %1: ").arg(f.name);
             QVERIFY2(report.contains(named) || report.contains(alone), qPrintable(f.name));
         }
+    }
+
+    // With the collection's own photo store: the photos are its files, byte
+    // for byte, with their sides.
+    void photosGoToTheStore()
+    {
+        AppDir dir(AppDir::EmptyCollection);
+        const QString file = dir.file(u"coins.db"_s);
+        writeNumismat(file, 10, awkwardCoins());
+        auto source = mi::Source::open(file);
+        const mi::Outcome o = mi::importSource(dir.entries(), *source, mi::defaultRoutes(*source), {}, {},
+                                               mi::collectionPhotos(dir.entries(), dir.path()));
+        QVERIFY2(o.refusal.isEmpty(), qPrintable(o.refusal));
+        QCOMPARE(o.photos, 3);
+        auto db = store::Database::open(dir.entries());
+        objects::PhotoStore store(db, dir.path());
+        const qint64 first = entries(dir)[0][u"ID"_s].toLongLong();
+        const QList<objects::Photo> shown = store.photosOf(first);
+        QCOMPARE(shown.size(), 3);
+        const QList<Coin> coins = awkwardCoins();
+        QCOMPARE(shown[0].side, objects::PhotoSide::Obverse);
+        QCOMPARE(store.bytesOf(shown[0]), coins[0].photos[0].second);
+        QCOMPARE(shown[1].side, objects::PhotoSide::Reverse);
+        QCOMPARE(store.bytesOf(shown[1]), coins[0].photos[1].second);
+        QCOMPARE(shown[2].side, objects::PhotoSide::Further);
+        QCOMPARE(shown[2].caption, u"Photo 1"_s);
+        QCOMPARE(store.bytesOf(shown[2]), coins[0].photos[2].second);
     }
 
     // The password is asked before anything is read, and checked.
