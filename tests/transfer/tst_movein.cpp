@@ -7,10 +7,17 @@
 #include "objects/photostore.h"
 #include "store/database.h"
 #include "store/storeerror.h"
+#include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 #include "transfer/movein.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,6 +102,23 @@ QList<Coin> awkwardCoins()
                     {u"note"_s, u""_s}};
     Coin empty; // nothing but its order
     return {swiss, greek, japan, empty};
+}
+
+QString tolvane() { return QCoreApplication::applicationDirPath() + u"/tolvane"_s; }
+
+int runTolvane(const QStringList& args, const QByteArray& input, QString* out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    p.setProcessEnvironment(env);
+    p.start(tolvane(), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 } // namespace
@@ -347,6 +371,87 @@ private slots:
         QVERIFY(!rows[0][u"Remarks"_s].toString().contains(u"Status"_s));
         QCOMPARE(photos.added.size(), 2);
         QVERIFY(mi::describe(o).contains(u"Status (status): left out (as chosen)"_s));
+    }
+
+    // The command line: the password from standard input, exit status 0
+    // when all was added and 1 when nothing was; a CSV file goes the CSV way.
+    void commandLine()
+    {
+        AppDir dir(AppDir::EmptyCollection);
+        const QString file = dir.file(u"guarded.db"_s);
+        writeNumismat(file, 9, awkwardCoins(), u"sésame"_s);
+        const QByteArray before = sha(file);
+        QString out;
+        QCOMPARE(runTolvane({u"--import"_s, file, dir.path()}, "wrong\n", &out), 1);
+        QVERIFY2(out.contains(u"password, which was not given"_s) && out.contains(u"Nothing was added."_s),
+                 qPrintable(out));
+        QCOMPARE(count(dir), 0);
+        QCOMPARE(runTolvane({u"--import"_s, file, dir.path()}, "wrong\nsésame\n", &out), 0);
+        QVERIFY2(out.contains(u"4 entries were added, with 3 photos."_s), qPrintable(out));
+        QVERIFY(out.contains(u"Tags (tags): 1 value as lines in Remarks"_s));
+        QCOMPARE(count(dir), 4);
+        QCOMPARE(sha(file), before);
+        const QString csv = dir.file(u"rows.csv"_s);
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Number,Country\r\nN1,Peru\r\n");
+        }
+        QCOMPARE(runTolvane({u"--import"_s, csv, dir.path()}, {}, &out), 0);
+        QCOMPARE(count(dir), 5);
+        QCOMPARE(runTolvane({u"--import"_s}, {}, &out), 2);
+    }
+
+    // The menu command: its place and caption, the password asked, the
+    // preview, a field sent elsewhere in it, and the report.
+    void windowImports()
+    {
+        testsupport::MainWindowTest t;
+        QVERIFY(t.open());
+        auto* fileMenu = t.w.findChild<QMenu*>(u"mnufile"_s);
+        QStringList names, letters;
+        for (QAction* a : fileMenu->actions()) {
+            names << a->objectName();
+            const qsizetype amp = a->text().indexOf(u'&');
+            if (amp >= 0 && amp + 1 < a->text().size())
+                letters << a->text().mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(names.indexOf(u"mnuimport"_s), names.indexOf(u"mnuexportcsv"_s) + 1);
+        QCOMPARE(t.w.findChild<QAction*>(u"mnuimport"_s)->text(), u"Import from &Another Program..."_s);
+        QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+
+        const qint64 before = count(t.dir);
+        const QString file = t.dir.file(u"guarded.db"_s);
+        writeNumismat(file, 10, awkwardCoins(), u"pass"_s);
+        ui::FileDialogRecorder::queue(file);
+        testsupport::onModal<QInputDialog>([](QInputDialog* d) {
+            d->setTextValue(u"pass"_s);
+            d->accept();
+        });
+        QStringList firstRow;
+        testsupport::onModalWidget([](QWidget* w) { return w->objectName() == u"moveinimport"; },
+                                   [&](QWidget* w) {
+                                       auto* box = w->findChild<QComboBox*>(u"moveinroute_catalognum1"_s);
+                                       box->setCurrentText(u"Number"_s);
+                                       auto* preview = w->findChild<QTableWidget*>(u"moveinpreview"_s);
+                                       for (int c = 0; c < preview->columnCount(); ++c)
+                                           firstRow << preview->horizontalHeaderItem(c)->text() + u'=' +
+                                                           preview->item(0, c)->text();
+                                       w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                                   });
+        ui::MessageRecorder::queue(ui::Answer::Ok);
+        QVERIFY(t.trigger("mnuimport"));
+        QVERIFY2(firstRow.contains(u"Number=KM# 34"_s), qPrintable(firstRow.join(u", ")));
+        QVERIFY(firstRow.contains(u"Denomination=5 Franken"_s));
+        QVERIFY(firstRow.contains(u"Photos=Obverse, Reverse, Photo 1"_s));
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].contains(u"4 entries are ready to be added, with 3 photos."_s), qPrintable(shown[0]));
+        QVERIFY2(shown[1].contains(u"4 entries were added, with 3 photos."_s), qPrintable(shown[1]));
+        QCOMPARE(count(t.dir), before + 4);
+        QCOMPARE(testsupport::query(t.dir.entries(), u"select count(*) from ferlo where Number = 'KM# 34'"_s).toInt(),
+                 1);
+        t.w.close();
     }
 
     // Refusals: a clear reason, nothing written, the source as it was.
