@@ -127,9 +127,10 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false)
         }
         // The file is read before the collection is locked: a pipe or a FIFO
         // is read whole here, once, however slowly its writer goes.
-        const transfer::csv::Source source(other ? QString() : file);
-        if (!other && !source.refusal().isEmpty()) {
-            say(source.refusal() + QStringLiteral("\nNothing was added."));
+        const std::optional<transfer::csv::Source> csvSource =
+            other ? std::nullopt : std::make_optional<transfer::csv::Source>(file);
+        if (csvSource && !csvSource->refusal().isEmpty()) {
+            say(csvSource->refusal() + QStringLiteral("\nNothing was added."));
             return 1;
         }
         // The window's own lock: no import into a collection a copy has open.
@@ -160,7 +161,7 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false)
             std::printf("%s\n", qPrintable(report));
             return 0;
         }
-        const transfer::csv::Outcome o = transfer::csv::importFile(entries, source);
+        const transfer::csv::Outcome o = transfer::csv::importFile(entries, *csvSource);
         const QString report = transfer::csv::describe(o, 1000);
         if (!o.refusal.isEmpty()) {
             say(report);
