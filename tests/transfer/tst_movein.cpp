@@ -144,9 +144,13 @@ private slots:
     {
         QFETCH(int, version);
         AppDir dir(AppDir::EmptyCollection);
-        const QString file = dir.file(u"coins.db"_s);
+        // In a folder of its own: nothing may appear beside it (no journal,
+        // no lock file), and its bytes stay as they were.
+        QTemporaryDir own;
+        const QString file = own.filePath(u"coins.db"_s);
         writeNumismat(file, version, awkwardCoins());
         const QByteArray before = sha(file);
+        const QStringList beside = QDir(own.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
         QCOMPARE(mi::detectKind(file), mi::Kind::OpenNumismat);
 
         auto source = mi::Source::open(file);
@@ -157,6 +161,7 @@ private slots:
             mi::importSource(dir.entries(), *source, mi::defaultRoutes(*source), {}, {}, photos.sink());
         QVERIFY2(o.refusal.isEmpty(), qPrintable(o.refusal));
         QCOMPARE(o.added, 4);
+        QCOMPARE(QDir(own.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), beside);
         source.reset();
         QCOMPARE(sha(file), before);
 
