@@ -5,6 +5,7 @@
 #include "store/storeerror.h"
 #include "transfer/csvio.h"
 #include "transfer/movein.h"
+#include "transfer/package.h"
 #include "ui/fonts.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "       tolvane --export-csv FILE [FOLDER]\n"
                       "       tolvane --import-csv FILE [FOLDER]\n"
                       "       tolvane --import FILE [FOLDER]\n"
+                      "       tolvane --export-package FILE [FOLDER]\n"
                       "       tolvane --help | --version\n"
                       "\n"
                       "Catalogue a coin collection.\n"
@@ -41,7 +43,10 @@ const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "                     unless every accepted row is\n"
                       "  --import FILE      add the entries and photos of an OpenNumismat collection or\n"
                       "                     a Tellico file (a CSV file as --import-csv does) and end,\n"
-                      "                     without a window; all or nothing\n"
+                      "                     without a window; all or nothing. A collection package\n"
+                      "                     goes into an empty collection only\n"
+                      "  --export-package FILE  write the collection (entries, objects, photos and a\n"
+                      "                     manifest) to the ZIP file FILE and end, without a window\n"
                       "  -h, --help         print this text and end\n"
                       "  -v, --version      print the version and end\n"
                       "\n"
@@ -87,7 +92,7 @@ std::optional<QString> askPassword(const QString& file, bool again)
 // --export-csv and --import-csv: no window, no display. Exit status 0 when
 // all went well, 3 when rows were rejected (the others were added), 1 when
 // nothing was written.
-int csvCommand(int argc, char* argv[], bool import, bool anyKind = false)
+int csvCommand(int argc, char* argv[], bool import, bool anyKind = false, bool package = false)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(2);
@@ -110,6 +115,12 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false)
         return 1;
     }
     try {
+        if (package) {
+            const auto c = transfer::package::exportPackage(store::appDir(), file);
+            std::printf("%lld entries, %lld objects and %lld photos written to %s\n", static_cast<long long>(c.entries),
+                        static_cast<long long>(c.objects), static_cast<long long>(c.photos), qPrintable(file));
+            return 0;
+        }
         if (!import) {
             const qint64 rows = transfer::csv::exportFile(entries, file);
             std::printf("%lld entries written to %s\n", static_cast<long long>(rows), qPrintable(file));
@@ -118,7 +129,10 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false)
         // Another program's collection: read (its password asked) before the
         // collection is locked.
         std::unique_ptr<transfer::movein::Source> other;
-        if (anyKind && QFileInfo(file).isFile() && transfer::movein::detectKind(file) != transfer::movein::Kind::Csv) {
+        const bool isPackage = anyKind && QFileInfo(file).isFile() &&
+                               transfer::movein::detectKind(file) == transfer::movein::Kind::Package;
+        if (!isPackage && anyKind && QFileInfo(file).isFile() &&
+            transfer::movein::detectKind(file) != transfer::movein::Kind::Csv) {
             other = transfer::movein::Source::open(file, [&file](bool again) { return askPassword(file, again); });
             if (!other->refusal().isEmpty()) {
                 say(other->refusal() + QStringLiteral("\nNothing was added."));
@@ -128,7 +142,7 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false)
         // The file is read before the collection is locked: a pipe or a FIFO
         // is read whole here, once, however slowly its writer goes.
         const std::optional<transfer::csv::Source> csvSource =
-            other ? std::nullopt : std::make_optional<transfer::csv::Source>(file);
+            other || isPackage ? std::nullopt : std::make_optional<transfer::csv::Source>(file);
         if (csvSource && !csvSource->refusal().isEmpty()) {
             say(csvSource->refusal() + QStringLiteral("\nNothing was added."));
             return 1;
@@ -169,7 +183,7 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false)
         }
         std::printf("%s\n", qPrintable(report));
         return o.rejectedRows > 0 ? 3 : 0;
-    } catch (const store::StoreError& e) {
+    } catch (const store::UserError& e) {
         say(e.message());
         return 1;
     }
@@ -190,8 +204,10 @@ int main(int argc, char* argv[])
             return 0;
         }
     }
-    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv") || is(argv[1], "--import")))
-        return csvCommand(argc, argv, !is(argv[1], "--export-csv"), is(argv[1], "--import"));
+    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv") || is(argv[1], "--import") ||
+                     is(argv[1], "--export-package")))
+        return csvCommand(argc, argv, is(argv[1], "--import-csv") || is(argv[1], "--import"), is(argv[1], "--import"),
+                          is(argv[1], "--export-package"));
 
 #if defined(__GLIBC__)
     // One heap for every thread: the browser builds its list on a worker

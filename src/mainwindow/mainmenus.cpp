@@ -64,6 +64,7 @@ void MainWindow::buildMenus()
                  {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
                  {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
                  {"mnuimport", "Import from &Another Program...", {}, nullptr},
+                 {"mnuexportpackage", "Export Collection Pac&kage...", {}, nullptr},
                  {"lineopencollection", "-", {}, nullptr},
                  {"mnuopencollection", "Open &Collection...", {}, nullptr},
                  {"mnunewcollection", "&New Collection...", {}, nullptr},
@@ -130,6 +131,7 @@ void MainWindow::buildMenus()
             updateEntryOrder();
     });
     on("mnuexportcsv", [this] { transfer::exportCsv(this); });
+    on("mnuexportpackage", [this] { transfer::exportPackage(this); });
     on("mnuimport", [this] {
         if (transfer::importFromAnotherProgram(this))
             updateEntryOrder();

@@ -762,6 +762,8 @@ QString kindName(Kind kind)
         return QStringLiteral("Tellico file");
     case Kind::Csv:
         return QStringLiteral("CSV file");
+    case Kind::Package:
+        return QStringLiteral("collection package");
     case Kind::Unknown:
         break;
     }
@@ -775,7 +777,11 @@ Kind detectKind(const QString& path)
         return Kind::OpenNumismat; // the reader says whether it is one
     if (SafeZip::looksLikeZip(first)) {
         SafeZip zip;
-        return zip.open(path) && zip.has(QStringLiteral("tellico.xml")) ? Kind::Tellico : Kind::Unknown;
+        if (!zip.open(path))
+            return Kind::Unknown;
+        if (zip.has(QStringLiteral("manifest.json")) && zip.has(QStringLiteral("entries.csv")))
+            return Kind::Package;
+        return zip.has(QStringLiteral("tellico.xml")) ? Kind::Tellico : Kind::Unknown;
     }
     // XML whose first element is <tellico>.
     QXmlStreamReader x(first);

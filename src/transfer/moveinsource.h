@@ -16,12 +16,13 @@
 
 namespace transfer::movein {
 
-enum class Kind { Unknown, OpenNumismat, Tellico, Csv };
+enum class Kind { Unknown, OpenNumismat, Tellico, Csv, Package };
 QString kindName(Kind kind);
 
 // What a file is, from its first bytes and, for an SQLite file or a ZIP,
 // what it holds; never from its name. A file that is none of the two
-// programs' and is text is taken for CSV (the CSV import judges it then).
+// programs' and is text is taken for CSV (the CSV import judges it then);
+// a ZIP with manifest.json and entries.csv is a package of ours.
 Kind detectKind(const QString& path);
 
 // A field of the source: its name in the file and the caption a user reads.

@@ -4,6 +4,7 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "transfer/csvwindow.h"
+#include "transfer/package.h"
 #include "ui/filedialog.h"
 #include "ui/messagebox.h"
 #include "ui/modal.h"
@@ -113,8 +114,22 @@ bool importFromAnotherProgram(QWidget* parent)
                                 .objectName = QStringLiteral("moveinfile")});
     if (file.isEmpty())
         return false;
-    if (movein::detectKind(file) == movein::Kind::Csv)
+    const movein::Kind kind = movein::detectKind(file);
+    if (kind == movein::Kind::Csv)
         return importCsvFile(parent, file);
+    if (kind == movein::Kind::Package) {
+        try {
+            const package::Counts c = package::importPackage(store::appDir(), file);
+            ui::notice(parent, QStringLiteral("%1 entries, %2 objects and %3 photos were added.")
+                                   .arg(c.entries)
+                                   .arg(c.objects)
+                                   .arg(c.photos));
+            return c.entries > 0;
+        } catch (const store::UserError& e) {
+            ui::message(parent, e.message(), ui::Icon::Stop);
+            return false;
+        }
+    }
     const auto ask = [parent, &file](bool again) -> std::optional<QString> {
         QInputDialog d(parent);
         d.setObjectName(QStringLiteral("moveinpassword"));
@@ -166,6 +181,35 @@ bool importFromAnotherProgram(QWidget* parent)
     else if (outcome.added > 0)
         ui::notice(parent, movein::describe(outcome));
     return outcome.added > 0;
+}
+
+} // namespace transfer
+
+namespace transfer {
+
+void exportPackage(QWidget* parent)
+{
+    const QString file =
+        ui::chooseFile(parent, ui::FileRequest{.kind = ui::FileRequest::Kind::Save,
+                                               .caption = QStringLiteral("Export Collection Package"),
+                                               .dir = QDir::homePath(),
+                                               .filter = QStringLiteral("Packages (*.zip);;All files (*)"),
+                                               .objectName = QStringLiteral("packagefile"),
+                                               .selected = QStringLiteral("Collection.zip"),
+                                               .defaultSuffix = QStringLiteral("zip")});
+    if (file.isEmpty())
+        return;
+    try {
+        const package::Counts c = package::exportPackage(store::appDir(), file);
+        ui::notice(parent, QStringLiteral("%1 entries, %2 objects and %3 photos were written to \"%4\".")
+                               .arg(c.entries)
+                               .arg(c.objects)
+                               .arg(c.photos)
+                               .arg(QDir::toNativeSeparators(file)));
+    } catch (const store::UserError& e) {
+        ui::message(parent, QStringLiteral("The collection could not be exported: %1").arg(e.message()),
+                    ui::Icon::Stop);
+    }
 }
 
 } // namespace transfer

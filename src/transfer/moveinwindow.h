@@ -19,5 +19,7 @@ QDialog* makeMoveInPreview(QWidget* parent, const QString& file, movein::Source&
 
 // True when entries were added.
 bool importFromAnotherProgram(QWidget* parent);
+// "Export Collection Package...": the file dialog, the package, the report.
+void exportPackage(QWidget* parent);
 
 } // namespace transfer

@@ -10,6 +10,8 @@
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
 #include "transfer/movein.h"
+#include "transfer/package.h"
+#include "transfer/safezip.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -457,6 +459,92 @@ private slots:
         QCOMPARE(testsupport::query(t.dir.entries(), u"select count(*) from ferlo where Number = 'KM# 34'"_s).toInt(),
                  1);
         t.w.close();
+    }
+
+    // The collection package: read back into an empty collection it gives
+    // every field, object and photo (side, caption, turns, bytes) again; a
+    // changed file, or a collection that holds entries, is refused.
+    void packageRoundTrip()
+    {
+        AppDir from(AppDir::Sample);
+        const QByteArray object("an object's stored bytes \x00\x01\xff", 27);
+        const QByteArray obverse = picture("PNG", Qt::red), further = picture("JPEG", Qt::blue);
+        qint64 first = 0;
+        {
+            auto db = store::Database::open(from.entries());
+            store::Statement min(db->handle(), u"select min(ID) from ferlo"_s);
+            min.step();
+            first = min.columnInt64(0);
+            store::Statement set(db->handle(), u"update ferlo set OLE_Picture = ?, Notes = ? where ID = ?"_s);
+            set.bind(1, object);
+            set.bind(2, u"Ελλάδα, 日本, a long note "_s.repeated(20));
+            set.bind(3, first);
+            set.exec();
+            objects::PhotoStore store(db, from.path());
+            store.add(first, obverse, objects::PhotoSide::Obverse);
+            store.rotate(store.add(first, further, objects::PhotoSide::Further, u"Slab, back"_s).id, 1);
+        }
+        const QString zip = from.file(u"Collection.zip"_s);
+        const auto out = transfer::package::exportPackage(from.path(), zip);
+        QVERIFY(out.entries > 0);
+        QCOMPARE(out.objects, 1);
+        QCOMPARE(out.photos, 2);
+        QCOMPARE(mi::detectKind(zip), mi::Kind::Package);
+
+        // Into a collection with entries: refused, nothing changed.
+        const qint64 had = count(from);
+        QVERIFY_THROWS_EXCEPTION(store::UserError, transfer::package::importPackage(from.path(), zip));
+        QCOMPARE(count(from), had);
+
+        AppDir to(AppDir::EmptyCollection);
+        const auto in = transfer::package::importPackage(to.path(), zip);
+        QCOMPARE(in.entries, out.entries);
+        const auto dump = [](const AppDir& d) {
+            auto db = store::Database::open(d.entries());
+            store::Statement st(db->handle(), u"select * from ferlo order by ID"_s);
+            QList<QVariantList> rows;
+            while (st.step()) {
+                QVariantList row;
+                for (int i = 0; i < sqlite3_column_count(st.handle()); ++i)
+                    row << st.column(i);
+                rows << row;
+            }
+            return rows;
+        };
+        QCOMPARE(dump(to), dump(from));
+        auto db = store::Database::open(to.entries());
+        objects::PhotoStore store(db, to.path());
+        const QList<objects::Photo> photos = store.photosOf(first);
+        QCOMPARE(photos.size(), 2);
+        QCOMPARE(photos[0].side, objects::PhotoSide::Obverse);
+        QCOMPARE(store.bytesOf(photos[0]), obverse);
+        QCOMPARE(photos[1].caption, u"Slab, back"_s);
+        QCOMPARE(photos[1].turns, 1);
+        QCOMPARE(store.bytesOf(photos[1]), further);
+
+        // A file changed after the manifest was written.
+        AppDir other(AppDir::EmptyCollection);
+        const QString changed = other.file(u"changed.zip"_s);
+        {
+            transfer::SafeZip read;
+            QVERIFY(read.open(zip));
+            QList<ZipMember> members;
+            for (const QString& name : read.names()) {
+                QByteArray bytes;
+                QVERIFY(read.read(name, qint64(1) << 30, bytes));
+                if (name == u"entries.csv")
+                    bytes.replace("Ελλάδα", "Hellas");
+                members << ZipMember{name, bytes};
+            }
+            QVERIFY(writeZip(changed, members));
+        }
+        try {
+            transfer::package::importPackage(other.path(), changed);
+            QFAIL("a changed package was read");
+        } catch (const store::UserError& e) {
+            QVERIFY2(e.message().contains(u"checksum differs"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(count(other), 0);
     }
 
     // Refusals: a clear reason, nothing written, the source as it was.
