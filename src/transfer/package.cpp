@@ -3,6 +3,7 @@
 
 #include "objects/photostore.h"
 #include "store/database.h"
+#include "store/exporttarget.h"
 #include "store/photofiles.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
@@ -40,6 +41,10 @@ QString hashOf(const QByteArray& bytes)
 
 Counts exportPackage(const QString& collectionDir, const QString& zipFile)
 {
+    // Never over the collection's own files, a database, or what is no plain file.
+    if (const QString refused = store::exportTargetProblem(zipFile, store::collectionFiles(collectionDir));
+        !refused.isEmpty())
+        fail(QStringLiteral("\"%1\" cannot be written: %2.").arg(zipFile, refused));
     Counts counts;
     QTemporaryDir work;
     if (!work.isValid())

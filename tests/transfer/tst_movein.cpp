@@ -484,6 +484,7 @@ private slots:
             store.add(first, obverse, objects::PhotoSide::Obverse);
             store.rotate(store.add(first, further, objects::PhotoSide::Further, u"Slab, back"_s).id, 1);
         }
+        QVERIFY_THROWS_EXCEPTION(store::UserError, transfer::package::exportPackage(from.path(), from.entries()));
         const QString zip = from.file(u"Collection.zip"_s);
         const auto out = transfer::package::exportPackage(from.path(), zip);
         QVERIFY(out.entries > 0);
