@@ -158,6 +158,7 @@ bool importFromAnotherProgram(QWidget* parent)
             return false;
     }
     movein::Outcome outcome;
+    bool asked = false;
     try {
         ui::ProgressWindow window(parent, {.objectName = "moveinprogress",
                                            .label = QStringLiteral("Reading and adding the entries..."),
@@ -167,6 +168,7 @@ bool importFromAnotherProgram(QWidget* parent)
             entriesFile(), *source, routes, [&window](qint64 done, qint64 total) { return window.step(done, total); },
             [&](const movein::Outcome& o) {
                 window.reset();
+                asked = true;
                 return ui::message(parent, movein::describe(o, true) + QStringLiteral("\n\nAdd them?"),
                                    ui::Icon::Question, ui::Buttons::OkCancel) == ui::Answer::Ok;
             },
@@ -180,6 +182,8 @@ bool importFromAnotherProgram(QWidget* parent)
         ui::message(parent, movein::describe(outcome), ui::Icon::Stop);
     else if (outcome.added > 0)
         ui::notice(parent, movein::describe(outcome));
+    else if (outcome.cancelled && !asked)
+        ui::notice(parent, movein::describe(outcome)); // stopped by Cancel in the progress window
     return outcome.added > 0;
 }
 
