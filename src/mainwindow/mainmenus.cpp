@@ -11,6 +11,7 @@
 #include "store/collectionfolder.h"
 #include "transfer/copypaste.h"
 #include "transfer/csvwindow.h"
+#include "transfer/moveinwindow.h"
 #include "ui/menukeys.h"
 #include "ui/modal.h"
 
@@ -62,6 +63,8 @@ void MainWindow::buildMenus()
                  {"mnubackup", "&Back Up Collection...", {}, nullptr},
                  {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
                  {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
+                 {"mnuimport", "Import from &Another Program...", {}, nullptr},
+                 {"mnuexportpackage", "Export Collection Pac&kage...", {}, nullptr},
                  {"lineopencollection", "-", {}, nullptr},
                  {"mnuopencollection", "Open &Collection...", {}, nullptr},
                  {"mnunewcollection", "&New Collection...", {}, nullptr},
@@ -129,6 +132,11 @@ void MainWindow::buildMenus()
             updateEntryOrder();
     });
     on("mnuexportcsv", [this] { transfer::exportCsv(this); });
+    on("mnuexportpackage", [this] { transfer::exportPackage(this); });
+    on("mnuimport", [this] {
+        if (transfer::importFromAnotherProgram(this))
+            updateEntryOrder();
+    });
     on("mnuopencollection", [this] { switchCollection(pickCollection(this, false)); });
     on("mnunewcollection", [this] { switchCollection(pickCollection(this, true)); });
     on("mnuoptions", [this] { m_copyPaste->showOptions(); });

@@ -518,8 +518,9 @@ private slots:
         for (QAction* a : file->actions())
             names << a->objectName();
         QCOMPARE(names.mid(names.indexOf(u"mnuexportcsv"_s)),
-                 (QStringList{u"mnuexportcsv"_s, u"lineopencollection"_s, u"mnuopencollection"_s, u"mnunewcollection"_s,
-                              u"mnurecentcollections"_s, u"lineprints"_s, u"mnuexit"_s}));
+                 (QStringList{u"mnuexportcsv"_s, u"mnuimport"_s, u"mnuexportpackage"_s, u"lineopencollection"_s,
+                              u"mnuopencollection"_s, u"mnunewcollection"_s, u"mnurecentcollections"_s, u"lineprints"_s,
+                              u"mnuexit"_s}));
         QCOMPARE(t.w.findChild<QAction*>(u"mnuopencollection"_s)->text(), u"Open &Collection..."_s);
         QCOMPARE(t.w.findChild<QAction*>(u"mnunewcollection"_s)->text(), u"&New Collection..."_s);
         auto* recent = t.w.findChild<QMenu*>(u"mnurecentcollections"_s);
