@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -41,9 +42,21 @@ QString dataDir()
     return d;
 }
 
+qint64 entriesIn(const QString& file);
+
+// The collection of n entries, generated when it is missing. The benchmarks
+// that add entries take them away again; a file left larger or smaller (a run
+// stopped halfway) is found on its first use and made again, so that every
+// figure is of the size it names.
 QString collection(qint64 n)
 {
     const QString path = dataDir() + QStringLiteral("/Entries-%1.MDB").arg(n);
+    static std::set<qint64> checked;
+    if (checked.insert(n).second && QFile::exists(path) && entriesIn(path) != n) {
+        std::fprintf(stderr, "the collection of %lld entries holds %lld: made again\n", n, entriesIn(path));
+        for (const char* companion : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(companion));
+    }
     if (!QFile::exists(path)) {
         std::fprintf(stderr, "generating %lld entries...\n", n);
         QString error;
@@ -221,9 +234,34 @@ void FindNext_engine(benchmark::State& s)
     }
 }
 
+// Takes away the entries a benchmark added (keys above the largest there
+// was before it), so that the collection keeps the size it is named by.
+class KeepSize {
+public:
+    explicit KeepSize(const QString& file) : m_file(file)
+    {
+        auto db = store::Database::open(m_file);
+        store::Statement st(db->handle(), QStringLiteral("SELECT max(rowid) FROM ferlo"));
+        m_top = st.step() ? st.columnInt64(0) : 0;
+    }
+    ~KeepSize()
+    {
+        auto db = store::Database::open(m_file);
+        store::Statement st(db->handle(), QStringLiteral("DELETE FROM ferlo WHERE rowid > ?1"));
+        st.bind(1, m_top);
+        st.exec();
+    }
+
+private:
+    QString m_file;
+    qint64 m_top = 0;
+};
+
 void AddSave_engine(benchmark::State& s)
 {
-    MainSet m(collection(s.range(0)));
+    const QString file = collection(s.range(0));
+    KeepSize keep(file);
+    MainSet m(file);
     for (auto _ : s) {
         m.rs.moveLast();
         m.rs.addNew();
@@ -272,7 +310,9 @@ struct DurableConnection {
 
 void AddSave_sqlite(benchmark::State& s)
 {
-    DurableConnection c(collection(s.range(0)));
+    const QString file = collection(s.range(0));
+    KeepSize keep(file);
+    DurableConnection c(file);
     for (auto _ : s)
         if (!c.run(s, "INSERT INTO ferlo (Number, ferlo) VALUES ('NEW', 'Ferlo')"))
             break;
@@ -403,21 +443,27 @@ void renderReport(benchmark::State& s, const char* templateFile)
 
 // CSV out of a collection of the given size, and the same file into an empty
 // collection (every row checked, one transaction).
+// The entries in the CSV file of each size, as its export counted them.
+std::map<qint64, qint64> g_exported;
+
 void CsvExport_engine(benchmark::State& s)
 {
     const QString file = collection(s.range(0));
+    const qint64 entries = entriesIn(file);
     const QString csv = dataDir() + QStringLiteral("/export-%1.csv").arg(s.range(0));
     for (auto _ : s)
-        if (transfer::csv::exportFile(file, csv) != s.range(0))
+        if (transfer::csv::exportFile(file, csv) != entries)
             s.SkipWithError("not every entry was written");
-    s.counters["entries_per_s"] = benchmark::Counter(double(s.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    g_exported[s.range(0)] = entries;
+    s.counters["entries_per_s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void CsvImport_engine(benchmark::State& s)
 {
     const QString csv = dataDir() + QStringLiteral("/export-%1.csv").arg(s.range(0));
-    if (!QFile::exists(csv))
-        transfer::csv::exportFile(collection(s.range(0)), csv);
+    if (!g_exported.count(s.range(0)))
+        g_exported[s.range(0)] = transfer::csv::exportFile(collection(s.range(0)), csv);
+    const qint64 entries = g_exported[s.range(0)];
     const QString target = dataDir() + QStringLiteral("/import.MDB");
     for (auto _ : s) {
         s.PauseTiming();
@@ -426,10 +472,10 @@ void CsvImport_engine(benchmark::State& s)
         store::makeEntriesFile(target, store::TsvTable{store::ferloColumns(), {}});
         s.ResumeTiming();
         const transfer::csv::Outcome o = transfer::csv::importFile(target, csv);
-        if (o.added != s.range(0))
+        if (o.added != entries)
             s.SkipWithError(qPrintable(transfer::csv::describe(o, 3)));
     }
-    s.counters["entries_per_s"] = benchmark::Counter(double(s.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    s.counters["entries_per_s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ReportListingPdf_engine(benchmark::State& s) { renderReport(s, "Co_Gene.rpt"); }

@@ -486,11 +486,26 @@ QVariantList RecordSet::columnValues(const QString& field) const
     Statement st(m_db->handle(),
                  u"SELECT " + quoted(m_columns[idx]) + u" FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
     out.reserve(qsizetype(m_keys.size()));
+    // One read of the file for all the rows: each look-up on its own would
+    // take and give back the file's locks, which cost ten times the reading.
+    struct ReadTogether {
+        sqlite3* db;
+        bool own;
+        explicit ReadTogether(sqlite3* d)
+            : db(d), own(sqlite3_get_autocommit(d) && sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        {}
+        ~ReadTogether()
+        {
+            if (own)
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+    } together(m_db->handle());
     for (qint64 k : m_keys) {
         st.reset();
         st.bind(1, k);
         out << (st.step() ? st.column(0) : QVariant());
     }
+    st.reset();
     return out;
 }
 
