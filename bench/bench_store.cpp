@@ -14,6 +14,7 @@
 #include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/findindex.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/texts.h"
@@ -21,7 +22,9 @@
 #include "transfer/csvio.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -63,6 +66,34 @@ QString collection(qint64 n)
         const QString lists = QStringLiteral(TOLVANE_SOURCE_DIR "/data/picklists.tsv");
         if (!collectiongen::generate(path + u".tmp", n, 7, lists, &error) || !QFile::rename(path + u".tmp", path))
             qFatal("%s", qPrintable(error));
+    }
+    return path;
+}
+
+// A copy of the collection of n entries with its find index, made once: the
+// file the program keeps after its first find. The other benchmarks use the
+// file without it, so that both are measured in one run.
+QString indexedCollection(qint64 n)
+{
+    const QString path = dataDir() + QStringLiteral("/Entries-%1-indexed.MDB").arg(n);
+    if (!QFile::exists(path)) {
+        const QString tmp = path + u".tmp";
+        for (const char* companion : {"", "-wal", "-shm"})
+            QFile::remove(tmp + QLatin1String(companion));
+        if (!store::Database::settle(collection(n)) || !QFile::copy(collection(n), tmp))
+            qFatal("the collection of %lld entries could not be copied", n);
+        std::fprintf(stderr, "indexing %lld entries...\n", n);
+        QElapsedTimer t;
+        t.start();
+        {
+            auto db = store::Database::open(tmp);
+            if (!store::findindex::build(*db, QStringLiteral("ferlo")))
+                qFatal("the find index was not built");
+        }
+        std::fprintf(stderr, "indexed in %.1f s; the file grew from %lld to %lld bytes\n", t.elapsed() / 1000.0,
+                     QFileInfo(collection(n)).size(), (store::Database::settle(tmp), QFileInfo(tmp).size()));
+        if (!QFile::rename(tmp, path))
+            qFatal("the indexed collection could not be kept");
     }
     return path;
 }
@@ -185,6 +216,19 @@ void Goto_engine(benchmark::State& s)
     }
 }
 
+// The Number of the entry in the middle of the key range.
+QString rareNumber(qint64 n)
+{
+    static std::map<qint64, QString> numbers;
+    if (!numbers.count(n)) {
+        auto db = store::Database::open(collection(n));
+        store::Statement st(db->handle(), QStringLiteral("SELECT Number FROM ferlo WHERE rowid = ?1"));
+        st.bind(1, n / 2);
+        numbers[n] = st.step() ? st.column(0).toString() : QString();
+    }
+    return numbers[n];
+}
+
 void FindLate_engine(benchmark::State& s)
 {
     MainSet m(collection(s.range(0)));
@@ -220,6 +264,62 @@ void FindMiss_sqlite(benchmark::State& s)
     for (auto _ : s)
         plainQuery(f,
                    "SELECT rowid FROM ferlo WHERE Metal LIKE '%unobtainium%' ORDER BY Number COLLATE NOCASE LIMIT 1");
+}
+
+// The same finds on the file with its find index: the first answer of a
+// find whose words the index narrows, of one it cannot narrow (a late hit in
+// the file that comes early in the entry order), and of one for a word no
+// entry holds; and a save, which the index's triggers note.
+void findFirstIndexed(benchmark::State& s, const QString& criteria)
+{
+    MainSet m(indexedCollection(s.range(0)));
+    for (auto _ : s) {
+        m.boxes[3]->text = m.boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
+        m.rs.commitBoundFields();
+        m.rs.findFirst(criteria);
+        if (m.rs.noMatch() != criteria.contains(u"unobtainium"))
+            s.SkipWithError("the find did not answer as it should");
+    }
+}
+
+void FindLateIndexed_engine(benchmark::State& s)
+{
+    findFirstIndexed(s, QStringLiteral("Metal Like '*Nickel*' and Notes Like '*lustre lustre*'"));
+}
+void FindMissIndexed_engine(benchmark::State& s) { findFirstIndexed(s, QStringLiteral("Metal Like '*unobtainium*'")); }
+
+// A word of a single entry: its Number, in the middle of the key range.
+void FindRareIndexed_engine(benchmark::State& s)
+{
+    findFirstIndexed(s, QStringLiteral("Number Like '*%1*'").arg(rareNumber(s.range(0))));
+}
+void FindRare_engine(benchmark::State& s)
+{
+    MainSet m(collection(s.range(0)));
+    const QString criteria = QStringLiteral("Number Like '*%1*'").arg(rareNumber(s.range(0)));
+    for (auto _ : s) {
+        m.boxes[3]->text = m.boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
+        m.rs.commitBoundFields();
+        m.rs.findFirst(criteria);
+    }
+}
+void FindRare_sqlite(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    const QByteArray like = "%" + rareNumber(s.range(0)).toUtf8() + "%";
+    for (auto _ : s)
+        plainQuery(f, "SELECT rowid FROM ferlo WHERE Number LIKE ?1 ORDER BY Number COLLATE NOCASE LIMIT 1",
+                   like.constData());
+}
+
+void EditSaveIndexed_engine(benchmark::State& s)
+{
+    MainSet m(indexedCollection(s.range(0)));
+    int i = 0;
+    for (auto _ : s) {
+        m.boxes[3]->text = QStringLiteral("Edited %1").arg(++i);
+        m.rs.commitBoundFields();
+    }
 }
 
 void FindNext_engine(benchmark::State& s)
@@ -785,10 +885,16 @@ int main(int argc, char** argv)
     SIZES(FindMiss_engine);
     SIZES(FindMiss_sqlite);
     SIZES(FindNext_engine);
+    SIZES(FindLateIndexed_engine);
+    SIZES(FindMissIndexed_engine);
+    SIZES(FindRare_engine);
+    SIZES(FindRare_sqlite);
+    SIZES(FindRareIndexed_engine);
     SIZES(AddSave_engine);
     SIZES(AddSave_sqlite);
     SIZES(EditSave_engine);
     SIZES(EditSave_sqlite);
+    SIZES(EditSaveIndexed_engine);
     SIZES(Delete_engine);
     SIZES(Count_engine);
     SIZES(Count_sqlite);
