@@ -16,7 +16,7 @@ namespace store::findindex {
 
 namespace {
 
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 // A word is looked up by the first letters of each of its tails: a word
 // holds a text when one of its tails begins with it.
 constexpr int kPartLetters = 4;
@@ -26,10 +26,11 @@ constexpr int kStepRows = 5000;
 // that (another program's import) the index is built again instead.
 constexpr qint64 kMostWritten = 5000;
 
-// A word in more than an eighth of the rows narrows a find too little to be
-// worth its list: such words are kept without their rows ("unlisted"), and a
-// find for a text they hold is not narrowed.
-qint64 commonFrom(qint64 rows) { return std::max<qint64>(rows / 8, 64); }
+// A word in more than a thirty-second of the rows narrows a find too little
+// to be worth its list (testing its rows one by one would cost as much as a
+// scan): such words are kept without their rows ("unlisted"), and a find for
+// a text they hold is not narrowed.
+qint64 commonFrom(qint64 rows) { return std::max<qint64>(rows / 32, 64); }
 
 QString quoted(const QString& name)
 {
@@ -108,17 +109,39 @@ QStringList partsOf(const QString& word)
     return out;
 }
 
+// Word ids as variable-length numbers: seven bits a byte, the high bit set
+// on every byte but a number's last.
 QByteArray packIds(const std::vector<qint64>& ids)
 {
-    QByteArray out(qsizetype(ids.size() * sizeof(qint64)), Qt::Uninitialized);
-    std::memcpy(out.data(), ids.data(), ids.size() * sizeof(qint64));
+    QByteArray out;
+    out.reserve(qsizetype(ids.size()) * 3);
+    for (qint64 id : ids) {
+        auto v = quint64(id);
+        while (v >= 0x80) {
+            out += char((v & 0x7f) | 0x80);
+            v >>= 7;
+        }
+        out += char(v);
+    }
     return out;
 }
 
 std::vector<qint64> unpackIds(const QByteArray& b)
 {
-    std::vector<qint64> ids(size_t(b.size()) / sizeof(qint64));
-    std::memcpy(ids.data(), b.constData(), ids.size() * sizeof(qint64));
+    std::vector<qint64> ids;
+    quint64 v = 0;
+    int shift = 0;
+    for (char c : b) {
+        const auto byte = quint8(c);
+        if (shift < 64)
+            v |= quint64(byte & 0x7f) << shift;
+        shift += 7;
+        if (!(byte & 0x80)) {
+            ids.push_back(qint64(v));
+            v = 0;
+            shift = 0;
+        }
+    }
     return ids;
 }
 

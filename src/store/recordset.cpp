@@ -404,11 +404,12 @@ template <class Mark> void RecordSet::scanForHits(const Criteria& c, Mark&& mark
 namespace {
 
 // Rows a find tests one by one, in the record set's order, before it scans
-// the whole table instead: reading a row by its key costs a few times what a
-// scan spends on it, so a find whose first answer comes early (or that the
-// find index narrows to few rows) answers at once, and one that would read
-// most rows so costs at most a little more than the scan.
-constexpr qint64 kTestedBeforeScan = 4096;
+// the whole table instead. Reading a row by its key costs about ten times
+// what a scan spends on it: a find whose first answer comes early, or that
+// the find index narrows to few rows, answers at once, and one that would
+// read most rows costs at most a tenth more than the scan (a third more when
+// the index narrowed it, to no more than a thirty-second of the rows).
+qint64 testedBeforeScan(qint64 rows, bool narrowed) { return std::max<qint64>(64, rows / (narrowed ? 32 : 128)); }
 
 // Reads of the file that follow each other share one read transaction
 // instead of taking and giving back the file's locks for each.
@@ -478,7 +479,7 @@ RecordSet::Hits& RecordSet::hits(const QString& criteria)
             if (!h->candidates && findindex::state(*m_db, m_source.table) != findindex::State::Ready)
                 startFindIndex();
         }
-        h->budget = h->candidates ? std::max(kTestedBeforeScan, rows / 8) : kTestedBeforeScan;
+        h->budget = testedBeforeScan(rows, h->candidates.has_value());
         QStringList cols;
         for (const QString& f : c.fields())
             cols << quoted(f);
