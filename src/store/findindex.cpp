@@ -26,10 +26,10 @@ constexpr int kStepRows = 5000;
 // that (another program's import) the index is built again instead.
 constexpr qint64 kMostWritten = 5000;
 
-// A word in more than a thirty-second of the rows narrows a find too little
-// to be worth its list (testing its rows one by one would cost as much as a
-// scan): such words are kept without their rows ("unlisted"), and a find for
-// a text they hold is not narrowed.
+// A word in more than a thirty-second of the rows is kept without its list
+// of rows ("unlisted"): a find for a text it holds is not narrowed. Lists are
+// kept beyond what a find uses (narrowsTo) so that they stay of use while
+// the collection grows and shrinks.
 qint64 commonFrom(qint64 rows) { return std::max<qint64>(rows / 32, 64); }
 
 QString quoted(const QString& name)
@@ -463,7 +463,7 @@ std::optional<KeySet> candidates(Database& db, const QString& table, const Crite
         const QStringList fields = stateValue(db, "fields").split(u'\t');
         if (!catchUp(db, table, fields))
             return std::nullopt;
-        const qint64 common = commonFrom(rows);
+        const qint64 common = narrowsTo(rows);
         Statement lookup(
             db.handle(),
             QStringLiteral("SELECT w.id, w.word, w.rows, w.listed FROM tolvane_find_parts p "

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -30,6 +31,12 @@ namespace findindex {
 
 // Tables of fewer rows than this are scanned quickly enough without one.
 inline constexpr qint64 kWorthIndexing = 20000;
+
+// The most rows a find narrowed by the index tests one by one: a row read by
+// its key costs ten to fifty times what a scan spends on it (more when the
+// file is not in the system's cache), so the index does not narrow a find to
+// more rows than this; the list of a word in more rows is not used.
+inline qint64 narrowsTo(qint64 rows) { return std::max<qint64>(64, rows / 128); }
 
 enum class State { Missing, Building, Stale, Ready };
 // What the file holds for table: no index, one not finished yet, one that can

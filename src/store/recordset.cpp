@@ -404,12 +404,15 @@ template <class Mark> void RecordSet::scanForHits(const Criteria& c, Mark&& mark
 namespace {
 
 // Rows a find tests one by one, in the record set's order, before it scans
-// the whole table instead. Reading a row by its key costs about ten times
+// the whole table instead. Reading a row by its key costs ten to fifty times
 // what a scan spends on it: a find whose first answer comes early, or that
 // the find index narrows to few rows, answers at once, and one that would
-// read most rows costs at most a tenth more than the scan (a third more when
-// the index narrowed it, to no more than a thirty-second of the rows).
-qint64 testedBeforeScan(qint64 rows, bool narrowed) { return std::max<qint64>(64, rows / (narrowed ? 32 : 128)); }
+// read most rows costs a few percent more than the scan (at most a half more
+// when the rows the index narrowed it to then fail the comparison).
+qint64 testedBeforeScan(qint64 rows, bool narrowed)
+{
+    return narrowed ? findindex::narrowsTo(rows) : std::clamp<qint64>(rows / 128, 64, 1000);
+}
 
 // Reads of the file that follow each other share one read transaction
 // instead of taking and giving back the file's locks for each.
