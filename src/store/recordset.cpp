@@ -407,11 +407,11 @@ namespace {
 // the whole table instead. Reading a row by its key costs ten to fifty times
 // what a scan spends on it: a find whose first answer comes early, or that
 // the find index narrows to few rows, answers at once, and one that would
-// read most rows costs a few percent more than the scan (at most a half more
-// when the rows the index narrowed it to then fail the comparison).
+// read most rows costs a few percent more than the scan (at most a third
+// more when the rows the index narrowed it to then fail the comparison).
 qint64 testedBeforeScan(qint64 rows, bool narrowed)
 {
-    return narrowed ? findindex::narrowsTo(rows) : std::clamp<qint64>(rows / 128, 64, 1000);
+    return narrowed ? findindex::narrowsTo(rows) : std::clamp<qint64>(rows / 1024, 64, 1000);
 }
 
 // Reads of the file that follow each other share one read transaction
