@@ -55,10 +55,18 @@ QString collection(qint64 n)
 {
     const QString path = dataDir() + QStringLiteral("/Entries-%1.MDB").arg(n);
     static std::set<qint64> checked;
-    if (checked.insert(n).second && QFile::exists(path) && entriesIn(path) != n) {
-        std::fprintf(stderr, "the collection of %lld entries holds %lld: made again\n", n, entriesIn(path));
-        for (const char* companion : {"", "-wal", "-shm"})
-            QFile::remove(path + QLatin1String(companion));
+    if (checked.insert(n).second && QFile::exists(path)) {
+        if (entriesIn(path) != n) {
+            std::fprintf(stderr, "the collection of %lld entries holds %lld: made again\n", n, entriesIn(path));
+            for (const char* companion : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(companion));
+        } else {
+            // Measured as it was made: without a find index (a find of an
+            // earlier version may have begun one).
+            auto db = store::Database::open(path);
+            if (store::findindex::state(*db, QStringLiteral("ferlo")) != store::findindex::State::Missing)
+                store::findindex::remove(*db);
+        }
     }
     if (!QFile::exists(path)) {
         std::fprintf(stderr, "generating %lld entries...\n", n);
@@ -125,6 +133,9 @@ struct MainSet {
     std::vector<std::unique_ptr<Box>> boxes;
     explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"))
     {
+        // The file stays as it is: a find does not build its index here
+        // (indexedCollection has one).
+        rs.setBuildsFindIndex(false);
         rs.setDatabaseName(file);
         for (const store::FieldDef& f : store::kEntryFields) {
             if (f.type == store::FieldType::Object)

@@ -411,7 +411,7 @@ namespace {
 // more when the rows the index narrowed it to then fail the comparison).
 qint64 testedBeforeScan(qint64 rows, bool narrowed)
 {
-    return narrowed ? findindex::narrowsTo(rows) : std::clamp<qint64>(rows / 1024, 64, 1000);
+    return narrowed ? findindex::narrowsTo(rows) : std::clamp<qint64>(rows / 1024, 64, 256);
 }
 
 // Reads of the file that follow each other share one read transaction
@@ -552,7 +552,7 @@ int RecordSet::walk(Hits& h, int from, int step)
 
 void RecordSet::startFindIndex()
 {
-    if (m_indexer.joinable())
+    if (!m_buildsFindIndex || m_indexer.joinable())
         return;
     {
         const std::lock_guard lock(g_indexingMutex);

@@ -103,6 +103,9 @@ public:
     // Waits until the find index a find started building is done (tests and
     // benchmarks).
     void waitForFindIndex();
+    // Whether a find may build the file's find index when it has none (on by
+    // default; off for benchmarks of the file as it is).
+    void setBuildsFindIndex(bool on) { m_buildsFindIndex = on; }
     // Bytes held per row key, for the memory benchmark.
     size_t keyBytes() const { return m_keys.capacity() * sizeof(qint64); }
 
@@ -167,6 +170,7 @@ private:
     // connection of its own) once a find has needed it.
     std::thread m_indexer;
     std::atomic<bool> m_stopIndexer{false};
+    bool m_buildsFindIndex = true;
     QString m_keyColumn; // the column that is the row key, if any (ID)
 };
 
