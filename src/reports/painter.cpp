@@ -17,9 +17,7 @@
 #endif
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <vector>
-#include <zlib.h>
 
 namespace reports {
 
@@ -239,30 +237,6 @@ private:
     QList<Batch> m_batches;
 };
 
-// While a report is drawn, pages are compressed at a quick level of zlib's
-// rather than its default one.
-std::atomic<int> g_quickCompression{0};
-
-} // namespace
-} // namespace reports
-
-// Qt's PDF writer compresses every page at zlib's default level (6), and no
-// setting of it changes that: a third of the time of the full details report.
-// This stands in for zlib's own entry (the dynamic linker finds the program's
-// before the library's) and does what zlib's does, at level 2 while a report
-// is drawn: measured on the full details report, 1.4 times as many entries a
-// second and a PDF a quarter larger (levels 1 and 3 were no better for either).
-// The PDF holds the same drawing; only its bytes are packed less tightly.
-extern "C" int deflateInit_(z_streamp strm, int level, const char* version, int streamSize)
-{
-    if (reports::g_quickCompression.load(std::memory_order_relaxed) > 0)
-        level = 2;
-    return deflateInit2_(strm, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version, streamSize);
-}
-
-namespace reports {
-namespace {
-
 // Writing a page of a PDF asks for a few large buffers (the page's drawing
 // operators, then the same compressed) and gives them back. The C library
 // hands such blocks back to the system at once, and the next page asks for
@@ -273,7 +247,6 @@ class KeepFreedMemory {
 public:
     KeepFreedMemory()
     {
-        ++g_quickCompression;
 #ifdef __GLIBC__
         mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
@@ -281,7 +254,6 @@ public:
     }
     ~KeepFreedMemory()
     {
-        --g_quickCompression;
 #ifdef __GLIBC__
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
