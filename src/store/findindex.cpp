@@ -21,7 +21,8 @@ constexpr int kVersion = 2;
 // holds a text when one of its tails begins with it.
 constexpr int kPartLetters = 4;
 // Rows indexed again in one step of a build.
-constexpr int kStepRows = 5000;
+constexpr int kStepRows = 1000;
+constexpr size_t kStepWords = 4096;
 // Rows noted as written that a find indexes again before it answers; beyond
 // that (another program's import) the index is built again instead.
 constexpr qint64 kMostWritten = 5000;
@@ -399,20 +400,19 @@ bool build(Database& db, const QString& table, const std::atomic<bool>* stop)
         std::vector<std::pair<QString, qint64>> sorted(counts.keyValueBegin(), counts.keyValueEnd());
         counts.clear();
         std::sort(sorted.begin(), sorted.end());
-        try {
+        // A few thousand words a transaction, so that a save of the user's
+        // never waits long for the file.
+        for (size_t from = 0; from < sorted.size(); from += kStepWords) {
+            if (stopped())
+                return false;
             inTransaction(db, [&] {
                 Writer w(db);
-                qint64 done = 0;
-                for (const auto& [word, n] : sorted) {
-                    if ((++done & 4095) == 0 && stopped())
-                        throw StoreError(QStringLiteral("The find index was not finished."));
+                const size_t to = std::min(sorted.size(), from + kStepWords);
+                for (size_t i = from; i < to; ++i) {
+                    const auto& [word, n] = sorted[i];
                     words.insert(word, {w.addWord(word, n, n <= common), n <= common});
                 }
             });
-        } catch (const StoreError&) {
-            if (stopped())
-                return false;
-            throw;
         }
     }
     if (stopped())
