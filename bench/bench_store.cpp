@@ -14,6 +14,7 @@
 #include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/findindex.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/texts.h"
@@ -21,13 +22,16 @@
 #include "transfer/csvio.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sqlite3.h>
 
 namespace {
@@ -41,15 +45,63 @@ QString dataDir()
     return d;
 }
 
+qint64 entriesIn(const QString& file);
+
+// The collection of n entries, generated when it is missing. The benchmarks
+// that add entries take them away again; a file left larger or smaller (a run
+// stopped halfway) is found on its first use and made again, so that every
+// figure is of the size it names.
 QString collection(qint64 n)
 {
     const QString path = dataDir() + QStringLiteral("/Entries-%1.MDB").arg(n);
+    static std::set<qint64> checked;
+    if (checked.insert(n).second && QFile::exists(path)) {
+        if (entriesIn(path) != n) {
+            std::fprintf(stderr, "the collection of %lld entries holds %lld: made again\n", n, entriesIn(path));
+            for (const char* companion : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(companion));
+        } else {
+            // Measured as it was made: without a find index (a find of an
+            // earlier version may have begun one).
+            auto db = store::Database::open(path);
+            if (store::findindex::state(*db, QStringLiteral("ferlo")) != store::findindex::State::Missing)
+                store::findindex::remove(*db);
+        }
+    }
     if (!QFile::exists(path)) {
         std::fprintf(stderr, "generating %lld entries...\n", n);
         QString error;
         const QString lists = QStringLiteral(TOLVANE_SOURCE_DIR "/data/picklists.tsv");
         if (!collectiongen::generate(path + u".tmp", n, 7, lists, &error) || !QFile::rename(path + u".tmp", path))
             qFatal("%s", qPrintable(error));
+    }
+    return path;
+}
+
+// A copy of the collection of n entries with its find index, made once: the
+// file the program keeps after its first find. The other benchmarks use the
+// file without it, so that both are measured in one run.
+QString indexedCollection(qint64 n)
+{
+    const QString path = dataDir() + QStringLiteral("/Entries-%1-indexed.MDB").arg(n);
+    if (!QFile::exists(path)) {
+        const QString tmp = path + u".tmp";
+        for (const char* companion : {"", "-wal", "-shm"})
+            QFile::remove(tmp + QLatin1String(companion));
+        if (!store::Database::settle(collection(n)) || !QFile::copy(collection(n), tmp))
+            qFatal("the collection of %lld entries could not be copied", n);
+        std::fprintf(stderr, "indexing %lld entries...\n", n);
+        QElapsedTimer t;
+        t.start();
+        {
+            auto db = store::Database::open(tmp);
+            if (!store::findindex::build(*db, QStringLiteral("ferlo")))
+                qFatal("the find index was not built");
+        }
+        std::fprintf(stderr, "indexed in %.1f s; the file grew from %lld to %lld bytes\n", t.elapsed() / 1000.0,
+                     QFileInfo(collection(n)).size(), (store::Database::settle(tmp), QFileInfo(tmp).size()));
+        if (!QFile::rename(tmp, path))
+            qFatal("the indexed collection could not be kept");
     }
     return path;
 }
@@ -81,6 +133,9 @@ struct MainSet {
     std::vector<std::unique_ptr<Box>> boxes;
     explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"))
     {
+        // The file stays as it is: a find does not build its index here
+        // (indexedCollection has one).
+        rs.setBuildsFindIndex(false);
         rs.setDatabaseName(file);
         for (const store::FieldDef& f : store::kEntryFields) {
             if (f.type == store::FieldType::Object)
@@ -172,6 +227,19 @@ void Goto_engine(benchmark::State& s)
     }
 }
 
+// The Number of the entry in the middle of the key range.
+QString rareNumber(qint64 n)
+{
+    static std::map<qint64, QString> numbers;
+    if (!numbers.count(n)) {
+        auto db = store::Database::open(collection(n));
+        store::Statement st(db->handle(), QStringLiteral("SELECT Number FROM ferlo WHERE rowid = ?1"));
+        st.bind(1, n / 2);
+        numbers[n] = st.step() ? st.column(0).toString() : QString();
+    }
+    return numbers[n];
+}
+
 void FindLate_engine(benchmark::State& s)
 {
     MainSet m(collection(s.range(0)));
@@ -209,6 +277,62 @@ void FindMiss_sqlite(benchmark::State& s)
                    "SELECT rowid FROM ferlo WHERE Metal LIKE '%unobtainium%' ORDER BY Number COLLATE NOCASE LIMIT 1");
 }
 
+// The same finds on the file with its find index: the first answer of a
+// find whose words the index narrows, of one it cannot narrow (a late hit in
+// the file that comes early in the entry order), and of one for a word no
+// entry holds; and a save, which the index's triggers note.
+void findFirstIndexed(benchmark::State& s, const QString& criteria)
+{
+    MainSet m(indexedCollection(s.range(0)));
+    for (auto _ : s) {
+        m.boxes[3]->text = m.boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
+        m.rs.commitBoundFields();
+        m.rs.findFirst(criteria);
+        if (m.rs.noMatch() != criteria.contains(u"unobtainium"))
+            s.SkipWithError("the find did not answer as it should");
+    }
+}
+
+void FindLateIndexed_engine(benchmark::State& s)
+{
+    findFirstIndexed(s, QStringLiteral("Metal Like '*Nickel*' and Notes Like '*lustre lustre*'"));
+}
+void FindMissIndexed_engine(benchmark::State& s) { findFirstIndexed(s, QStringLiteral("Metal Like '*unobtainium*'")); }
+
+// A word of a single entry: its Number, in the middle of the key range.
+void FindRareIndexed_engine(benchmark::State& s)
+{
+    findFirstIndexed(s, QStringLiteral("Number Like '*%1*'").arg(rareNumber(s.range(0))));
+}
+void FindRare_engine(benchmark::State& s)
+{
+    MainSet m(collection(s.range(0)));
+    const QString criteria = QStringLiteral("Number Like '*%1*'").arg(rareNumber(s.range(0)));
+    for (auto _ : s) {
+        m.boxes[3]->text = m.boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
+        m.rs.commitBoundFields();
+        m.rs.findFirst(criteria);
+    }
+}
+void FindRare_sqlite(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    const QByteArray like = "%" + rareNumber(s.range(0)).toUtf8() + "%";
+    for (auto _ : s)
+        plainQuery(f, "SELECT rowid FROM ferlo WHERE Number LIKE ?1 ORDER BY Number COLLATE NOCASE LIMIT 1",
+                   like.constData());
+}
+
+void EditSaveIndexed_engine(benchmark::State& s)
+{
+    MainSet m(indexedCollection(s.range(0)));
+    int i = 0;
+    for (auto _ : s) {
+        m.boxes[3]->text = QStringLiteral("Edited %1").arg(++i);
+        m.rs.commitBoundFields();
+    }
+}
+
 void FindNext_engine(benchmark::State& s)
 {
     MainSet m(collection(s.range(0)));
@@ -221,9 +345,34 @@ void FindNext_engine(benchmark::State& s)
     }
 }
 
+// Takes away the entries a benchmark added (keys above the largest there
+// was before it), so that the collection keeps the size it is named by.
+class KeepSize {
+public:
+    explicit KeepSize(const QString& file) : m_file(file)
+    {
+        auto db = store::Database::open(m_file);
+        store::Statement st(db->handle(), QStringLiteral("SELECT max(rowid) FROM ferlo"));
+        m_top = st.step() ? st.columnInt64(0) : 0;
+    }
+    ~KeepSize()
+    {
+        auto db = store::Database::open(m_file);
+        store::Statement st(db->handle(), QStringLiteral("DELETE FROM ferlo WHERE rowid > ?1"));
+        st.bind(1, m_top);
+        st.exec();
+    }
+
+private:
+    QString m_file;
+    qint64 m_top = 0;
+};
+
 void AddSave_engine(benchmark::State& s)
 {
-    MainSet m(collection(s.range(0)));
+    const QString file = collection(s.range(0));
+    KeepSize keep(file);
+    MainSet m(file);
     for (auto _ : s) {
         m.rs.moveLast();
         m.rs.addNew();
@@ -272,7 +421,9 @@ struct DurableConnection {
 
 void AddSave_sqlite(benchmark::State& s)
 {
-    DurableConnection c(collection(s.range(0)));
+    const QString file = collection(s.range(0));
+    KeepSize keep(file);
+    DurableConnection c(file);
     for (auto _ : s)
         if (!c.run(s, "INSERT INTO ferlo (Number, ferlo) VALUES ('NEW', 'Ferlo')"))
             break;
@@ -403,21 +554,27 @@ void renderReport(benchmark::State& s, const char* templateFile)
 
 // CSV out of a collection of the given size, and the same file into an empty
 // collection (every row checked, one transaction).
+// The entries in the CSV file of each size, as its export counted them.
+std::map<qint64, qint64> g_exported;
+
 void CsvExport_engine(benchmark::State& s)
 {
     const QString file = collection(s.range(0));
+    const qint64 entries = entriesIn(file);
     const QString csv = dataDir() + QStringLiteral("/export-%1.csv").arg(s.range(0));
     for (auto _ : s)
-        if (transfer::csv::exportFile(file, csv) != s.range(0))
+        if (transfer::csv::exportFile(file, csv) != entries)
             s.SkipWithError("not every entry was written");
-    s.counters["entries_per_s"] = benchmark::Counter(double(s.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    g_exported[s.range(0)] = entries;
+    s.counters["entries_per_s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void CsvImport_engine(benchmark::State& s)
 {
     const QString csv = dataDir() + QStringLiteral("/export-%1.csv").arg(s.range(0));
-    if (!QFile::exists(csv))
-        transfer::csv::exportFile(collection(s.range(0)), csv);
+    if (!g_exported.count(s.range(0)))
+        g_exported[s.range(0)] = transfer::csv::exportFile(collection(s.range(0)), csv);
+    const qint64 entries = g_exported[s.range(0)];
     const QString target = dataDir() + QStringLiteral("/import.MDB");
     for (auto _ : s) {
         s.PauseTiming();
@@ -426,10 +583,10 @@ void CsvImport_engine(benchmark::State& s)
         store::makeEntriesFile(target, store::TsvTable{store::ferloColumns(), {}});
         s.ResumeTiming();
         const transfer::csv::Outcome o = transfer::csv::importFile(target, csv);
-        if (o.added != s.range(0))
+        if (o.added != entries)
             s.SkipWithError(qPrintable(transfer::csv::describe(o, 3)));
     }
-    s.counters["entries_per_s"] = benchmark::Counter(double(s.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    s.counters["entries_per_s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void ReportListingPdf_engine(benchmark::State& s) { renderReport(s, "Co_Gene.rpt"); }
@@ -739,10 +896,16 @@ int main(int argc, char** argv)
     SIZES(FindMiss_engine);
     SIZES(FindMiss_sqlite);
     SIZES(FindNext_engine);
+    SIZES(FindLateIndexed_engine);
+    SIZES(FindMissIndexed_engine);
+    SIZES(FindRare_engine);
+    SIZES(FindRare_sqlite);
+    SIZES(FindRareIndexed_engine);
     SIZES(AddSave_engine);
     SIZES(AddSave_sqlite);
     SIZES(EditSave_engine);
     SIZES(EditSave_sqlite);
+    SIZES(EditSaveIndexed_engine);
     SIZES(Delete_engine);
     SIZES(Count_engine);
     SIZES(Count_sqlite);

@@ -74,9 +74,10 @@ PickListWindow::PickListWindow(ui::EntryHost& host, const store::PickList& targe
     // The list refills whenever its record set is built anew.
     connect(&m_listValues, &store::RecordSet::currentChanged, this, &PickListWindow::fillList);
 
+    // The list is read once its category is set (openPickList): reading the
+    // whole table here as well cost ten times the list itself.
     m_listValues.setDatabaseName(store::appFile(QStringLiteral("Data.mdb")));
     m_listValues.setRecordSource(QStringLiteral("select * from data_tbl"));
-    m_listValues.refresh();
 }
 
 void PickListWindow::fillList()

@@ -549,6 +549,77 @@ bool Criteria::matchesComparison(int k, const Raw& value) const
     return k >= 0 && size_t(k) < m_comparisons.size() && evalComparisonRaw(*m_comparisons[size_t(k)], value);
 }
 
+QString Criteria::likeWord(const QString& pattern)
+{
+    // Every plain letter of the pattern must be met in the text, in a row, so
+    // each run of letters and digits among them lies inside one word of the
+    // text. After a '[' the letters may belong to a list: nothing from there
+    // on is taken.
+    const QString folded = likeFold(pattern);
+    QString best, run;
+    for (QChar c : folded) {
+        if (c == u'[')
+            break;
+        if (c.isLetterOrNumber()) {
+            run += c;
+            continue;
+        }
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    }
+    if (run.size() > best.size())
+        best = run;
+    return best;
+}
+
+namespace {
+
+std::optional<KeySet>
+narrow(const Criteria::Node& n, const QStringList& fields,
+       const std::function<std::optional<KeySet>(const QString& field, const QString& word)>& rowsWith)
+{
+    switch (n.op) {
+    case Op::And: {
+        std::optional<KeySet> l = narrow(*n.left, fields, rowsWith);
+        std::optional<KeySet> r = narrow(*n.right, fields, rowsWith);
+        if (l && r)
+            l->intersect(*r);
+        return l ? l : r;
+    }
+    case Op::Or: {
+        std::optional<KeySet> l = narrow(*n.left, fields, rowsWith);
+        if (!l)
+            return std::nullopt;
+        std::optional<KeySet> r = narrow(*n.right, fields, rowsWith);
+        if (!r)
+            return std::nullopt;
+        l->unite(*r);
+        return l;
+    }
+    case Op::Like: {
+        if (n.numeric)
+            return std::nullopt;
+        const QString word = Criteria::likeWord(n.literal.toString());
+        if (word.isEmpty())
+            return std::nullopt;
+        return rowsWith(fields.at(n.field), word);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<KeySet> Criteria::candidates(
+    const std::function<std::optional<KeySet>(const QString& field, const QString& word)>& rowsWith) const
+{
+    if (!m_root)
+        return std::nullopt;
+    return narrow(*m_root, m_fields, rowsWith);
+}
+
 std::optional<std::pair<QString, double>> Criteria::singleNumberEquality() const
 {
     if (!m_root || m_root->op != Op::Eq || !m_root->numeric)

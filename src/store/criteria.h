@@ -3,6 +3,8 @@
 // The text is parsed into a small tree and evaluated in memory against the
 // values of the fields it names. Nothing of it ever becomes SQL.
 
+#include "store/keyset.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -52,6 +54,21 @@ public:
     // key needs no scan.
     std::optional<std::pair<QString, double>> singleNumberEquality() const;
     const QString& text() const { return m_text; }
+
+    // The rows the criteria can match, as far as an index of words can tell.
+    // rowsWith(field, word) gives the rows whose field may hold a text, folded
+    // as Like folds it, with word (letters and digits only) inside one of its
+    // words, or nothing when the index cannot tell. Nothing when the criteria
+    // cannot be narrowed so. A Like's pattern is narrowed by its longest run of
+    // letters and digits outside its pattern characters; an "and" takes what
+    // both sides allow, an "or" what either does; other comparisons and "not"
+    // cannot be narrowed.
+    std::optional<KeySet>
+    candidates(const std::function<std::optional<KeySet>(const QString& field, const QString& word)>& rowsWith) const;
+    // The word candidates() asks for to narrow a Like pattern: the longest run
+    // of letters and digits in the pattern's plain letters, folded; empty when
+    // there is none.
+    static QString likeWord(const QString& pattern);
 
     struct Node;
 

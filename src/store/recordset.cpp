@@ -1,14 +1,16 @@
 #include "store/recordset.h"
 
+#include "store/findindex.h"
 #include "store/photofiles.h"
 #include "store/storeerror.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sqlite3.h>
-#include <unordered_set>
 
 namespace store {
 
@@ -20,19 +22,23 @@ WriteNotifier& WriteNotifier::instance()
 
 RecordSet::RecordSet(QObject* parent) : QObject(parent) {}
 
-RecordSet::~RecordSet() = default;
+RecordSet::~RecordSet() { stopFindIndex(); }
 
 void RecordSet::setDatabaseName(const QString& path)
 {
     if (path == m_databaseName)
         return;
+    stopFindIndex();
     m_databaseName = path;
+    m_find.hits.reset();
     m_readRow.reset();
     m_db.reset();
 }
 
 void RecordSet::close()
 {
+    stopFindIndex();
+    m_find.hits.reset();
     m_readRow.reset();
     m_db.reset();
     m_keys.clear();
@@ -414,40 +420,190 @@ template <class Mark> void RecordSet::scanForHits(const Criteria& c, Mark&& mark
     }
 }
 
-const RecordSet::Hits& RecordSet::hits(const QString& criteria)
+namespace {
+
+// Rows a find tests one by one, in the record set's order, before it scans
+// the whole table instead. Reading a row by its key costs ten to fifty times
+// what a scan spends on it: a find whose first answer comes early, or that
+// the find index narrows to few rows, answers at once, and one that would
+// read most rows costs a few percent more than the scan (at most a third
+// more when the rows the index narrowed it to then fail the comparison).
+qint64 testedBeforeScan(qint64 rows, bool narrowed)
 {
-    if (m_find.criteria == criteria && m_find.generation == m_generation)
-        return m_find.hits;
+    return narrowed ? findindex::narrowsTo(rows) : std::clamp<qint64>(rows / 1024, 64, 256);
+}
+
+// Reads of the file that follow each other share one read transaction
+// instead of taking and giving back the file's locks for each.
+struct ReadTogether {
+    sqlite3* db;
+    bool own;
+    explicit ReadTogether(sqlite3* d)
+        : db(d), own(sqlite3_get_autocommit(d) && sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+    {}
+    ~ReadTogether()
+    {
+        if (own)
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+};
+
+Criteria::Raw rawColumn(sqlite3_stmt* raw, int i)
+{
+    Criteria::Raw r;
+    switch (sqlite3_column_type(raw, i)) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER:
+        r.type = Criteria::Raw::Integer;
+        r.integer = sqlite3_column_int64(raw, i);
+        break;
+    case SQLITE_FLOAT:
+        r.type = Criteria::Raw::Real;
+        r.real = sqlite3_column_double(raw, i);
+        break;
+    default:
+        r.type = Criteria::Raw::Text;
+        r.text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+        r.size = sqlite3_column_bytes(raw, i);
+    }
+    return r;
+}
+
+// Files whose find index is being built by this program, so that two record
+// sets over one file do not build it twice.
+std::mutex g_indexingMutex;
+std::set<QString> g_indexing;
+
+} // namespace
+
+RecordSet::Hits& RecordSet::hits(const QString& criteria)
+{
+    if (m_find.hits && m_find.criteria == criteria && m_find.generation == m_generation)
+        return *m_find.hits;
     ensureOpen();
-    const Criteria c = Criteria::parse(criteria, m_columns);
-    Hits h;
-    const auto mark = [&h](qint64 key) { h.mark(key); };
+    auto h = std::make_unique<Hits>();
+    h->criteria = Criteria::parse(criteria, m_columns);
+    const Criteria& c = h->criteria;
     const auto byKey = c.singleNumberEquality();
     if (byKey && !m_keyColumn.isEmpty() && byKey->first == m_keyColumn) {
         // "ID = n" names one row: no scan. A number no key can be names none.
         const double v = byKey->second;
         if (v >= -9.2e18 && v <= 9.2e18 && v == double(qint64(v)))
-            mark(qint64(v));
+            h->matched.mark(qint64(v));
+        h->complete = true;
     } else {
-        {
-            Statement top(m_db->handle(), u"SELECT max(rowid) FROM " + quoted(m_source.table));
-            if (top.step() && !top.columnIsNull(0))
-                h.reserveUpTo(top.columnInt64(0));
-        } // finished before the scan: SQLite lets no function change while a statement runs
-        scanForHits(c, mark);
+        const qint64 rows = qint64(m_keys.size());
+        if (rows >= findindex::kWorthIndexing) {
+            h->candidates = findindex::candidates(*m_db, m_source.table, c, rows);
+            if (!h->candidates && findindex::state(*m_db, m_source.table) != findindex::State::Ready)
+                startFindIndex();
+        }
+        h->budget = testedBeforeScan(rows, h->candidates.has_value());
+        QStringList cols;
+        for (const QString& f : c.fields())
+            cols << quoted(f);
+        h->readRow = std::make_unique<Statement>(m_db->handle(), u"SELECT " + cols.join(u',') + u" FROM " +
+                                                                     quoted(m_source.table) + u" WHERE rowid = ?1");
     }
     m_find.criteria = criteria;
     m_find.generation = m_generation;
     m_find.hits = std::move(h);
-    return m_find.hits;
+    return *m_find.hits;
 }
 
-int RecordSet::walk(const Hits& h, int from, int step) const
+bool RecordSet::matches(Hits& h, qint64 key)
 {
-    for (int i = from; i >= 0 && i < int(m_keys.size()); i += step)
-        if (h.contains(m_keys[size_t(i)]))
+    if (h.complete)
+        return h.matched.contains(key);
+    if (h.candidates && !h.candidates->contains(key))
+        return false;
+    if (h.tested.contains(key))
+        return h.matched.contains(key);
+    if (h.budget <= 0) {
+        // Scanning the whole table costs less than testing on row by row.
+        h.readRow.reset();
+        KeySet all;
+        {
+            Statement top(m_db->handle(), u"SELECT max(rowid) FROM " + quoted(m_source.table));
+            if (top.step() && !top.columnIsNull(0))
+                all.reserveUpTo(top.columnInt64(0));
+        } // finished before the scan: SQLite lets no function change while a statement runs
+        scanForHits(h.criteria, [&all](qint64 k) { all.mark(k); });
+        h.matched = std::move(all);
+        h.tested = KeySet();
+        h.candidates.reset();
+        h.complete = true;
+        return h.matched.contains(key);
+    }
+    --h.budget;
+    h.tested.mark(key);
+    Statement& st = *h.readRow;
+    st.reset();
+    st.bind(1, key);
+    bool hit = false;
+    if (st.step()) {
+        const int n = int(h.criteria.fields().size());
+        std::vector<Criteria::Raw> values(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            values[size_t(i)] = rawColumn(st.handle(), i);
+        hit = h.criteria.matchesRaw(values.data());
+    }
+    st.reset();
+    if (hit)
+        h.matched.mark(key);
+    return hit;
+}
+
+int RecordSet::walk(Hits& h, int from, int step)
+{
+    std::optional<ReadTogether> together;
+    for (int i = from; i >= 0 && i < int(m_keys.size()); i += step) {
+        if (!h.complete && !together)
+            together.emplace(m_db->handle());
+        if (matches(h, m_keys[size_t(i)]))
             return i;
+    }
     return -1;
+}
+
+void RecordSet::startFindIndex()
+{
+    if (!m_buildsFindIndex || m_indexer.joinable())
+        return;
+    {
+        const std::lock_guard lock(g_indexingMutex);
+        if (!g_indexing.insert(m_databaseName).second)
+            return;
+    }
+    m_stopIndexer = false;
+    m_indexer = std::thread([file = m_databaseName, table = m_source.table, stop = &m_stopIndexer] {
+        try {
+            auto db = Database::open(file);
+            findindex::build(*db, table, stop);
+        } catch (...) {
+            // The file went away or could not be written: finds go on
+            // reading every row, and the next find tries again.
+        }
+        const std::lock_guard lock(g_indexingMutex);
+        g_indexing.erase(file);
+    });
+}
+
+void RecordSet::stopFindIndex()
+{
+    if (!m_indexer.joinable())
+        return;
+    m_stopIndexer = true;
+    m_indexer.join();
+}
+
+void RecordSet::waitForFindIndex()
+{
+    if (m_indexer.joinable())
+        m_indexer.join();
 }
 
 void RecordSet::findFirst(const QString& criteria)
@@ -505,11 +661,15 @@ QVariantList RecordSet::columnValues(const QString& field) const
     Statement st(m_db->handle(),
                  u"SELECT " + quoted(m_columns[idx]) + u" FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
     out.reserve(qsizetype(m_keys.size()));
+    // One read of the file for all the rows: each look-up on its own would
+    // take and give back the file's locks, which cost ten times the reading.
+    const ReadTogether together(m_db->handle());
     for (qint64 k : m_keys) {
         st.reset();
         st.bind(1, k);
         out << (st.step() ? st.column(0) : QVariant());
     }
+    st.reset();
     return out;
 }
 

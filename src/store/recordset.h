@@ -5,15 +5,17 @@
 
 #include "store/criteria.h"
 #include "store/database.h"
+#include "store/keyset.h"
 #include "store/recordsource.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <thread>
 #include <vector>
 
 namespace store {
@@ -98,6 +100,12 @@ public:
     const std::shared_ptr<Database>& database() const { return m_db; }
     const QStringList& columns() const { return m_columns; }
     const QString& table() const { return m_source.table; }
+    // Waits until the find index a find started building is done (tests and
+    // benchmarks).
+    void waitForFindIndex();
+    // Whether a find may build the file's find index when it has none (on by
+    // default; off for benchmarks of the file as it is).
+    void setBuildsFindIndex(bool on) { m_buildsFindIndex = on; }
     // Bytes held per row key, for the memory benchmark.
     size_t keyBytes() const { return m_keys.capacity() * sizeof(qint64); }
 
@@ -117,42 +125,26 @@ private:
     void loadCurrent();
     void loadEmpty();
     QString quoted(const QString& name) const;
-    // Rows meeting the criteria, by key; built once per criteria and kept
-    // until something is written, so that repeated finds do not scan again.
-    // The keys a criteria matches: a bit for each key of the usual range,
-    // and a set for the rare keys outside it, so that a file with huge IDs,
-    // or a goto to one, costs no memory.
+    // The rows meeting a criteria, kept until something is written, so that
+    // repeated finds do not read again. Rows are tested in the record set's
+    // order as a find walks it, only those the find index leaves (all rows
+    // when it cannot narrow the criteria), and each answer is kept; when a
+    // walk has tested more rows than a scan would cost, the whole table is
+    // scanned at once instead and every answer is known (complete).
     struct Hits {
-        static constexpr qint64 kDenseKeys = qint64(1) << 27; // 16 MB of bits at most
-        std::vector<quint64> bits;
-        std::unordered_set<qint64> sparse;
-        void reserveUpTo(qint64 key)
-        {
-            if (key >= 0)
-                bits.assign(size_t(std::min(key, kDenseKeys - 1) >> 6) + 1, 0);
-        }
-        void mark(qint64 key)
-        {
-            if (key < 0 || key >= kDenseKeys) {
-                sparse.insert(key);
-                return;
-            }
-            const size_t word = size_t(key) >> 6;
-            if (word >= bits.size())
-                bits.resize(word + 1, 0);
-            bits[word] |= quint64(1) << (key & 63);
-        }
-        bool contains(qint64 key) const
-        {
-            if (key < 0 || key >= kDenseKeys)
-                return !sparse.empty() && sparse.count(key) > 0;
-            const size_t word = size_t(key) >> 6;
-            return word < bits.size() && (bits[word] >> (key & 63)) & 1;
-        }
+        Criteria criteria;
+        std::optional<KeySet> candidates;
+        KeySet tested, matched;
+        qint64 budget = 0; // rows still to test one by one before a scan
+        bool complete = false;
+        std::unique_ptr<Statement> readRow;
     };
-    const Hits& hits(const QString& criteria);
+    Hits& hits(const QString& criteria);
     template <class Mark> void scanForHits(const Criteria& c, Mark&& mark);
-    int walk(const Hits& h, int from, int step) const;
+    bool matches(Hits& h, qint64 key);
+    int walk(Hits& h, int from, int step);
+    void startFindIndex();
+    void stopFindIndex();
     void touched() { ++m_generation; }
 
     QString m_databaseName;
@@ -172,8 +164,13 @@ private:
     struct FindCache {
         QString criteria;
         quint64 generation = ~0ull;
-        Hits hits;
+        std::unique_ptr<Hits> hits;
     } m_find;
+    // The find index of the file, built on a thread of its own (with a
+    // connection of its own) once a find has needed it.
+    std::thread m_indexer;
+    std::atomic<bool> m_stopIndexer{false};
+    bool m_buildsFindIndex = true;
     QString m_keyColumn; // the column that is the row key, if any (ID)
 };
 
