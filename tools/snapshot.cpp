@@ -48,7 +48,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QSettings>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <cstdio>
@@ -67,13 +69,16 @@ void save(QWidget* w, const QString& dir, const QString& name)
 }
 
 // The main window and another window as they stand on the screen, on a
-// plain desktop the size of the screen's free area.
+// plain desktop: the part of the screen's free area round the two.
 void saveOnScreen(QWidget* main, QWidget* other, const QString& dir, const QString& name)
 {
     main->show();
     other->show();
     QApplication::processEvents();
-    const QRect area = main->screen()->availableGeometry();
+    const QRect area = main->geometry()
+                           .united(other->geometry())
+                           .adjusted(-24, -24, 24, 24)
+                           .intersected(main->screen()->availableGeometry());
     const QPixmap first = main->grab();
     const QPixmap second = other->grab();
     const qreal ratio = first.devicePixelRatio();
@@ -124,6 +129,11 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setFont(ui::programFont());
+    // The windows open where a first start puts them, and the places they
+    // remember at the end are kept away from the user's own settings.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots");
     QDir().mkpath(out);
     ui::MessageRecorder::start(); // nothing may wait for a click here

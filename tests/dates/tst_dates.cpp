@@ -411,10 +411,6 @@ void TestCalendarWindow::ownNavigationReachesEveryYear()
 
 void TestCalendarWindow::keyboardOnlyMonthAndYear()
 {
-    // Under a loaded machine the keys sometimes reach the calendar before it
-    // has the focus, and the window then waits for ever: until the test is
-    // made to wait for the focus itself, it does not run.
-    QSKIP("keyboard focus in the calendar's title is not yet waited for");
     Window t;
     QVERIFY(t.open());
     QList<QDate> steps;
@@ -444,20 +440,22 @@ void TestCalendarWindow::keyboardOnlyMonthAndYear()
         // The month: Tab, Space opens its list, the arrows and Return choose.
         key(Qt::Key_Tab);
         step();
+        // The list opens in an event loop of its own: each turn of the timer
+        // takes one step in it, so a key that came too early is only repeated.
         auto* poll = new QTimer(c);
-        connect(poll, &QTimer::timeout, c, [poll] {
+        bool chosen = false;
+        connect(poll, &QTimer::timeout, c, [&chosen] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
+            if (!menu || !menu->isVisible())
                 return;
-            poll->stop();
-            for (int i = 0; i < 24 && !(menu->activeAction() && menu->activeAction()->text() == u"August"); ++i)
-                QTest::keyClick(menu, Qt::Key_Down);
-            QTest::keyClick(menu, Qt::Key_Return);
+            chosen = menu->activeAction() && menu->activeAction()->text() == u"August";
+            QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Down);
         });
         if (c->focusWidget() && c->focusWidget()->objectName() == u"qt_calendar_monthbutton") {
             poll->start(5);
             key(Qt::Key_Space);
-            testsupport::waitUntil([poll] { return !poll->isActive() && !QApplication::activePopupWidget(); });
+            testsupport::waitUntil([&chosen] { return chosen && !QApplication::activePopupWidget(); });
+            poll->stop();
         }
         step();
         // The year: Tab, Space opens its box, Up steps it, Return keeps it.
@@ -476,6 +474,14 @@ void TestCalendarWindow::keyboardOnlyMonthAndYear()
         key(Qt::Key_Tab);
         type(QStringLiteral("1958"));
         key(Qt::Key_O, Qt::AltModifier);
+        auto* ok = c->findChild<QPushButton*>(QStringLiteral("Command1"));
+        // "Ok" is pressed by its letter and let go a moment later. Should
+        // the letter not have reached it, the window is closed so that the
+        // test fails on what it compares instead of waiting for ever.
+        if (ok && ok->isDown())
+            testsupport::waitUntil([c] { return !c->isVisible(); });
+        else
+            c->close();
     });
     QCOMPARE(steps, (QList<QDate>{QDate(1850, 3, 5), QDate(1850, 4, 5), QDate(1850, 4, 5), QDate(1850, 8, 5),
                                   QDate(1850, 8, 5), QDate(1851, 8, 5), QDate(1851, 8, 5)}));
