@@ -381,9 +381,15 @@ bool MainWindow::replaceCollection(const std::function<void()>& change)
 
 bool MainWindow::collectionWritable() const
 {
+    // Marked read-only (no write bit at all) counts even for a user whom the
+    // system would let write.
+    const auto writable = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    };
     const QString dir = store::appDir();
-    return QFileInfo(dir).isWritable() && QFileInfo(dir + u'/' + QLatin1String(store::kEntriesFileName)).isWritable() &&
-           QFileInfo(dir + u'/' + QLatin1String(store::kDataFileName)).isWritable();
+    return writable(dir) && writable(dir + u'/' + QLatin1String(store::kEntriesFileName)) &&
+           writable(dir + u'/' + QLatin1String(store::kDataFileName));
 }
 
 void MainWindow::countEntries()

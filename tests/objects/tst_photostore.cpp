@@ -6,6 +6,7 @@
 #include "objects/photostore.h"
 #include "store/backup.h"
 #include "store/database.h"
+#include "store/deleted.h"
 #include "store/exporttarget.h"
 #include "store/recordset.h"
 #include "support/testsupport.h"
@@ -311,6 +312,11 @@ void TestPhotoStore::deletingAnEntryTakesItsPhotos()
     QCOMPARE(testsupport::query(dir.entries(), u"SELECT count(*) FROM photos WHERE entry = ?1"_s, {gone}).toInt(), 0);
     QVERIFY(!photos.hasPhotos(gone));
     QCOMPARE(photos.photosOf(kept).size(), 2);
+    // The deleted entry is kept for a while with its photo files; purged,
+    // it takes them, and a file the kept entry shares stays.
+    QCOMPARE(filesUnder(photos.photosDir()).size(), 5);
+    QCOMPARE(photos.clearUnreferenced(), 0);
+    store::purgeDeleted(*entries.database(), dir.path(), {store::deletedEntries(*entries.database()).first().key});
     QStringList keptFiles{keptPhoto.file, shared.file};
     keptFiles.sort();
     QCOMPARE(filesUnder(photos.photosDir()), keptFiles);
