@@ -8,6 +8,7 @@
 #include "store/database.h"
 #include "store/deleted.h"
 #include "store/exporttarget.h"
+#include "store/photofiles.h"
 #include "store/recordset.h"
 #include "support/testsupport.h"
 
@@ -603,13 +604,12 @@ void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
         }
     }
     // A start clears what the kills left: then the folder holds just the
-    // files the rows name.
+    // files the rows name, those of deleted entries kept for a while too.
     auto db = store::Database::open(dir.entries());
     PhotoStore photos(*db);
     photos.clearUnreferenced();
-    QStringList named;
-    for (const QVariant& v : testsupport::queryColumn(dir.entries(), u"SELECT DISTINCT file FROM photos"_s))
-        named << v.toString();
+    QStringList named = store::listedPhotoFiles(*db);
+    named.removeDuplicates();
     named.sort();
     QCOMPARE(filesUnder(photos.photosDir()), named);
     qInfo("%d kills, %d changes reported done, %lld photos kept", kills, reported,
