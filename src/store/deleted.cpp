@@ -48,11 +48,12 @@ void ensureKeptTables(Database& db)
         db.exec(u"CREATE TABLE " + QLatin1String(kDeletedTable) + u" (" + cols.join(u", ") + u')');
     }
     if (!hasTable(db, kDeletedPhotosTable)) {
-        ensurePhotosTable(db);
-        QStringList cols{QStringLiteral("deleted_key INTEGER NOT NULL")};
-        for (const auto& [name, type] : declaredColumns(db, QString::fromLatin1(kPhotosTable)))
-            cols << quoted(name) + u' ' + type.split(u' ').first();
-        db.exec(u"CREATE TABLE " + QLatin1String(kDeletedPhotosTable) + u" (" + cols.join(u", ") + u')');
+        // The columns of the photos table (photofiles.cpp), without its key:
+        // a photo deleted twice over may be kept twice.
+        db.exec(u"CREATE TABLE " + QLatin1String(kDeletedPhotosTable) +
+                u" (deleted_key INTEGER NOT NULL, id INTEGER, entry INTEGER, side TEXT, caption TEXT, position "
+                u"INTEGER, turns INTEGER, file TEXT, format TEXT, bytes INTEGER, sha256 BLOB, width INTEGER, height "
+                u"INTEGER, thumb BLOB)");
         db.exec(u"CREATE INDEX photos_deleted_key ON " + QLatin1String(kDeletedPhotosTable) + u" (deleted_key)");
     }
 }
@@ -136,6 +137,8 @@ QList<Restored> restoreDeleted(Database& entries, const QList<qint64>& keys)
     QList<Restored> out;
     if (keys.isEmpty())
         return out;
+    // Its own transaction, before the one that puts the entries back.
+    ensurePhotosTable(entries);
     inTransaction(entries, [&] {
         ensureKeptTables(entries);
         const QString cols = commonColumns(entries, kKept, kFerlo);
