@@ -12,8 +12,12 @@
 #include "mainwindow/splashwindow.h"
 #include "objects/insertobject.h"
 #include "objects/objectwindow.h"
+#include "objects/photostore.h"
+#include "photos/photoswindow.h"
+#include "photos/photoview.h"
 #include "picklists/picklisteditor.h"
 #include "picklists/picklistwindow.h"
+#include "reports/engine.h"
 #include "reports/output.h"
 #include "reports/painter.h"
 #include "reports/printchoices.h"
@@ -28,13 +32,16 @@
 #include "store/collectionfolder.h"
 #include "store/fields.h"
 #include "store/picklisttable.h"
+#include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
+#include "support/coinpictures.h"
 #include "support/widestvalues.h"
 #include "transfer/copyoptionswindow.h"
 #include "transfer/csvio.h"
 #include "transfer/csvwindow.h"
+#include "ui/entryhost.h"
 #include "ui/fonts.h"
 #include "ui/messagebox.h"
 
@@ -92,6 +99,138 @@ void saveOnScreen(QWidget* main, QWidget* other, const QString& dir, const QStri
     const QString path = dir + u'/' + name + u".png";
     if (desktop.save(path))
         std::printf("%s\n", qPrintable(path));
+}
+
+// The Photos window over a copy of the collection in a folder of its own,
+// so that the photos made for the picture never reach the collection.
+class CopyHost : public ui::EntryHost {
+public:
+    explicit CopyHost(const QString& file)
+    {
+        m_set.setDatabaseName(file);
+        m_set.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+        m_set.refresh();
+        m_set.moveFirst();
+    }
+    QWidget* hostWindow() override { return nullptr; }
+    store::RecordSet& mainRecordSet() override { return m_set; }
+    QString fieldText(const QString& field) const override { return m_set.field(field).toString(); }
+    void setFieldText(const QString&, const QString&) override {}
+    bool commitEntry() override { return true; }
+
+private:
+    store::RecordSet m_set;
+};
+
+void savePhotosWindow(const QString& out)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QLatin1String(store::kEntriesFileName));
+    if (!QFile::copy(store::appFile(QLatin1String(store::kEntriesFileName)), file))
+        return;
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    CopyHost host(file);
+    // The sample rupee, whose photos these are.
+    host.mainRecordSet().findFirst(QStringLiteral("Country = 'India'"));
+    const auto entry = host.mainRecordSet().currentKey();
+    if (!entry)
+        return;
+    const QColor silver(196, 198, 204);
+    const QColor bronze(176, 116, 72);
+    {
+        objects::PhotoStore photos(host.mainRecordSet().database());
+        using testsupport::coinPicture;
+        using testsupport::encoded;
+        photos.add(*entry,
+                   encoded(coinPicture({QStringLiteral("GEORGIVS VI D G BR OMN REX"), QStringLiteral("VI"),
+                                        QStringLiteral("KING EMPEROR"), silver},
+                                       900),
+                           "JPG"),
+                   objects::PhotoSide::Obverse);
+        photos.add(*entry,
+                   encoded(coinPicture({QStringLiteral("INDIA * ONE RUPEE *"), QStringLiteral("1"),
+                                        QStringLiteral("1940"), silver},
+                                       900),
+                           "JPG"),
+                   objects::PhotoSide::Reverse);
+        // The edge: a reeded band, photographed from the side.
+        QImage edge(900, 300, QImage::Format_RGB32);
+        {
+            QPainter g(&edge);
+            g.setRenderHint(QPainter::Antialiasing);
+            g.fillRect(edge.rect(), QColor(38, 42, 54));
+            QLinearGradient band(0, 100, 0, 200);
+            band.setColorAt(0, silver.lighter(150));
+            band.setColorAt(0.5, silver);
+            band.setColorAt(1, silver.darker(200));
+            g.fillRect(QRectF(40, 100, 820, 100), band);
+            g.setPen(QPen(silver.darker(170), 3));
+            for (int x = 46; x < 860; x += 9)
+                g.drawLine(QPointF(x, 104), QPointF(x, 196));
+        }
+        photos.add(*entry, encoded(edge, "JPG"), objects::PhotoSide::Edge);
+        photos.add(*entry,
+                   encoded(coinPicture({QStringLiteral("MINT MARK"), QStringLiteral("B"), {}, silver}, 600), "JPG"),
+                   objects::PhotoSide::Further, QStringLiteral("Mint mark under the date"));
+        photos.add(
+            *entry,
+            encoded(coinPicture(
+                        {QStringLiteral("PATTERN PIECE"), QStringLiteral("1/4"), QStringLiteral("ANNA"), bronze}, 600),
+                    "JPG"),
+            objects::PhotoSide::Further, QStringLiteral("A bronze quarter anna beside it"));
+    }
+    // The Photo Catalogue over the copy: its coins photographed too.
+    {
+        objects::PhotoStore photos(host.mainRecordSet().database());
+        const QList<std::pair<QString, testsupport::CoinLook>> more{
+            {QStringLiteral("Switzerland"),
+             {QStringLiteral("CONFOEDERATIO HELVETICA"), QStringLiteral("5"), QStringLiteral("FR."), silver}},
+            {QStringLiteral("United States"),
+             {QStringLiteral("UNITED STATES OF AMERICA"), QStringLiteral("$1"), QStringLiteral("ONE DOLLAR"),
+              silver.darker(105)}},
+        };
+        store::RecordSet& set = host.mainRecordSet();
+        for (const auto& [country, look] : more) {
+            set.findFirst(u"Country = '" + country + u'\'');
+            const auto key = set.currentKey();
+            if (set.noMatch() || !key)
+                continue;
+            testsupport::CoinLook back = look;
+            back.legend = country.toUpper();
+            back.figure = QStringLiteral("*");
+            photos.add(*key, testsupport::encoded(testsupport::coinPicture(look, 600), "JPG"),
+                       objects::PhotoSide::Obverse);
+            photos.add(*key, testsupport::encoded(testsupport::coinPicture(back, 600), "JPG"),
+                       objects::PhotoSide::Reverse);
+        }
+        set.findFirst(QStringLiteral("Country = 'India'"));
+        const QString shipped = store::appFile(QStringLiteral("UserPhotoCatalogue.rpt"));
+        const QString before = store::appDir();
+        store::setAppDir(folder.path());
+        try {
+            reports::ReportEngine engine;
+            engine.setReportFileName(shipped);
+            const QString pdf = QDir(out).filePath(QStringLiteral("PhotoCatalogue.pdf"));
+            if (reports::renderToPdf(engine.prepare(), pdf))
+                std::printf("%s\n", qPrintable(pdf));
+        } catch (const store::UserError& e) {
+            std::fprintf(stderr, "Photo Catalogue: %s\n", qPrintable(e.message()));
+        }
+        store::setAppDir(before);
+    }
+    photos::PhotosWindow window(host);
+    window.resize(1000, 700);
+    save(&window, out, QStringLiteral("Photos"));
+    // A photo alone, compared with its other side at one zoom.
+    const QList<objects::Photo> shown = window.photos();
+    if (!shown.isEmpty()) {
+        window.show();
+        window.showAlone(shown.first().id);
+        window.setComparing(true);
+        QApplication::processEvents();
+        window.singleView()->zoomIn();
+        save(&window, out, QStringLiteral("Photos-compare"));
+    }
 }
 
 // A picture for the object window, made here: the window only shows it and
@@ -200,6 +339,8 @@ int main(int argc, char* argv[])
         s->printTo(printer);
         s->close();
     }
+
+    savePhotosWindow(out);
 
     mainwindow::SplashWindow intro;
     intro.timer()->stop();

@@ -1,14 +1,16 @@
 #include "browser/browsermodel.h"
 
 #include "browser/columns.h"
+#include "objects/photostore.h"
 #include "store/fields.h"
+#include "store/photofiles.h"
 #include "store/storeerror.h"
 
 namespace browser {
 
 BrowserModel::BrowserModel(std::shared_ptr<store::Database> db, QObject* parent)
-    : QAbstractTableModel(parent), m_listing(std::move(db)),
-      m_thumbnails([this](qint64 key) { return m_listing.readObject(key); })
+    : QAbstractTableModel(parent), m_db(db), m_listing(std::move(db)),
+      m_thumbnails([this](qint64 key) { return pictureSource(key); })
 {
     connect(&m_thumbnails, &Thumbnails::ready, this, [this](qint64 key) {
         // The row may have moved since it was asked for.
@@ -22,6 +24,38 @@ BrowserModel::BrowserModel(std::shared_ptr<store::Database> db, QObject* parent)
 }
 
 BrowserModel::~BrowserModel() { stopBuild(); }
+
+PictureSource BrowserModel::pictureSource(qint64 key)
+{
+    PictureSource source;
+    if (!m_photos && m_db && store::hasPhotosTable(*m_db))
+        m_photos = std::make_unique<objects::PhotoStore>(m_db);
+    if (m_photos) {
+        // The kept thumbnails only: a photo's own file is never read here.
+        for (const objects::Photo& p : m_photos->photosOf(key)) {
+            if (p.side == objects::PhotoSide::Obverse)
+                source.obverse = m_photos->thumbnail(p.id);
+            else if (p.side == objects::PhotoSide::Reverse)
+                source.reverse = m_photos->thumbnail(p.id);
+        }
+        if (!source.hasPhotos())
+            if (const auto first = m_photos->firstPhoto(key))
+                source.obverse = m_photos->thumbnail(first->id);
+        if (source.hasPhotos())
+            return source;
+    }
+    source.object = m_listing.readObject(key);
+    return source;
+}
+
+void BrowserModel::forgetPicture(qint64 key)
+{
+    m_thumbnails.forget(key);
+    const int col = int(m_fields.indexOf(QStringLiteral("OLE_Picture")));
+    const int row = m_listing.rowOf(key);
+    if (col >= 0 && row >= 0)
+        emit dataChanged(index(row, col), index(row, col), {Qt::DecorationRole});
+}
 
 void BrowserModel::dropPages() { m_pages.clear(); }
 
@@ -193,15 +227,20 @@ QVariant BrowserModel::data(const QModelIndex& index, int role) const
             return {};
         return valueText(field, rowValues(index.row()).value(index.column()));
     case Qt::DecorationRole: {
-        if (!picture || rowValues(index.row()).value(index.column()).toLongLong() <= 0)
+        if (!picture)
             return {};
+        // Every entry is looked up: one without an object may have photos.
+        const bool object = rowValues(index.row()).value(index.column()).toLongLong() > 0;
+        const qint64 key = m_listing.keyAt(index.row());
+        if (key < 0)
+            return object ? QVariant(m_objectIcon) : QVariant();
         QImage image;
-        switch (const_cast<Thumbnails&>(m_thumbnails).lookup(m_listing.keyAt(index.row()), &image)) {
+        switch (const_cast<Thumbnails&>(m_thumbnails).lookup(key, &image)) {
         case Thumbnails::State::Ready:
             return image;
         case Thumbnails::State::Waiting:
         case Thumbnails::State::NoPicture:
-            return m_objectIcon;
+            return object ? QVariant(m_objectIcon) : QVariant();
         }
         return {};
     }

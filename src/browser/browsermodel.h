@@ -21,6 +21,10 @@
 #include <thread>
 #include <unordered_map>
 
+namespace objects {
+class PhotoStore;
+}
+
 namespace browser {
 
 class BrowserModel : public QAbstractTableModel {
@@ -35,6 +39,8 @@ public:
     Listing& listing() { return m_listing; }
     const Listing& listing() const { return m_listing; }
     Thumbnails& thumbnails() { return m_thumbnails; }
+    // Draws an entry's picture again (its photos changed).
+    void forgetPicture(qint64 key);
     // What a row shows for an object that is not a picture, or not yet.
     void setObjectIcon(const QIcon& icon) { m_objectIcon = icon; }
 
@@ -81,12 +87,16 @@ signals:
 
 private:
     const QVariantList& rowValues(int row) const;
+    PictureSource pictureSource(qint64 key);
     void dropPages();
     void rebuild();
     void startBuild();
     void stopBuild();
     void takeBuilt(quint64 generation);
 
+    std::shared_ptr<store::Database> m_db;
+    // Made once the file has a photos table: the browser adds none itself.
+    std::unique_ptr<objects::PhotoStore> m_photos;
     Listing m_listing;
     QStringList m_fields;
     Thumbnails m_thumbnails;

@@ -79,7 +79,8 @@ BrowserWindow::BrowserWindow(ui::EntryHost& host, QWidget* parent) : QWidget(par
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
-    m_table->setIconSize(QSize(Thumbnails::kSize, Thumbnails::kSize));
+    // Room for an obverse and a reverse side by side.
+    m_table->setIconSize(QSize(2 * Thumbnails::kSize, Thumbnails::kSize));
     m_table->verticalHeader()->hide();
     // Rows of one height: the view then never measures a million of them.
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

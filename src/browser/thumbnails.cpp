@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPainter>
 #include <exception>
 
 namespace browser {
@@ -26,7 +27,33 @@ QImage decodeThumbnail(const QByteArray& stored, int size)
     return objects::readPicture(object.value->data, request);
 }
 
-Thumbnails::Thumbnails(std::function<QByteArray(qint64)> read, QObject* parent)
+QImage twoSided(const QImage& obverse, const QImage& reverse, int size)
+{
+    QImage out(2 * size, size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const auto put = [&](const QImage& image, int left) {
+        if (image.isNull())
+            return;
+        const QSize shown = image.size().scaled(QSize(size, size), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+        p.drawImage(QRect(QPoint(left + (size - shown.width()) / 2, (size - shown.height()) / 2), shown), image);
+    };
+    put(obverse, 0);
+    put(reverse, size);
+    return out;
+}
+
+QImage columnPicture(const PictureSource& source, int size)
+{
+    if (source.hasPhotos())
+        return twoSided(source.obverse, source.reverse, size);
+    if (source.object.isEmpty())
+        return {};
+    return decodeThumbnail(source.object, size);
+}
+
+Thumbnails::Thumbnails(std::function<PictureSource(qint64)> read, QObject* parent)
     : QObject(parent), m_read(std::move(read))
 {
     m_pool.setMaxThreadCount(1);
@@ -66,7 +93,7 @@ void Thumbnails::startNext()
         // The newest request first: it is the row the user is looking at.
         const qint64 key = m_queue.back();
         m_queue.pop_back();
-        QByteArray stored;
+        PictureSource stored;
         try {
             stored = m_read(key);
         } catch (const std::exception&) {
@@ -77,7 +104,7 @@ void Thumbnails::startNext()
         // The destructor waits for the pool, so this outlives every task; a
         // result still queued when it goes is dropped with it.
         m_pool.start([this, key, stored = std::move(stored), generation] {
-            const QImage image = decodeThumbnail(stored, kSize);
+            const QImage image = columnPicture(stored, kSize);
             QMetaObject::invokeMethod(
                 this, [this, key, image, generation] { finished(key, image, generation); }, Qt::QueuedConnection);
         });

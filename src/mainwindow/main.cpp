@@ -4,6 +4,8 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "transfer/csvio.h"
+#include "transfer/movein.h"
+#include "transfer/package.h"
 #include "ui/fonts.h"
 
 #include <QApplication>
@@ -12,6 +14,10 @@
 #include <QLockFile>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -21,6 +27,8 @@ namespace {
 const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "       tolvane --export-csv FILE [FOLDER]\n"
                       "       tolvane --import-csv FILE [FOLDER]\n"
+                      "       tolvane --import FILE [FOLDER]\n"
+                      "       tolvane --export-package FILE [FOLDER]\n"
                       "       tolvane --help | --version\n"
                       "\n"
                       "Catalogue a coin collection.\n"
@@ -33,6 +41,12 @@ const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "  --import-csv FILE  add the rows of FILE to the collection and end, without a\n"
                       "                     window; rejected rows are listed, and nothing is added\n"
                       "                     unless every accepted row is\n"
+                      "  --import FILE      add the entries and photos of an OpenNumismat collection or\n"
+                      "                     a Tellico file (a CSV file as --import-csv does) and end,\n"
+                      "                     without a window; all or nothing. A collection package\n"
+                      "                     goes into an empty collection only\n"
+                      "  --export-package FILE  write the collection (entries, objects, photos and a\n"
+                      "                     manifest) to the ZIP file FILE and end, without a window\n"
                       "  -h, --help         print this text and end\n"
                       "  -v, --version      print the version and end\n"
                       "\n"
@@ -50,10 +64,35 @@ bool is(const char* arg, const char* a, const char* b = nullptr)
 
 void say(const QString& text) { std::fprintf(stderr, "tolvane: %s\n", qPrintable(text)); }
 
+// The password of a collection, from the terminal without echo (or from
+// standard input when that is no terminal); nothing at its end.
+std::optional<QString> askPassword(const QString& file, bool again)
+{
+    std::fprintf(stderr, "%s",
+                 qPrintable(again ? QStringLiteral("That password is not right. Password: ")
+                                  : QStringLiteral("\"%1\" is guarded by a password. Password: ").arg(file)));
+    termios old{};
+    const bool tty = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (tty) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
+    if (!got)
+        return std::nullopt;
+    return QString::fromStdString(line);
+}
+
 // --export-csv and --import-csv: no window, no display. Exit status 0 when
 // all went well, 3 when rows were rejected (the others were added), 1 when
 // nothing was written.
-int csvCommand(int argc, char* argv[], bool import)
+int csvCommand(int argc, char* argv[], bool import, bool anyKind = false, bool package = false)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(2);
@@ -76,16 +115,36 @@ int csvCommand(int argc, char* argv[], bool import)
         return 1;
     }
     try {
+        if (package) {
+            const auto c = transfer::package::exportPackage(store::appDir(), file);
+            std::printf("%lld entries, %lld objects and %lld photos written to %s\n", static_cast<long long>(c.entries),
+                        static_cast<long long>(c.objects), static_cast<long long>(c.photos), qPrintable(file));
+            return 0;
+        }
         if (!import) {
             const qint64 rows = transfer::csv::exportFile(entries, file);
             std::printf("%lld entries written to %s\n", static_cast<long long>(rows), qPrintable(file));
             return 0;
         }
+        // Another program's collection: read (its password asked) before the
+        // collection is locked.
+        std::unique_ptr<transfer::movein::Source> other;
+        const bool isPackage = anyKind && QFileInfo(file).isFile() &&
+                               transfer::movein::detectKind(file) == transfer::movein::Kind::Package;
+        if (!isPackage && anyKind && QFileInfo(file).isFile() &&
+            transfer::movein::detectKind(file) != transfer::movein::Kind::Csv) {
+            other = transfer::movein::Source::open(file, [&file](bool again) { return askPassword(file, again); });
+            if (!other->refusal().isEmpty()) {
+                say(other->refusal() + QStringLiteral("\nNothing was added."));
+                return 1;
+            }
+        }
         // The file is read before the collection is locked: a pipe or a FIFO
         // is read whole here, once, however slowly its writer goes.
-        const transfer::csv::Source source(file);
-        if (!source.refusal().isEmpty()) {
-            say(source.refusal() + QStringLiteral("\nNothing was added."));
+        const std::optional<transfer::csv::Source> csvSource =
+            other || isPackage ? std::nullopt : std::make_optional<transfer::csv::Source>(file);
+        if (csvSource && !csvSource->refusal().isEmpty()) {
+            say(csvSource->refusal() + QStringLiteral("\nNothing was added."));
             return 1;
         }
         // The window's own lock: no import into a collection a copy has open.
@@ -104,7 +163,19 @@ int csvCommand(int argc, char* argv[], bool import)
                 return 1;
             }
         }
-        const transfer::csv::Outcome o = transfer::csv::importFile(entries, source);
+        if (other) {
+            const auto o =
+                transfer::movein::importSource(entries, *other, transfer::movein::defaultRoutes(*other), {}, {},
+                                               transfer::movein::collectionPhotos(entries, store::appDir()));
+            const QString report = transfer::movein::describe(o);
+            if (!o.refusal.isEmpty() || o.cancelled) {
+                say(report);
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(report));
+            return 0;
+        }
+        const transfer::csv::Outcome o = transfer::csv::importFile(entries, *csvSource);
         const QString report = transfer::csv::describe(o, 1000);
         if (!o.refusal.isEmpty()) {
             say(report);
@@ -112,7 +183,7 @@ int csvCommand(int argc, char* argv[], bool import)
         }
         std::printf("%s\n", qPrintable(report));
         return o.rejectedRows > 0 ? 3 : 0;
-    } catch (const store::StoreError& e) {
+    } catch (const store::UserError& e) {
         say(e.message());
         return 1;
     }
@@ -133,8 +204,10 @@ int main(int argc, char* argv[])
             return 0;
         }
     }
-    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv")))
-        return csvCommand(argc, argv, is(argv[1], "--import-csv"));
+    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv") || is(argv[1], "--import") ||
+                     is(argv[1], "--export-package")))
+        return csvCommand(argc, argv, is(argv[1], "--import-csv") || is(argv[1], "--import"), is(argv[1], "--import"),
+                          is(argv[1], "--export-package"));
 
 #if defined(__GLIBC__)
     // One heap for every thread: the browser builds its list on a worker
@@ -169,8 +242,10 @@ int main(int argc, char* argv[])
     if (!collect.load())
         return 1;
     mainwindow::rememberCollection(store::appDir());
-    mainwindow::backUpAtStart(&collect);
     collect.show();
+    // Written on a worker thread while the user works; the first start of
+    // the day is as quick as any other.
+    collect.startDailyBackup(QDateTime::currentDateTime());
     if (browse)
         collect.browseCollection();
     return app.exec();

@@ -11,6 +11,7 @@
 #include "store/collectionfolder.h"
 #include "transfer/copypaste.h"
 #include "transfer/csvwindow.h"
+#include "transfer/moveinwindow.h"
 #include "ui/menukeys.h"
 #include "ui/modal.h"
 
@@ -63,6 +64,8 @@ void MainWindow::buildMenus()
                  {"mnurestore", "Res&tore from Backup...", {}, nullptr},
                  {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
                  {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
+                 {"mnuimport", "Import from &Another Program...", {}, nullptr},
+                 {"mnuexportpackage", "Export Collection Pac&kage...", {}, nullptr},
                  {"lineopencollection", "-", {}, nullptr},
                  {"mnuopencollection", "Open &Collection...", {}, nullptr},
                  {"mnunewcollection", "&New Collection...", {}, nullptr},
@@ -106,6 +109,7 @@ void MainWindow::buildMenus()
              {"mnuupdateeo", "&Update Entry Order", QKeySequence(Qt::CTRL | Qt::Key_U), &MainWindow::updateEntryOrder},
              {"linebrowse", "-", {}, nullptr},
              {"mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6), &MainWindow::browseCollection},
+             {"mnuphotos", "&Photos...", QKeySequence(Qt::Key_F7), &MainWindow::showPhotos},
              {"linestatistics", "-", {}, nullptr},
              {"mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12), &MainWindow::showStatistics}});
     addMenu("mnuhelp", "&Help",
@@ -133,6 +137,11 @@ void MainWindow::buildMenus()
             updateEntryOrder();
     });
     on("mnuexportcsv", [this] { transfer::exportCsv(this); });
+    on("mnuexportpackage", [this] { transfer::exportPackage(this); });
+    on("mnuimport", [this] {
+        if (transfer::importFromAnotherProgram(this))
+            updateEntryOrder();
+    });
     on("mnuopencollection", [this] { switchCollection(pickCollection(this, false)); });
     on("mnunewcollection", [this] { switchCollection(pickCollection(this, true)); });
     on("mnuoptions", [this] { m_copyPaste->showOptions(); });

@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "browser/browsermodel.h"
 #include "browser/browserwindow.h"
 #include "browser/listing.h"
 #include "dates/calendar.h"
@@ -15,6 +16,7 @@
 #include "objects/openobjectwindow.h"
 #include "objects/photostore.h"
 #include "objects/picturereader.h"
+#include "photos/photoswindow.h"
 #include "picklists/picklist.h"
 #include "reports/printoptions.h"
 #include "search/entryorder.h"
@@ -80,6 +82,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 }
 
 MainWindow::~MainWindow() { delete m_browser; }
+
+void MainWindow::startDailyBackup(const QDateTime& now, std::function<void(const std::atomic<bool>&)> hook)
+{
+    m_backup = std::make_unique<DailyBackup>(this, store::appDir(), now, std::move(hook));
+}
 
 template <class F> bool MainWindow::run(F&& f)
 {
@@ -392,6 +399,23 @@ bool MainWindow::collectionWritable() const
            writable(dir + u'/' + QLatin1String(store::kDataFileName));
 }
 
+void MainWindow::showPhotos()
+{
+    // A photo belongs to a saved entry: a new one is saved first.
+    if (!commitEntry())
+        return;
+    run([this] {
+        const bool fresh = !findChild<photos::PhotosWindow*>(QStringLiteral("Photos"), Qt::FindDirectChildrenOnly);
+        photos::PhotosWindow* w = photos::openPhotos(*this);
+        // The browser's picture column shows the photos as they are now.
+        if (fresh)
+            connect(w, &photos::PhotosWindow::photosChanged, this, [this](qint64 entry) {
+                if (m_browser)
+                    m_browser->model().forgetPicture(entry);
+            });
+    });
+}
+
 void MainWindow::countEntries()
 {
     run([this] {
@@ -451,11 +475,20 @@ void MainWindow::closeEvent(QCloseEvent* e)
     if (m_ending || endSaving()) {
         m_ending = true;
         e->accept();
+        // The backup reads the files on its own connections: it ends first
+        // (what it wrote is removed when it had not finished).
+        if (m_backup)
+            m_backup->stop();
         // The browser reads the file too: it goes first, so that the file
         // can be settled below.
         if (m_browser) {
             m_browser->close();
             delete m_browser;
+        }
+        // So does the Photos window: its store holds the file open.
+        if (auto* w = findChild<photos::PhotosWindow*>(QStringLiteral("Photos"), Qt::FindDirectChildrenOnly)) {
+            w->close();
+            delete w;
         }
         // Each file is left whole on its own, without the log beside it, so
         // that a copy of the two files is a copy of the collection.

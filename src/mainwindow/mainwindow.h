@@ -6,10 +6,12 @@
 #include "store/recordset.h"
 #include "ui/entryhost.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +33,7 @@ class TextBinding;
 namespace mainwindow {
 
 class CopyFlag;
+class DailyBackup;
 class TabStrip;
 struct Box;
 
@@ -85,6 +88,9 @@ public:
     bool replaceCollection(const std::function<void()>& change);
     // Whether the collection's files and folder can be written.
     bool collectionWritable() const;
+    // Opens the photos of the entry shown beside this window, or brings them
+    // forward.
+    void showPhotos();
     // The search, goto and entry-order commands, with what the last find was made of.
     search::SearchCommands& searchCommands() const { return *m_search; }
     void exitCollection();
@@ -92,6 +98,11 @@ public:
     // lock released) and starts the program again on folder; nothing when
     // folder is empty or the entry's save is refused.
     void switchCollection(const QString& folder);
+    // The daily backup, on a worker thread once the window shows; the window
+    // stops it and waits for it before the collection is let go. hook: see
+    // DailyBackup.
+    void startDailyBackup(const QDateTime& now, std::function<void(const std::atomic<bool>&)> hook = {});
+    DailyBackup* dailyBackup() const { return m_backup.get(); }
 
 protected:
     bool event(QEvent* e) override;
@@ -124,6 +135,7 @@ private:
     std::unique_ptr<search::SearchCommands> m_search;
     std::unique_ptr<transfer::CopyPaste> m_copyPaste;
     std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<DailyBackup> m_backup;
     QPointer<browser::BrowserWindow> m_browser;
     QMenu* m_recent = nullptr;
     QString m_startOn; // the collection to start again on once this one has ended

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QWidget>
 
 namespace mainwindow {
 
@@ -203,23 +204,74 @@ QString restoreAdvice()
         .arg(QDir::toNativeSeparators(store::appDir()), QDir::toNativeSeparators(good));
 }
 
-} // namespace
+// What the start-up backup ended with, told in the window's thread.
+struct BackupFailure {
+    bool damagedCollection = false;
+    QString message; // empty: it was made, was not due, or was stopped
+};
 
-void backUpAtStart(QWidget* parent)
+BackupFailure dailyBackup(const QString& collectionDir, const QDateTime& now, const store::KeepGoing& keepGoing)
 {
     try {
-        store::backUpWhenDue(store::appDir(), QDateTime::currentDateTime());
+        store::backUpWhenDue(collectionDir, now, keepGoing);
     } catch (const store::DamagedCollection& e) {
+        return {true, e.message()};
+    } catch (const store::BackupStopped&) {
+    } catch (const store::StoreError& e) {
+        return {false, e.message()};
+    }
+    return {};
+}
+
+void tell(QWidget* parent, const BackupFailure& f)
+{
+    if (f.message.isEmpty())
+        return;
+    if (f.damagedCollection)
         ui::message(parent,
                     QStringLiteral("The daily backup of the collection was not made: %1 Every older backup is kept."
                                    "\n\n%2\n\nCoin Tolvane goes on.")
-                        .arg(e.message(), restoreAdvice()),
+                        .arg(f.message, restoreAdvice()),
                     ui::Icon::Stop);
-    } catch (const store::StoreError& e) {
+    else
         ui::message(parent, QStringLiteral("The daily backup of the collection could not be made: %1\n\nThe collection "
                                            "is unchanged; Coin Tolvane goes on.")
-                                .arg(e.message()));
-    }
+                                .arg(f.message));
+}
+
+} // namespace
+
+void backUpAtStart(QWidget* parent) { tell(parent, dailyBackup(store::appDir(), QDateTime::currentDateTime(), {})); }
+
+DailyBackup::DailyBackup(QWidget* parent, const QString& collectionDir, const QDateTime& now, Hook hook)
+    : QObject(parent)
+{
+    m_worker = std::thread([this, parent, collectionDir, now, hook = std::move(hook)] {
+        const BackupFailure f = dailyBackup(collectionDir, now, [this, &hook] {
+            if (hook)
+                hook(m_stop);
+            return !m_stop;
+        });
+        // Queued to this object: dropped when it is gone, as it is once stop() has waited.
+        QMetaObject::invokeMethod(
+            this,
+            [this, parent, f] {
+                m_finished = true;
+                if (!m_stop)
+                    tell(parent, f);
+                emit done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+DailyBackup::~DailyBackup() { stop(); }
+
+void DailyBackup::stop()
+{
+    m_stop = true;
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
 void backUpTo(QWidget* parent)

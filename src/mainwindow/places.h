@@ -2,10 +2,14 @@
 // Where the collection lives, the program's icon and the collection's
 // backups, as the main window and main() use them.
 
+#include <QDateTime>
 #include <QIcon>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 class QWidget;
 
@@ -47,6 +51,30 @@ void rememberCollection(const QString& folder);
 // nothing unless it fails; then one message names the cause and the program
 // goes on.
 void backUpAtStart(QWidget* parent);
+
+// The same backup on a worker thread, with connections of its own, so that
+// the window is shown and works while it is written. A failure is told in
+// the window's thread, as backUpAtStart tells it. stop() ends it at its next
+// step and waits: what was written of it is removed, and it says nothing.
+class DailyBackup : public QObject {
+    Q_OBJECT
+public:
+    // Called on the worker before each step, with the flag that asks it to
+    // stop: for tests that hold a backup half-way.
+    using Hook = std::function<void(const std::atomic<bool>& stopping)>;
+    DailyBackup(QWidget* parent, const QString& collectionDir, const QDateTime& now, Hook hook = {});
+    ~DailyBackup() override;
+    void stop();
+    bool finished() const { return m_finished; }
+signals:
+    // In the window's thread, once the worker has ended (after any message).
+    void done();
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    std::thread m_worker;
+};
 
 // "Back Up Collection...": a backup into a folder the user picks.
 void backUpTo(QWidget* parent);

@@ -363,6 +363,13 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
 
 Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption)
 {
+    const auto checkEntry = [&] {
+        store::Statement st(m_db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
+        st.bind(1, entry);
+        if (!st.step())
+            throw PhotoError(QStringLiteral("The entry is no longer in the collection. Nothing was added."));
+    };
+    checkEntry();
     if (bytes.isEmpty())
         throw PhotoError(QStringLiteral("The file is empty. Nothing was added."));
     if (bytes.size() > kMostPhotoBytes)
@@ -475,6 +482,9 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
     p.sha256 = hash;
     p.size = size;
     store::inTransaction(*m_db, [&] {
+        // The entry may have gone while the file was written; the file is
+        // then left for clearUnreferenced.
+        checkEntry();
         if (side != PhotoSide::Further) {
             placeSide(entry, side, 0);
         } else {

@@ -140,8 +140,8 @@ public:
     // held it before becomes the entry's last further photo, keeping its
     // caption. Refuses with PhotoError, writing nothing, what readPicture
     // cannot read (naming the format when the bytes show it, e.g. "HEIC"),
-    // a picture past kMostPicturePixels (never decoded), an empty file and
-    // one past kMostPhotoBytes. Throws store::StoreError when the row cannot
+    // a picture past kMostPicturePixels (never decoded), an empty file, one
+    // past kMostPhotoBytes, and an entry that is not in the collection. Throws store::StoreError when the row cannot
     // be written (the file written is then left for clearUnreferenced).
     Photo add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption = {});
     // The same, reading the file at path; PhotoError names the file when it

@@ -7,6 +7,7 @@
 #include "store/fields.h"
 #include "store/money.h"
 #include "store/objectformat.h"
+#include "store/photofiles.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/tablerows.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -158,6 +160,43 @@ QByteArray pictureBytes(const QByteArray& stored)
 }
 
 } // namespace
+
+std::optional<ReportPhoto> reportPhoto(store::Database& db, qint64 entry, const QString& side)
+{
+    try {
+        if (!store::hasPhotosTable(db))
+            return std::nullopt;
+        store::Statement st(db.handle(), QStringLiteral("SELECT file, turns, width, height FROM photos "
+                                                        "WHERE entry = ?1 AND side = ?2 ORDER BY id LIMIT 1"));
+        st.bind(1, entry);
+        st.bind(2, side);
+        if (!st.step())
+            return std::nullopt;
+        ReportPhoto p;
+        p.file = st.column(0).toString();
+        p.turns = int(((st.column(1).toLongLong() % 4) + 4) % 4);
+        const QSize size(st.column(2).toInt(), st.column(3).toInt());
+        p.shownSize = p.turns % 2 ? size.transposed() : size;
+        // A name from the file is only ever a name inside the Photos folder.
+        if (p.file.isEmpty() || p.file.startsWith(u'.') || p.file.contains(u'/') || p.file.contains(u'\\') ||
+            p.shownSize.isEmpty())
+            return std::nullopt;
+        return p;
+    } catch (const store::StoreError&) {
+        return std::nullopt; // a photo that cannot be read is left out, not the report
+    }
+}
+
+QImage photoImage(const QString& path, int turns, const QSize& most)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    const QSize fit = most.isValid() && turns % 2 ? most.transposed() : most;
+    const QImage image = objects::readPicture(path, {fit});
+    if (image.isNull() || turns % 4 == 0)
+        return image;
+    return image.transformed(QTransform().rotate(90.0 * (turns % 4)));
+}
 
 QImage pictureOfObject(const QByteArray& stored, const QSize& most)
 {
@@ -375,6 +414,19 @@ ReportDocument ReportEngine::prepare(const Preparing& progress) const
             return QByteArray(); // a picture that cannot be read is left out, not the report
         }
     };
+    if (!doc.tmpl.photos.isEmpty()) {
+        const QString folder = store::photosFolder(QFileInfo(db->path()).absolutePath());
+        doc.photoSizeOf = [db](qint64 id, const QString& side) {
+            const std::optional<ReportPhoto> p = reportPhoto(*db, id, side);
+            return p ? p->shownSize : QSize();
+        };
+        doc.photoOf = [db, folder](qint64 id, const QString& side, const QSize& most) {
+            const std::optional<ReportPhoto> p = reportPhoto(*db, id, side);
+            if (!p)
+                return QImage();
+            return photoImage(QDir(folder).filePath(p->file), p->turns, most);
+        };
+    }
     return doc;
 }
 

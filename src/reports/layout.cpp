@@ -21,6 +21,9 @@ using Kind = LaidOutItem::Kind;
 
 constexpr double kMarginMm = 15;
 constexpr double kPictureMm = 45;
+// An entry's photo of one side, beside the block.
+constexpr double kPhotoMm = 42;
+constexpr double kPhotoGapMm = 3;
 constexpr double kCellPadMm = 1;
 
 QFont font(double points, bool bold = false, bool italic = false)
@@ -462,7 +465,7 @@ private:
     // One label width for the whole block, so that the values stand in line.
     void measureLabels()
     {
-        const double blockW = m_doc.tmpl.picture ? m_width - (kPictureMm + 4) * m_mm : m_width;
+        const double blockW = m_width - besideWidth();
         qsizetype widest = 1;
         for (const auto& pairs : m_doc.tmpl.block) {
             widest = std::max(widest, pairs.size());
@@ -501,6 +504,14 @@ private:
         return *it;
     }
 
+    // What stands beside the block: the entry's photos, then its object.
+    double objectWidth() const { return m_doc.tmpl.picture ? (kPictureMm + 4) * m_mm : 0; }
+    double besideWidth() const
+    {
+        const qsizetype photos = m_doc.tmpl.photos.size();
+        return objectWidth() + (photos > 0 ? double(photos) * (kPhotoMm + kPhotoGapMm) * m_mm + m_mm : 0);
+    }
+
     void detailBlock(int row)
     {
         const ReportDocument::Row& r = m_doc.rows[row];
@@ -512,7 +523,20 @@ private:
                 picture = QSizeF(size).scaled(side, side, Qt::KeepAspectRatio);
             }
         }
-        const double blockW = m_doc.tmpl.picture ? m_width - (kPictureMm + 4) * m_mm : m_width;
+        const double blockW = m_width - besideWidth();
+        const qsizetype photoCount = m_doc.tmpl.photos.size();
+        QList<QSizeF> photos(photoCount);
+        double photoHeight = 0;
+        if (m_doc.photoSizeOf)
+            for (qsizetype i = 0; i < photoCount; ++i) {
+                const QSize size = m_doc.photoSizeOf(r.id, m_doc.tmpl.photos[i]);
+                if (!size.isEmpty()) {
+                    const double side = kPhotoMm * m_mm;
+                    photos[i] = QSizeF(size).scaled(side, side, Qt::KeepAspectRatio);
+                    photoHeight = std::max(photoHeight, photos[i].height());
+                }
+            }
+        const double besideHeight = std::max(picture.height(), photoHeight);
 
         QList<QList<Box>> block;
         double total = 0;
@@ -540,7 +564,7 @@ private:
             total += rowHeight(line, *this) + 0.6 * m_mm;
             block << line;
         }
-        const double height = std::max(total, picture.height());
+        const double height = std::max(total, besideHeight);
         if (!m_firstOnPage)
             m_y += 2 * m_mm;
         room(height + 2 * m_mm);
@@ -548,10 +572,23 @@ private:
             rule(m_y);
             m_y += 2 * m_mm;
         }
+        if (besideHeight > 0 && m_y + besideHeight > m_bodyBottom)
+            newPage();
+        for (qsizetype i = 0; i < photoCount; ++i) {
+            if (photos[i].isEmpty())
+                continue;
+            const double slot = (kPhotoMm + kPhotoGapMm) * m_mm;
+            const double left = m_width - objectWidth() - double(photoCount - i) * slot + kPhotoGapMm * m_mm;
+            LaidOutItem item{
+                Kind::Picture,
+                QRectF(left + (kPhotoMm * m_mm - photos[i].width()) / 2, m_y, photos[i].width(), photos[i].height()),
+                {},
+                0,
+                row};
+            item.photo = int(i);
+            add(item);
+        }
         if (!picture.isEmpty()) {
-            if (m_y + picture.height() > m_bodyBottom) {
-                newPage();
-            }
             add(LaidOutItem{Kind::Picture,
                             QRectF(m_width - kPictureMm * m_mm, m_y, picture.width(), picture.height()),
                             {},
@@ -567,8 +604,8 @@ private:
             m_y = placeRow(line, m_y, true) + 0.6 * m_mm;
             m_firstOnPage = false;
         }
-        if (int(m_pages.size()) == topPage && m_y < top + picture.height())
-            m_y = top + picture.height();
+        if (int(m_pages.size()) == topPage && m_y < top + besideHeight)
+            m_y = top + besideHeight;
     }
 
     void endOfReport()

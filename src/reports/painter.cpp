@@ -219,9 +219,19 @@ private:
 
     void picture(const LaidOutItem& item)
     {
-        if (!m_doc.objectOf || item.row < 0)
+        if (item.row < 0)
             return;
         const QSize most = (item.rect.size() * kPictureDpi / (m_mm * 25.4)).toSize().expandedTo(QSize(1, 1));
+        if (item.photo >= 0) {
+            if (!m_doc.photoOf || item.photo >= m_doc.tmpl.photos.size())
+                return;
+            const QImage photo = m_doc.photoOf(m_doc.rows[item.row].id, m_doc.tmpl.photos[item.photo], most);
+            if (!photo.isNull())
+                m_p.drawImage(item.rect, photo);
+            return;
+        }
+        if (!m_doc.objectOf)
+            return;
         const QImage image = pictureOfObject(m_doc.objectOf(m_doc.rows[item.row].id), most);
         if (image.isNull())
             return;

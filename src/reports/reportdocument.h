@@ -13,8 +13,13 @@
 #include <QRectF>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QPagedPaintDevice;
+
+namespace store {
+class Database;
+}
 
 namespace reports {
 
@@ -35,6 +40,11 @@ struct ReportDocument {
     // The stored object of an entry; read only when its picture is drawn, so
     // that a long report never holds every picture at once.
     std::function<QByteArray(qint64 id)> objectOf;
+    // An entry's photo of a side ("Obverse") as it is shown (upright, turned
+    // as stored), read down to fit most; a null image when there is none.
+    // photoSizeOf gives its size without reading the picture.
+    std::function<QImage(qint64 id, const QString& side, const QSize& most)> photoOf;
+    std::function<QSize(qint64 id, const QString& side)> photoSizeOf;
 
     QString value(const Row& row, const QString& field) const { return row.values.value(fields.indexOf(field)); }
 };
@@ -48,6 +58,19 @@ QImage pictureOfObject(const QByteArray& stored, const QSize& most = QSize());
 // read only at a small size, enough to know that it can be read.
 QSize pictureSizeOfObject(const QByteArray& stored);
 
+// An entry's photo of a side, as the photos table lists it: its file's name
+// inside the collection's Photos folder, its quarter turns and its size as
+// shown. None when the entry has no photo of that side.
+struct ReportPhoto {
+    QString file;
+    int turns = 0;
+    QSize shownSize;
+};
+std::optional<ReportPhoto> reportPhoto(store::Database& db, qint64 entry, const QString& side);
+// The photo file at path read down to fit most and turned clockwise by
+// quarter turns; a null image when it cannot be read.
+QImage photoImage(const QString& path, int turns, const QSize& most);
+
 // What a page holds, placed in the device's coordinates. Every text is one
 // line: the layout has already broken longer texts into lines, and a text
 // drawn here is drawn whole, never wrapped or cut by the painter.
@@ -60,6 +83,7 @@ struct LaidOutItem {
     int row = -1;     // the entry (index into rows) a cell, value or picture shows
     int field = -1;   // the field (index into fields) a cell, value or total shows
     double scale = 1; // below 1 for a figure drawn smaller to fit its column
+    int photo = -1;   // for a picture: the side (index into the template's photos); -1 for the object
 };
 using LaidOutPage = QList<LaidOutItem>;
 

@@ -32,7 +32,7 @@ QStringList ReportTemplate::fields() const
 
 namespace {
 
-const QString kKeys = QStringLiteral("title, orientation, filter, column, total, block and picture");
+const QString kKeys = QStringLiteral("title, orientation, filter, column, total, block, picture and photos");
 
 class Reader {
 public:
@@ -64,6 +64,8 @@ public:
             fail(QStringLiteral("the template has neither column: nor block: lines, so it shows nothing."));
         if (m_t.picture && m_t.block.isEmpty())
             fail(QStringLiteral("picture: yes needs block: lines to stand beside."));
+        if (!m_t.photos.isEmpty() && m_t.block.isEmpty())
+            fail(QStringLiteral("photos: needs block: lines to stand beside."));
         return m_t;
     }
 
@@ -96,6 +98,8 @@ private:
             block(value);
         else if (key == u"picture")
             picture(value);
+        else if (key == u"photos")
+            photos(value);
         else
             fail(
                 QStringLiteral("\"%1\" is not a key of a template (the keys are %2).").arg(trimmed.left(colon), kKeys));
@@ -248,6 +252,24 @@ private:
             m_t.picture = false;
         else
             fail(QStringLiteral("picture is yes or no, not \"%1\".").arg(v));
+    }
+
+    void photos(const QString& v)
+    {
+        once("photos");
+        for (const QString& part : v.split(u'|')) {
+            const QString side = part.trimmed();
+            QString known;
+            for (const char* name : {"Obverse", "Reverse", "Edge"})
+                if (side.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    known = QLatin1String(name);
+            if (known.isEmpty())
+                fail(QStringLiteral("\"%1\" is not a side of a coin (the sides are Obverse, Reverse and Edge).")
+                         .arg(side));
+            if (m_t.photos.contains(known))
+                fail(QStringLiteral("the photo of the %1 is named twice.").arg(known));
+            m_t.photos << known;
+        }
     }
 
     QString m_file;

@@ -10,6 +10,7 @@
 //   total: Field
 //   block: Label | Field | Label | Field ...
 //   picture: yes
+//   photos: Obverse | Reverse          (the entry's photos of those sides)
 //
 // A template is a listing (column: lines, one row per entry) or a details
 // report (block: lines, a block of labels and values per entry). It names
@@ -52,6 +53,9 @@ struct ReportTemplate {
     QStringList totals;
     QList<QList<TemplateBlockPair>> block; // one list of pairs per line
     bool picture = false;
+    // The sides of the entry's photos drawn beside the block ("Obverse",
+    // "Reverse", "Edge"), in the order given.
+    QStringList photos;
 
     bool isListing() const { return !columns.isEmpty(); }
     // Every field the report reads, each once, in the order first named.

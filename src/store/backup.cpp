@@ -240,7 +240,7 @@ bool passesCheck(const QString& path)
 // with a rollback journal, so that it stands alone once closed. The copy is
 // checked before it counts: SQLite's integrity check, and the rows of each
 // table counted in the same read that made the copy.
-void copyFile(const QString& from, const QString& to)
+void copyFile(const QString& from, const QString& to, const KeepGoing& keepGoing)
 {
     if (!QFileInfo(from).isFile())
         throw StoreError(QStringLiteral("The file \"%1\" is missing.").arg(native(from)));
@@ -276,22 +276,37 @@ void copyFile(const QString& from, const QString& to)
         sqlite3_exec(src.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw cannotWrite(dst.get());
     }
-    // All pages in one step.
-    int rc;
+    // A run of pages at a time, so that a backup asked to stop stops soon;
+    // the read transaction held on the source keeps every step on the same
+    // state of the file.
+    constexpr int kPagesPerStep = 1024;
+    int rc = SQLITE_OK;
     int tries = 0;
-    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (++tries > 100)
+    bool stopped = false;
+    while (!(stopped = keepGoing && !keepGoing())) {
+        rc = sqlite3_backup_step(b, kPagesPerStep);
+        if (rc == SQLITE_OK)
+            continue;
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || ++tries > 100)
             break;
         sqlite3_sleep(50);
     }
     sqlite3_backup_finish(b);
     sqlite3_exec(src.get(), "COMMIT", nullptr, nullptr, nullptr);
+    if (stopped)
+        throw BackupStopped();
     if (rc != SQLITE_DONE)
         throw cannotWrite(dst.get());
-    if (sqlite3_exec(dst.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // A copy the disk garbled may fail already here: that is its check failing.
+    QString problem;
+    if (const int mode = sqlite3_exec(dst.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        mode == SQLITE_CORRUPT || mode == SQLITE_NOTADB)
+        problem = failureReason(dst.get());
+    else if (mode != SQLITE_OK)
         throw cannotWrite(dst.get());
 
-    QString problem = integrityProblems(dst.get());
+    if (problem.isEmpty())
+        problem = integrityProblems(dst.get());
     if (problem.isEmpty()) {
         QList<std::pair<QString, qint64>> copied;
         if (countRows(dst.get(), copied, why) != SQLITE_OK)
@@ -305,7 +320,7 @@ void copyFile(const QString& from, const QString& to)
         const QString original = integrityProblems(src.get());
         if (!original.isEmpty())
             throw DamagedCollection(from, original);
-        throw StoreError(QStringLiteral("The backup \"%1\" is not whole: %2.").arg(native(to), problem));
+        throw DamagedBackup(QStringLiteral("The backup \"%1\" is not whole: %2.").arg(native(to), problem));
     }
     src.reset();
     if (sqlite3_close(dst.get()) != SQLITE_OK)
@@ -422,7 +437,8 @@ bool taken(const QString& path)
 
 } // namespace
 
-QString backUpCollection(const QString& collectionDir, const QString& target, const QDateTime& now)
+QString backUpCollection(const QString& collectionDir, const QString& target, const QDateTime& now,
+                         const KeepGoing& keepGoing)
 {
     if (!QDir().mkpath(target))
         throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be made.").arg(native(target)));
@@ -442,11 +458,23 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
     }
     try {
         for (const char* file : {kEntriesFileName, kDataFileName})
-            copyFile(collectionDir + u'/' + QLatin1String(file), part + u'/' + QLatin1String(file));
+            copyFile(collectionDir + u'/' + QLatin1String(file), part + u'/' + QLatin1String(file), keepGoing);
         const QStringList missing = copyPhotos(collectionDir, part);
         writeNote(part, now, number, missing);
         if (!QDir().rename(part, done))
             throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written.").arg(native(target)));
+    } catch (const DamagedBackup& e) {
+        // Kept for a look at what the disk did, under a name that never
+        // counts as a backup; removed when even that cannot be.
+        QString damaged = done + QLatin1String(kDamagedSuffix);
+        for (int n = 2; taken(damaged); ++n)
+            damaged = done + QLatin1String(kDamagedSuffix) + QStringLiteral(" (%1)").arg(n);
+        if (!QDir().rename(part, damaged)) {
+            removeOurs(part, false);
+            throw;
+        }
+        throw DamagedBackup(QStringLiteral("%1 It is kept as \"%2\" and does not count as a backup.")
+                                .arg(e.message(), native(damaged)));
     } catch (...) {
         removeOurs(part, false);
         throw;
@@ -473,7 +501,7 @@ QString lastGoodBackup(const QString& target)
     return {};
 }
 
-QString backUpWhenDue(const QString& collectionDir, const QDateTime& now)
+QString backUpWhenDue(const QString& collectionDir, const QDateTime& now, const KeepGoing& keepGoing)
 {
     const QString target = collectionDir + u'/' + QLatin1String(kBackupFolderName);
     // A backup written in the last day is enough. One from a time still to
@@ -482,7 +510,7 @@ QString backUpWhenDue(const QString& collectionDir, const QDateTime& now)
         if (b.written <= now && b.written.secsTo(now) < 24 * 60 * 60)
             return {};
     }
-    const QString made = backUpCollection(collectionDir, target, now);
+    const QString made = backUpCollection(collectionDir, target, now, keepGoing);
     // Keep the newest ones by the order they were written, the new one
     // whatever its name; one that cannot be removed stays.
     QList<Backup> others = findBackups(target);

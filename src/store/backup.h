@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace store {
 
@@ -29,18 +30,47 @@ private:
     QString m_file;
 };
 
+// A copy whose check failed while the collection's file passes it: the
+// disk let it down. Its folder is kept, named "... (damaged)", and never
+// counts as a backup.
+class DamagedBackup : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// A backup stopped because its caller asked: nothing of it is left.
+class BackupStopped : public StoreError {
+public:
+    BackupStopped() : StoreError(QStringLiteral("The backup was stopped.")) {}
+};
+
+// Asked before each step of a backup (a file, a run of its pages), on the
+// thread that writes it; false stops the backup (BackupStopped).
+using KeepGoing = std::function<bool()>;
+
+inline constexpr const char* kDamagedSuffix = " (damaged)";
+
 // Writes Entries.MDB and Data.mdb of the collection in collectionDir into a
 // new folder inside target named by the time ("2026-12-13 18.05.09"), through
 // a temporary folder, so that a copy cut short never looks whole. Each copy
 // must pass SQLite's integrity check and hold as many rows in each table as
-// the file did. Throws DamagedCollection when the collection is damaged,
-// StoreError naming the cause otherwise; nothing is left behind then.
+// the file did. The photo files the copied Entries.MDB lists go into the
+// backup's own Photos folder as hard links to the collection's files (a
+// photo's file never changes, so an unchanged photo takes no room again),
+// or as copies where no link can be made; each is checked by its size, a
+// copy by its hash too. A listed photo the collection does not have is
+// named in the backup's note. Throws DamagedCollection when the collection
+// is damaged, StoreError naming the cause otherwise; nothing is left behind
+// then, but for a copy that failed its check while the file passes it: its
+// folder is renamed "... (damaged)" and DamagedBackup names it.
 // Returns the new folder.
-QString backUpCollection(const QString& collectionDir, const QString& target, const QDateTime& now);
+QString backUpCollection(const QString& collectionDir, const QString& target, const QDateTime& now,
+                         const KeepGoing& keepGoing = {});
 
 // The backups in target in the order they were written, oldest first. Only
 // folders of ours count: named exactly as a backup is, not a link, holding
-// the two files (and nothing but their companions and the note).
+// the two files (and nothing but their companions, the note and a Photos
+// folder of plain files named as photos are).
 QStringList backupFolders(const QString& target);
 
 // The newest backup in target whose files pass SQLite's integrity check
@@ -53,6 +83,6 @@ QString lastGoodBackup(const QString& target);
 // one among them, and clearing unfinished copies left behind. Nothing is
 // removed when the backup cannot be made. Returns the new folder, or an
 // empty text when none was due. Throws as backUpCollection does.
-QString backUpWhenDue(const QString& collectionDir, const QDateTime& now);
+QString backUpWhenDue(const QString& collectionDir, const QDateTime& now, const KeepGoing& keepGoing = {});
 
 } // namespace store

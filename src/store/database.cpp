@@ -258,14 +258,24 @@ bool Statement::step()
         return false;
     const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
     const bool noRoom = failedForRoom(m_db);
+    const int extended = sqlite3_extended_errcode(m_db);
+    const bool failedWriting = extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_FSYNC ||
+                               extended == SQLITE_IOERR_DIR_FSYNC || extended == SQLITE_IOERR_TRUNCATE ||
+                               extended == SQLITE_IOERR_DELETE;
     sqlite3_reset(m_stmt);
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         throw StoreError(QStringLiteral("The collection is locked by another program: %1").arg(msg));
+    // A write the disk refused fails whatever changed: a save, an added or
+    // deleted entry, imported rows. The message says that nothing of it
+    // counts as saved, and why.
     if (noRoom)
-        throw StoreError(QStringLiteral("The entry could not be saved: the disk is full (%1).").arg(msg));
+        throw StoreError(QStringLiteral("The change could not be saved: the disk is full (%1).").arg(msg));
     if (rc == SQLITE_READONLY)
         throw StoreError(
             QStringLiteral("The entry could not be saved: the collection file cannot be written (%1).").arg(msg));
+    if (failedWriting)
+        throw StoreError(
+            QStringLiteral("The change could not be saved: the collection file could not be written (%1).").arg(msg));
     throw StoreError(QStringLiteral("The collection could not be read or written: %1").arg(msg));
 }
 

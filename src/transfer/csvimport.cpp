@@ -370,7 +370,7 @@ Plan readPlan(const Source& source, int previewRows)
 Plan readPlan(const QString& csvFile, int previewRows) { return readPlan(Source(csvFile), previewRows); }
 
 Outcome importFile(const QString& entriesFile, const Source& source, const Progress& progress,
-                   const std::function<bool(const Outcome&)>& confirm)
+                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts)
 {
     Outcome outcome;
     if (!source.refusal().isEmpty()) {
@@ -558,7 +558,7 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                             else
                                 faults << Rejected{rowNo, fields[i],
                                                    QStringLiteral("\"%1\" is neither Yes nor No").arg(v.left(40))};
-                        } else if (v.size() > f->width && characters(v) > f->width) {
+                        } else if (!wholeTexts && v.size() > f->width && characters(v) > f->width) {
                             faults << Rejected{rowNo, fields[i],
                                                QStringLiteral("%1 characters, where the field takes %2")
                                                    .arg(characters(v))
@@ -664,9 +664,9 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
 }
 
 Outcome importFile(const QString& entriesFile, const QString& csvFile, const Progress& progress,
-                   const std::function<bool(const Outcome&)>& confirm)
+                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts)
 {
-    return importFile(entriesFile, Source(csvFile), progress, confirm);
+    return importFile(entriesFile, Source(csvFile), progress, confirm, wholeTexts);
 }
 
 namespace {

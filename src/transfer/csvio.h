@@ -113,10 +113,12 @@ struct Outcome {
 // outcome so far, before the transaction is committed; false (or a refusal,
 // or progress saying stop) writes nothing. Never throws for the file's
 // content; throws store::StoreError when the collection cannot be written.
+// wholeTexts: a text longer than its field's box is taken whole (a
+// collection package gives back what the collection held), not rejected.
 Outcome importFile(const QString& entriesFile, const Source& source, const Progress& progress = {},
-                   const std::function<bool(const Outcome&)>& confirm = {});
+                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false);
 Outcome importFile(const QString& entriesFile, const QString& csvFile, const Progress& progress = {},
-                   const std::function<bool(const Outcome&)>& confirm = {});
+                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false);
 
 // When a report is read: Before, in the question asked ahead of the commit
 // (what will be added, what cannot be), or After, once the rows are in.

@@ -132,6 +132,11 @@ bool importCsv(QWidget* parent)
         pickFile(parent, "csvimportfile", QStringLiteral("Import from CSV"), ui::FileRequest::Kind::Open);
     if (file.isEmpty())
         return false;
+    return importCsvFile(parent, file);
+}
+
+bool importCsvFile(QWidget* parent, const QString& file)
+{
     // Read once: a pipe gives its rows to the preview and the import alike.
     const csv::Source source(file);
     const csv::Plan plan = csv::readPlan(source);

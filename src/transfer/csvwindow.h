@@ -19,5 +19,7 @@ QDialog* makeImportPreview(QWidget* parent, const QString& file, const csv::Plan
 void exportCsv(QWidget* parent);
 // True when entries were added.
 bool importCsv(QWidget* parent);
+// The same for a file already chosen.
+bool importCsvFile(QWidget* parent, const QString& file);
 
 } // namespace transfer

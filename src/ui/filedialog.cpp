@@ -6,12 +6,10 @@
 
 namespace ui {
 
-QString chooseFile(QWidget* parent, const FileRequest& request)
+namespace {
+
+QStringList runDialog(QWidget* parent, const FileRequest& request)
 {
-    if (FileDialogRecorder::active()) {
-        FileDialogRecorder::record(request);
-        return FileDialogRecorder::next().value_or(QString());
-    }
     QFileDialog dialog(parent, request.caption, request.dir, request.filter);
     if (!request.objectName.isEmpty()) {
         dialog.setObjectName(request.objectName);
@@ -31,6 +29,10 @@ QString chooseFile(QWidget* parent, const FileRequest& request)
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
+    case FileRequest::Kind::OpenMany:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
     }
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
@@ -38,9 +40,31 @@ QString chooseFile(QWidget* parent, const FileRequest& request)
         dialog.selectFile(request.selected);
     if (!request.acceptLabel.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
-    if (!runModal(dialog) || dialog.selectedFiles().isEmpty())
+    if (!runModal(dialog))
         return {};
-    return dialog.selectedFiles().first();
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
+QString chooseFile(QWidget* parent, const FileRequest& request)
+{
+    if (FileDialogRecorder::active()) {
+        FileDialogRecorder::record(request);
+        return FileDialogRecorder::next().value_or(QString());
+    }
+    return runDialog(parent, request).value(0);
+}
+
+QStringList chooseFiles(QWidget* parent, FileRequest request)
+{
+    request.kind = FileRequest::Kind::OpenMany;
+    if (FileDialogRecorder::active()) {
+        FileDialogRecorder::record(request);
+        const QString answer = FileDialogRecorder::next().value_or(QString());
+        return answer.isEmpty() ? QStringList() : answer.split(u'\n');
+    }
+    return runDialog(parent, request);
 }
 
 } // namespace ui

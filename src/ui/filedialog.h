@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,7 +16,7 @@ namespace ui {
 // What a file dialog asks. Every member has an initializer, so that a request
 // names only what it sets: {.kind = ..., .caption = ...}.
 struct FileRequest {
-    enum class Kind { Open, Save, Folder };
+    enum class Kind { Open, Save, Folder, OpenMany };
     Kind kind = Kind::Open;
     QString caption{};
     QString dir{};           // the folder it starts in, or a file name to suggest
@@ -29,6 +30,9 @@ struct FileRequest {
 
 // The chosen path, or an empty text when the user cancels.
 QString chooseFile(QWidget* parent, const FileRequest& request);
+// Several existing files at once (kind OpenMany); none when the user
+// cancels. A test's queued answer holds the paths one a line.
+QStringList chooseFiles(QWidget* parent, FileRequest request);
 
 inline QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace ui {
@@ -25,10 +26,36 @@ void LimitedTextEdit::setMaxLength(int n)
     m_cap = std::max(n, int(toPlainText().size()));
 }
 
+qsizetype longestUnbrokenRun(const QString& text)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype longest = 0;
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+        longest = std::max(longest, at - from);
+        from = at;
+    }
+    return std::max(longest, text.size() - from);
+}
+
 void LimitedTextEdit::setText(const QString& text)
 {
     m_cap = std::max(m_maxLength, int(text.size()));
+    // Wrapping at word boundaries looks ahead, for each line, to the next
+    // place a line may break; a run with none is measured again for every
+    // line it fills, which grows with the square of its length. Such a run
+    // breaks anywhere whatever the mode, so a text holding one wraps
+    // anywhere and is laid out in one pass.
+    // The text shown so far goes first: laid out again in the other mode, a
+    // long one would cost what this avoids.
+    const QTextOption::WrapMode mode = longestUnbrokenRun(text) > kLongestWordWrapped
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
     m_enforcing = true; // what the program puts in is never cut
+    if (mode != wordWrapMode()) {
+        clear();
+        setWordWrapMode(mode);
+    }
     setPlainText(text);
     m_enforcing = false;
 }

@@ -8,6 +8,10 @@
 
 namespace ui {
 
+// The length of the longest run of a text with no place to break a line
+// (a space, a hyphen, between two ideographs ...).
+qsizetype longestUnbrokenRun(const QString& text);
+
 // A multi-line box whose maximum length, like a single-line one's, holds for
 // what the user types or pastes. A text the program puts in is shown whole,
 // however long; the box then takes no letter more than it has until the user
@@ -19,7 +23,11 @@ public:
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n);
     QString text() const { return toPlainText(); }
+    // Shows the text whole. One holding a run longer than
+    // kLongestWordWrapped with no place to break a line wraps anywhere,
+    // any other at word boundaries.
     void setText(const QString& text);
+    static constexpr qsizetype kLongestWordWrapped = 256;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

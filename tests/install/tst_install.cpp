@@ -104,9 +104,9 @@ private slots:
         for (const QString& f : QStringList{
                  u"bin/tolvane"_s, u"libexec/tolvane/jetconvert"_s, u"share/tolvane/collect.hlp"_s,
                  u"share/tolvane/Binder32.bmp"_s, u"share/tolvane/Co_Gene.rpt"_s, u"share/tolvane/UserExample.rpt"_s,
-                 u"share/tolvane/collection/Data.mdb"_s, u"share/tolvane/collection/Entries.MDB"_s,
-                 u"share/man/man1/tolvane.1"_s, u"share/applications/"_s + kId + u".desktop"_s,
-                 u"share/metainfo/"_s + kId + u".metainfo.xml"_s,
+                 u"share/tolvane/UserPhotoCatalogue.rpt"_s, u"share/tolvane/collection/Data.mdb"_s,
+                 u"share/tolvane/collection/Entries.MDB"_s, u"share/man/man1/tolvane.1"_s,
+                 u"share/applications/"_s + kId + u".desktop"_s, u"share/metainfo/"_s + kId + u".metainfo.xml"_s,
                  u"share/icons/hicolor/scalable/apps/"_s + kId + u".svg"_s})
             QVERIFY2(QFileInfo(p + u'/' + f).isFile(), qPrintable(f));
         for (int size : {16, 32, 48, 64, 128, 256}) {

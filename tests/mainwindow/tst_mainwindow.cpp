@@ -60,6 +60,8 @@ private slots:
     void copyFlagToggles();
     void boxesLimitWhatTheyTake();
     void editsSurviveMoves();
+    void longTextsShowWholeAndWrapInOnePass_data();
+    void longTextsShowWholeAndWrapInOnePass();
     void boundaryMessages();
     void addEntry();
     void addAfterEditSavesEditFirst();
@@ -124,6 +126,7 @@ void TestMainWindow::menuBarCaptionsAndShortcuts_data()
     row("mnueditpaste", "&Paste Entry");
     row("mnusrchoptions", "&Options", QKeySequence(Qt::CTRL | Qt::Key_O));
     row("mnubrowse", "&Browse Collection", QKeySequence(Qt::Key_F6));
+    row("mnuphotos", "&Photos...", QKeySequence(Qt::Key_F7));
     row("mnustatistics", "&Statistics...", QKeySequence(Qt::Key_F12));
     row("mnussearch", "&Previous Entry", QKeySequence(Qt::Key_F8));
     row("mnucsearch", "&Next Entry", QKeySequence(Qt::Key_F9));
@@ -155,11 +158,11 @@ void TestMainWindow::menuKeysWinInEveryBox()
     int pressed = 0;
     QStringList missed = testsupport::menuKeysMissed(
         &t.w, {t.w.fieldBox(QStringLiteral("Number")), t.w.fieldBox(QStringLiteral("Quantity"))}, &pressed);
-    QCOMPARE(pressed, 2 * 19); // nineteen keys in six menus
+    QCOMPARE(pressed, 2 * 20); // twenty keys in six menus
     t.w.showInfoNotes();
     missed += testsupport::menuKeysMissed(
         &t.w, {t.w.fieldBox(QStringLiteral("Varieties")), t.w.fieldBox(QStringLiteral("Purchase"))}, &pressed);
-    QCOMPARE(pressed, 2 * 19); // nineteen keys in six menus
+    QCOMPARE(pressed, 2 * 20); // twenty keys in six menus
     QVERIFY2(missed.isEmpty(), qPrintable(missed.join(u'\n')));
 }
 
@@ -317,6 +320,54 @@ void TestMainWindow::editsSurviveMoves()
              QStringLiteral("Edited topic/A remark"));
     // An untouched empty number stays empty.
     QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM ferlo WHERE Quantity = 0")).toInt(), 0);
+}
+
+void TestMainWindow::longTextsShowWholeAndWrapInOnePass_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("anywhere"); // wraps anywhere, not at word boundaries
+    QTest::newRow("one word of 100,000 letters") << QString(100000, u'x') << true;
+    QTest::newRow("a run just long enough to wrap anywhere")
+        << QStringLiteral("a few words ") + QString(ui::LimitedTextEdit::kLongestWordWrapped + 1, u'y') << true;
+    QTest::newRow("20,000 short words") << QStringLiteral("word ").repeated(20000) << false;
+    QTest::newRow("a long run of hyphenated pieces") << QStringLiteral("piece-").repeated(20000) << false;
+    QTest::newRow("ideographs, each a place to break") << QString(50000, QChar(0x6F22)) << false;
+    QTest::newRow("line ends and tabs kept")
+        << QStringLiteral("a\r\n\tb\n").repeated(5000) + QString(300, u'z') << true;
+}
+
+// Wrapping at word boundaries measures a run without a place to break again
+// for every line it fills: a stored value holding a long one is laid out
+// wrapping anywhere, in one pass, and still shown whole and saved unchanged.
+void TestMainWindow::longTextsShowWholeAndWrapInOnePass()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, anywhere);
+    Window t;
+    const QString id = QString::number(
+        testsupport::query(t.dir.entries(), QStringLiteral("SELECT ID FROM ferlo ORDER BY Number LIMIT 1")).toInt());
+    {
+        auto db = store::Database::open(t.dir.entries());
+        store::Statement st(db->handle(), u"UPDATE ferlo SET Remarks = ?1 WHERE ID = " + id);
+        st.bind(1, text);
+        st.exec();
+    }
+    QVERIFY(t.open());
+    t.w.showInfoNotes();
+    auto* remarks = qobject_cast<ui::LimitedTextEdit*>(t.box("Remarks"));
+    QVERIFY(remarks);
+    QCOMPARE(t.text("ID"), id);
+    QCOMPARE(t.text("Remarks"), text);
+    QCOMPARE(remarks->wordWrapMode(), anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    remarks->grab(); // laid out and drawn as the user sees it
+    // The next entry's short text wraps at word boundaries again.
+    t.trigger("mnunext");
+    QCOMPARE(remarks->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    t.trigger("mnuprev");
+    QCOMPARE(t.text("Remarks"), text);
+    t.trigger("mnunext");
+    QVERIFY(testsupport::messages().isEmpty());
+    QCOMPARE(t.file(u"SELECT Remarks FROM ferlo WHERE ID = " + id).toString(), text);
 }
 
 void TestMainWindow::boundaryMessages()

@@ -4,6 +4,7 @@
 // QT_SCALE_FACTOR).
 
 #include "browser/browserwindow.h"
+#include "photos/photoswindow.h"
 #include "statistics/statisticswindow.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -40,7 +42,8 @@ struct Beside : testsupport::MainWindowTest {
         QWidget* window = QApplication::activeWindow();
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top != &w && top->isVisible() &&
-                (qobject_cast<browser::BrowserWindow*>(top) || qobject_cast<statistics::StatisticsWindow*>(top)))
+                (qobject_cast<browser::BrowserWindow*>(top) || qobject_cast<statistics::StatisticsWindow*>(top) ||
+                 qobject_cast<photos::PhotosWindow*>(top)))
                 window = top;
         return window != &w ? window : nullptr;
     }
@@ -143,6 +146,8 @@ void TestPlacement::opensOnTheScreen_data()
     QTest::newRow("browser, main window at the left") << "mnubrowse"_ba << true;
     QTest::newRow("statistics, main window in the middle") << "mnustatistics"_ba << false;
     QTest::newRow("statistics, main window at the left") << "mnustatistics"_ba << true;
+    QTest::newRow("photos, main window in the middle") << "mnuphotos"_ba << false;
+    QTest::newRow("photos, main window at the left") << "mnuphotos"_ba << true;
 }
 
 void TestPlacement::opensOnTheScreen()
@@ -166,6 +171,9 @@ void TestPlacement::opensOnTheScreen()
     // Its buttons and its totals are on the screen.
     for (auto* b : window->findChildren<QPushButton*>())
         QVERIFY2(onScreen(b, free), qPrintable(b->objectName()));
+    if (qobject_cast<photos::PhotosWindow*>(window))
+        for (auto* b : window->findChildren<QToolButton*>())
+            QVERIFY2(onScreen(b, free), qPrintable(b->objectName()));
     for (auto* l : window->findChildren<QLabel*>(u"BrowserCount"_s) + window->findChildren<QLabel*>(u"StatsTotals"_s))
         QVERIFY2(onScreen(l, free), qPrintable(l->objectName()));
     // Beside the main window wherever the screen leaves room for it.

@@ -518,8 +518,9 @@ private slots:
         for (QAction* a : file->actions())
             names << a->objectName();
         QCOMPARE(names.mid(names.indexOf(u"mnuexportcsv"_s)),
-                 (QStringList{u"mnuexportcsv"_s, u"lineopencollection"_s, u"mnuopencollection"_s, u"mnunewcollection"_s,
-                              u"mnurecentcollections"_s, u"lineprints"_s, u"mnuexit"_s}));
+                 (QStringList{u"mnuexportcsv"_s, u"mnuimport"_s, u"mnuexportpackage"_s, u"lineopencollection"_s,
+                              u"mnuopencollection"_s, u"mnunewcollection"_s, u"mnurecentcollections"_s, u"lineprints"_s,
+                              u"mnuexit"_s}));
         QCOMPARE(t.w.findChild<QAction*>(u"mnuopencollection"_s)->text(), u"Open &Collection..."_s);
         QCOMPARE(t.w.findChild<QAction*>(u"mnunewcollection"_s)->text(), u"&New Collection..."_s);
         auto* recent = t.w.findChild<QMenu*>(u"mnurecentcollections"_s);
@@ -762,6 +763,68 @@ private slots:
         mainwindow::backUpAtStart(nullptr);
         QCOMPARE(testsupport::messages().size(), 1);
         QCOMPARE(everything(backups), before);
+    }
+
+    // The daily backup runs on a thread of its own once the window shows:
+    // held half-way, it leaves the window working (a save goes into the
+    // file), and it counts only once it has finished.
+    void startDoesNotWaitForTheBackup()
+    {
+        MainWindowTest t;
+        QVERIFY(t.open());
+        std::atomic<bool> held{false};
+        std::atomic<bool> release{false};
+        t.w.startDailyBackup(kDay0, [&](const std::atomic<bool>& stopping) {
+            held = true;
+            while (!release && !stopping)
+                QThread::msleep(1);
+        });
+        testsupport::waitUntil([&] { return held.load(); });
+        const QString backups = t.dir.file(u"Backups"_s);
+        QVERIFY(t.w.isVisible());
+        QVERIFY(!t.w.dailyBackup()->finished());
+        QCOMPARE(store::backupFolders(backups), QStringList());
+        const QString id = t.text("ID");
+        t.field("Topic")->setText(u"Saved while the backup is written"_s);
+        QVERIFY(t.trigger("mnunext"));
+        QCOMPARE(t.file(u"select Topic from ferlo where ID = "_s + id).toString(),
+                 u"Saved while the backup is written"_s);
+
+        release = true;
+        testsupport::waitUntil([&] { return t.w.dailyBackup()->finished(); });
+        QVERIFY(testsupport::messages().isEmpty());
+        const QStringList made = store::backupFolders(backups);
+        QCOMPARE(made.size(), 1);
+        QVERIFY(whole(made[0] + u"/Entries.MDB"_s));
+        QVERIFY(whole(made[0] + u"/Data.mdb"_s));
+        QCOMPARE(everything(backups), names(made));
+    }
+
+    // Quitting while the backup is written stops it: nothing of it is left,
+    // nothing is said, and the collection is settled as at any end.
+    void quittingDuringTheBackup()
+    {
+        MainWindowTest t;
+        QVERIFY(t.open());
+        std::atomic<bool> held{false};
+        t.w.startDailyBackup(kDay0, [&](const std::atomic<bool>& stopping) {
+            held = true;
+            while (!stopping)
+                QThread::msleep(1);
+        });
+        testsupport::waitUntil([&] { return held.load(); });
+        const QString backups = t.dir.file(u"Backups"_s);
+        QCOMPARE(everything(backups).size(), 1); // the unfinished copy
+        QVERIFY(everything(backups)[0].endsWith(u".part"_s));
+        ui::MessageRecorder::queue(ui::Answer::Ok);
+        t.trigger("mnuexit");
+        QVERIFY(!t.w.isVisible());
+        QCOMPARE(testsupport::messages(), QStringList{testsupport::question(u"Exit Tolvane"_s)});
+        QCOMPARE(everything(backups), QStringList());
+        QVERIFY(!QFile::exists(t.dir.entries() + u"-wal"_s));
+        QVERIFY(whole(t.dir.entries()));
+        // The next start writes the backup the quit stopped.
+        QVERIFY(!store::backUpWhenDue(t.dir.path(), kDay0).isEmpty());
     }
 
     // A copy taken while another connection saves entries holds whole saves

@@ -70,6 +70,7 @@ private slots:
     void orientationMarkIsHonoured();
     void refusedFileWritesNothing_data();
     void refusedFileWritesNothing();
+    void noPhotoForAnEntryThatIsGone();
     void aSideIsHeldByOnePhoto();
     void furtherPhotosReorder();
     void rotateTurnsThumbnailNotBytes();
@@ -190,6 +191,16 @@ void TestPhotoStore::refusedFileWritesNothing()
     }
     QVERIFY(filesUnder(photos.photosDir()).isEmpty());
     QCOMPARE(testsupport::query(dir.entries(), u"SELECT count(*) FROM photos"_s).toInt(), 0);
+}
+
+void TestPhotoStore::noPhotoForAnEntryThatIsGone()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    QVERIFY_THROWS_EXCEPTION(objects::PhotoError, photos.add(999, photofixtures::picture("png"), PhotoSide::Obverse));
+    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+    QVERIFY(!photos.hasPhotos(999));
 }
 
 void TestPhotoStore::aSideIsHeldByOnePhoto()

@@ -630,8 +630,8 @@ QHash<QString, QString> checkLaidOut(const ReportDocument& doc, const QList<Laid
 void TestReportEngine::widestValuesPrintWhole_data()
 {
     QTest::addColumn<QString>("file");
-    for (const char* f :
-         {"Co_Value.rpt", "Co_Prop.rpt", "Co_Desg.rpt", "Co_Full.rpt", "Co_Loan.rpt", "Co_Gene.rpt", "UserExample.rpt"})
+    for (const char* f : {"Co_Value.rpt", "Co_Prop.rpt", "Co_Desg.rpt", "Co_Full.rpt", "Co_Loan.rpt", "Co_Gene.rpt",
+                          "UserExample.rpt", "UserPhotoCatalogue.rpt"})
         QTest::newRow(f) << QString::fromLatin1(f);
 }
 

@@ -32,15 +32,22 @@ private slots:
     void cancelLeavesTheReportBox_data();
     void cancelLeavesTheReportBox();
     void noUserTemplatesGivesAnEmptyList();
+    void photoCatalogueIsListedWithTheUsersReports();
 
 private:
     struct Window {
         AppDir dir;
         QComboBox reportBox;
         std::unique_ptr<UserReportsWindow> w;
-        explicit Window(const QStringList& extraFiles = {}, AppDir::Contents c = AppDir::Sample) : dir(c)
+        explicit Window(const QStringList& extraFiles = {}, AppDir::Contents c = AppDir::Sample,
+                        bool keepCatalogue = false)
+            : dir(c)
         {
             reportfixture::copyTemplates(dir);
+            // The list's behaviour is shown on the example alone; the photo
+            // catalogue shipped beside it has a test of its own.
+            if (!keepCatalogue)
+                QFile::remove(dir.file(u"UserPhotoCatalogue.rpt"_s));
             for (const QString& f : extraFiles)
                 reportfixture::writeFile(dir.file(f), "column: Number\n");
             reportBox.setEditable(true);
@@ -206,6 +213,13 @@ void TestUserReports::noUserTemplatesGivesAnEmptyList()
     QVERIFY(w.isVisible());
     QCOMPARE(t.reportBox.currentText(), u"Coin Tolvane General Listing"_s);
     w.reject();
+    t.w->reject();
+}
+
+void TestUserReports::photoCatalogueIsListedWithTheUsersReports()
+{
+    Window t({u"UserZoo.rpt"_s}, AppDir::Sample, true);
+    QCOMPARE(t.names(), (QStringList{u"UserExample.rpt"_s, u"UserPhotoCatalogue.rpt"_s, u"UserZoo.rpt"_s}));
     t.w->reject();
 }
 

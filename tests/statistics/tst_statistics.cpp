@@ -524,7 +524,8 @@ void TestStatistics::opensFromTheToolsMenuAndRemembers()
         QCOMPARE(items.last()->text(), u"&Statistics..."_s);
         QCOMPARE(items.last()->shortcut(), QKeySequence(Qt::Key_F12));
         QVERIFY(items[items.size() - 2]->isSeparator());
-        QCOMPARE(items[items.size() - 3]->objectName(), u"mnubrowse"_s);
+        QCOMPARE(items[items.size() - 3]->objectName(), u"mnuphotos"_s);
+        QCOMPARE(items[items.size() - 4]->objectName(), u"mnubrowse"_s);
         QVERIFY(t.trigger("mnustatistics"));
         t.s = t.w.findChild<statistics::StatisticsWindow*>(u"Statistics"_s);
         QVERIFY(t.s && t.s->isVisible());

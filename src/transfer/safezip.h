@@ -1,0 +1,51 @@
+#pragma once
+// A ZIP file read with care: every name is checked before anything is
+// unpacked (no way out of the folder, no link, no name twice), and so are the
+// sizes its directory claims (a file that would unpack to far more than it
+// holds is refused before a byte is unpacked). libzip reads it; libzip also
+// checks each file's CRC and size as it is read, so a damaged member is an
+// error, never bytes taken for good ones. No widget here.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct zip;
+
+namespace transfer {
+
+class SafeZip {
+public:
+    // The most the files of one ZIP may unpack to together, and the most one
+    // file unpacks to per byte it takes in the ZIP (a real collection's
+    // pictures and XML are far below either).
+    static constexpr qint64 kMostUnpacked = qint64(8) << 30;
+    static constexpr qint64 kMostRatio = 200;
+
+    SafeZip() = default;
+    ~SafeZip();
+    SafeZip(const SafeZip&) = delete;
+    SafeZip& operator=(const SafeZip&) = delete;
+
+    // Opens the ZIP and checks its directory; false with refusal() saying
+    // why (for the user, without the file's name).
+    bool open(const QString& path);
+    const QString& refusal() const { return m_refusal; }
+    bool has(const QString& name) const { return m_names.contains(name); }
+    const QStringList& names() const { return m_names; }
+    // The size the directory gives the file, -1 when there is no such file.
+    qint64 sizeOf(const QString& name) const;
+    // The whole file, at most limit bytes; false with refusal() set when it is
+    // missing, larger, or damaged.
+    bool read(const QString& name, qint64 limit, QByteArray& out);
+
+    // Whether the first bytes of a file are those of a ZIP.
+    static bool looksLikeZip(const QByteArray& head);
+
+private:
+    zip* m_zip = nullptr;
+    QStringList m_names;
+    QString m_refusal;
+};
+
+} // namespace transfer
