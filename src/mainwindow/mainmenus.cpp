@@ -61,6 +61,7 @@ void MainWindow::buildMenus()
                  {"mnuprintview", "&Print/View Reports", QKeySequence(Qt::Key_F11), nullptr},
                  {"linecollection", "-", {}, nullptr},
                  {"mnubackup", "&Back Up Collection...", {}, nullptr},
+                 {"mnurestore", "Res&tore from Backup...", {}, nullptr},
                  {"mnuimportcsv", "I&mport from CSV...", {}, nullptr},
                  {"mnuexportcsv", "E&xport to CSV...", {}, nullptr},
                  {"mnuimport", "Import from &Another Program...", {}, nullptr},
@@ -91,7 +92,9 @@ void MainWindow::buildMenus()
              {"lineopt", "-", {}, nullptr},
              {"mnucopyentry", "&Copy Entry", {}, nullptr},
              {"linecc", "-", {}, nullptr},
-             {"mnueditpaste", "&Paste Entry", {}, nullptr}});
+             {"mnueditpaste", "&Paste Entry", {}, nullptr},
+             {"linedeleted", "-", {}, nullptr},
+             {"mnudeleted", "Recently &Deleted...", {}, nullptr}});
     addMenu("mnuutils", "&Search",
             {{"mnusrchoptions", "&Options", QKeySequence(Qt::CTRL | Qt::Key_O), nullptr},
              {"linee", "-", {}, nullptr},
@@ -127,6 +130,8 @@ void MainWindow::buildMenus()
     on("mnusound", [this] { objects::openObjectWindow(*this); });
     on("mnuprintview", [this] { reports::openPrintOptions(*this); });
     on("mnubackup", [this] { backUpTo(this); });
+    on("mnurestore", [this] { showRestore(); });
+    on("mnudeleted", [this] { showDeleted(); });
     on("mnuimportcsv", [this] {
         if (transfer::importCsv(this))
             updateEntryOrder();

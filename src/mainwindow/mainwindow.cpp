@@ -10,6 +10,7 @@
 #include "mainwindow/formlayout.h"
 #include "mainwindow/helpviewer.h"
 #include "mainwindow/places.h"
+#include "mainwindow/restorewindows.h"
 #include "mainwindow/splashwindow.h"
 #include "mainwindow/widgets.h"
 #include "objects/openobjectwindow.h"
@@ -23,6 +24,7 @@
 #include "statistics/statisticswindow.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
+#include "store/deleted.h"
 #include "store/fields.h"
 #include "store/picklisttable.h"
 #include "store/schema.h"
@@ -46,6 +48,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMenuBar>
@@ -126,6 +129,13 @@ bool MainWindow::load(bool showSplash)
     // The photos table, in a collection made before photos, and the photo
     // files a run that ended while writing or removing one left behind: no
     // other copy writes now, since the lock is held.
+    try {
+        // Entries deleted more than a month ago go for good first, so that
+        // the clearing below finds their photo files unlisted too.
+        store::purgeExpired(*m_entries.database(), store::appDir(), QDateTime::currentDateTimeUtc());
+    } catch (const store::UserError&) {
+        // A collection that cannot be written keeps them until one that can.
+    }
     try {
         objects::PhotoStore(m_entries.database()).clearUnreferenced();
     } catch (const store::UserError&) {
@@ -314,6 +324,79 @@ void MainWindow::showStatistics()
                 m_browser->showOnly(group);
         });
     });
+}
+
+void MainWindow::showDeleted()
+{
+    if (!commitEntry())
+        return;
+    auto* w = findChild<DeletedWindow*>(QStringLiteral("Deleted"), Qt::FindDirectChildrenOnly);
+    if (!w && !run([&] { w = new DeletedWindow(*this); }))
+        return;
+    w->reload();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void MainWindow::showRestore()
+{
+    if (!commitEntry())
+        return;
+    auto* w = findChild<RestoreWindow*>(QStringLiteral("Restore"), Qt::FindDirectChildrenOnly);
+    if (!w && !run([&] { w = new RestoreWindow(*this); }))
+        return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void MainWindow::showEntry(qint64 id)
+{
+    updateEntryOrder();
+    run([&] {
+        m_entries.findFirst(QStringLiteral("ID = %1").arg(id));
+        if (m_entries.noMatch())
+            m_entries.moveFirst();
+    });
+}
+
+bool MainWindow::replaceCollection(const std::function<void()>& change)
+{
+    if (!commitEntry())
+        return false;
+    // Nothing may read or write the files while they are replaced.
+    if (m_browser) {
+        m_browser->close();
+        delete m_browser;
+    }
+    if (auto* w = findChild<QWidget*>(QStringLiteral("Statistics"), Qt::FindDirectChildrenOnly)) {
+        w->close();
+        delete w;
+    }
+    if (auto* w = findChild<DeletedWindow*>(QStringLiteral("Deleted"), Qt::FindDirectChildrenOnly))
+        w->close();
+    m_entries.close();
+    const bool changed = run([&] { change(); });
+    // Read again whichever way it went: the collection as it now stands.
+    run([this] {
+        m_entries.refresh();
+        m_entries.moveFirst();
+    });
+    return changed;
+}
+
+bool MainWindow::collectionWritable() const
+{
+    // Marked read-only (no write bit at all) counts even for a user whom the
+    // system would let write.
+    const auto writable = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    };
+    const QString dir = store::appDir();
+    return writable(dir) && writable(dir + u'/' + QLatin1String(store::kEntriesFileName)) &&
+           writable(dir + u'/' + QLatin1String(store::kDataFileName));
 }
 
 void MainWindow::showPhotos()

@@ -75,6 +75,19 @@ public:
     browser::BrowserWindow* browserWindow() const { return m_browser; }
     // Opens the collection in figures beside this window, or brings it forward.
     void showStatistics();
+    // "Recently Deleted..." and "Restore from Backup...": each opens its
+    // window beside this one, or brings it forward.
+    void showDeleted();
+    void showRestore();
+    // The record set read anew (as after an import), on the entry with this
+    // ID when it is there.
+    void showEntry(qint64 id);
+    // Lets go of the collection's files (the windows that read them close),
+    // runs change, then reads the collection anew. False when change threw
+    // (the user has been told why).
+    bool replaceCollection(const std::function<void()>& change);
+    // Whether the collection's files and folder can be written.
+    bool collectionWritable() const;
     // Opens the photos of the entry shown beside this window, or brings them
     // forward.
     void showPhotos();

@@ -1,9 +1,11 @@
 #include "store/recordset.h"
 
+#include "store/deleted.h"
 #include "store/findindex.h"
 #include "store/photofiles.h"
 #include "store/storeerror.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -293,12 +295,14 @@ void RecordSet::deleteCurrent()
         throw StoreError(QStringLiteral("There is no current entry to delete."));
     checkFileStillThere();
     emit WriteNotifier::instance().aboutToWrite(m_databaseName, m_source.table, *key);
-    // An entry's photos go with it, in the same transaction; their files
-    // once it is committed.
-    QStringList photoFiles;
+    // A deleted entry is kept, with its object and its photos, in the same
+    // transaction, so that it can be put back (store/deleted.h); its photo
+    // files stay listed until it is purged.
     const auto remove = [&] {
-        if (m_source.table.compare(u"ferlo", Qt::CaseInsensitive) == 0)
-            photoFiles = deletePhotoRows(*m_db, *key);
+        if (m_source.table.compare(u"ferlo", Qt::CaseInsensitive) == 0) {
+            keepDeleted(*m_db, *key, QDateTime::currentDateTimeUtc());
+            return;
+        }
         Statement st(m_db->handle(), u"DELETE FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
         st.bind(1, *key);
         st.exec();
@@ -307,13 +311,6 @@ void RecordSet::deleteCurrent()
         inTransaction(*m_db, remove);
     else
         remove();
-    if (!photoFiles.isEmpty() && sqlite3_get_autocommit(m_db->handle())) {
-        try {
-            removeUnlistedPhotoFiles(*m_db, QFileInfo(m_databaseName).absolutePath(), photoFiles);
-        } catch (const StoreError&) {
-            // Left for the next start, which clears files no row lists.
-        }
-    }
     m_keys.erase(m_keys.begin() + m_pos);
     m_currentDeleted = true;
     for (const Binding& b : m_bindings)

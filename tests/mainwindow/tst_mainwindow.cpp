@@ -472,7 +472,8 @@ void TestMainWindow::photosAtOpeningAndEntryDelete()
     t.trigger("mnudel");
     QCOMPARE(testsupport::messages(), QStringList{question(QStringLiteral("Delete current entry"))});
     QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM photos")).toInt(), 0);
-    QVERIFY(QDir(t.dir.file(QStringLiteral("Photos"))).entryList(QDir::Files).isEmpty());
+    // Kept with the deleted entry until it is purged.
+    QCOMPARE(QDir(t.dir.file(QStringLiteral("Photos"))).entryList(QDir::Files), QStringList{kept});
 }
 
 void TestMainWindow::deleteRefusedOnLastEntry()

@@ -6,7 +6,9 @@
 #include "objects/photostore.h"
 #include "store/backup.h"
 #include "store/database.h"
+#include "store/deleted.h"
 #include "store/exporttarget.h"
+#include "store/photofiles.h"
 #include "store/recordset.h"
 #include "support/testsupport.h"
 
@@ -322,6 +324,11 @@ void TestPhotoStore::deletingAnEntryTakesItsPhotos()
     QCOMPARE(testsupport::query(dir.entries(), u"SELECT count(*) FROM photos WHERE entry = ?1"_s, {gone}).toInt(), 0);
     QVERIFY(!photos.hasPhotos(gone));
     QCOMPARE(photos.photosOf(kept).size(), 2);
+    // The deleted entry is kept for a while with its photo files; purged,
+    // it takes them, and a file the kept entry shares stays.
+    QCOMPARE(filesUnder(photos.photosDir()).size(), 5);
+    QCOMPARE(photos.clearUnreferenced(), 0);
+    store::purgeDeleted(*entries.database(), dir.path(), {store::deletedEntries(*entries.database()).first().key});
     QStringList keptFiles{keptPhoto.file, shared.file};
     keptFiles.sort();
     QCOMPARE(filesUnder(photos.photosDir()), keptFiles);
@@ -608,13 +615,12 @@ void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
         }
     }
     // A start clears what the kills left: then the folder holds just the
-    // files the rows name.
+    // files the rows name, those of deleted entries kept for a while too.
     auto db = store::Database::open(dir.entries());
     PhotoStore photos(*db);
     photos.clearUnreferenced();
-    QStringList named;
-    for (const QVariant& v : testsupport::queryColumn(dir.entries(), u"SELECT DISTINCT file FROM photos"_s))
-        named << v.toString();
+    QStringList named = store::listedPhotoFiles(*db);
+    named.removeDuplicates();
     named.sort();
     QCOMPARE(filesUnder(photos.photosDir()), named);
     qInfo("%d kills, %d changes reported done, %lld photos kept", kills, reported,

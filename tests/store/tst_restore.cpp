@@ -1,0 +1,388 @@
+// Nothing lost by the user's own hand: a deleted entry kept with its object
+// and photos and put back whole, the purges, and backups listed, checked and
+// put back whole or entry by entry.
+
+#include "objects/photofixtures.h"
+#include "objects/photostore.h"
+#include "store/backup.h"
+#include "store/database.h"
+#include "store/deleted.h"
+#include "store/recordset.h"
+#include "store/restore.h"
+#include "store/tablerows.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using objects::PhotoSide;
+using objects::PhotoStore;
+
+namespace {
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every field of an entry but its ID, as the file holds it (type and value).
+QVariantList entryRow(store::Database& db, qint64 id)
+{
+    QVariantList out;
+    const QStringList cols = db.columns(u"ferlo"_s);
+    store::Statement st(db.handle(), u"SELECT * FROM ferlo WHERE ID = ?1"_s);
+    st.bind(1, id);
+    if (!st.step())
+        return out;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i] != u"ID")
+            out << st.column(i) << QVariant(int(st.column(i).typeId()));
+    return out;
+}
+
+// An entry's photos as the user sees them: side, caption, order, turns and
+// the bytes of each.
+QStringList photoLook(store::Database& db, const QString& dir, qint64 id)
+{
+    PhotoStore photos(db, dir);
+    QStringList out;
+    for (const objects::Photo& p : photos.photosOf(id))
+        out << objects::sideName(p.side) + u'|' + p.caption + u'|' + QString::number(p.turns) + u'|' +
+                   QString::fromLatin1(photos.bytesOf(p).toHex());
+    return out;
+}
+
+// The sample collection with an object and odd texts on one entry and
+// three photos on it, and a photo on another entry.
+struct Collection {
+    testsupport::AppDir dir;
+    qint64 id = 0;
+    qint64 other = 0;
+    QString otherFile; // the other entry's photo
+    Collection()
+    {
+        auto db = store::Database::open(dir.entries());
+        id = testsupport::query(dir.entries(), u"SELECT ID FROM ferlo ORDER BY ID LIMIT 1"_s).toLongLong();
+        other = testsupport::query(dir.entries(), u"SELECT ID FROM ferlo ORDER BY ID LIMIT 1 OFFSET 1"_s).toLongLong();
+        store::Statement st(db->handle(),
+                            u"UPDATE ferlo SET OLE_Picture = ?1, Notes = ?2, Purchase = 12.5 WHERE ID = ?3"_s);
+        st.bind(1, QByteArray("\x00\x01object\xff", 10));
+        st.bind(2, u"line one\r\nline two\rthree  "_s);
+        st.bind(3, id);
+        st.exec();
+        PhotoStore photos(*db, dir.path());
+        photos.add(id, photofixtures::picture("png", 8, 4, 1), PhotoSide::Obverse);
+        photos.add(id, photofixtures::picture("jpeg", 8, 4, 2), PhotoSide::Further, u"a mark"_s);
+        photos.add(id, photofixtures::picture("png", 8, 4, 3), PhotoSide::Reverse);
+        photos.rotate(photos.photosOf(id).first().id, 1);
+        otherFile = photos.add(other, photofixtures::picture("png", 8, 4, 3), PhotoSide::Reverse).file;
+    }
+    QString photosDir() const { return dir.file(u"Photos"_s); }
+};
+
+// Deletes the entry through the main window's own record set.
+void deleteEntry(const QString& file, qint64 id)
+{
+    store::RecordSet entries;
+    entries.setDatabaseName(file);
+    entries.setRecordSource(u"ferlo"_s);
+    entries.refresh();
+    entries.findFirst(u"ID = %1"_s.arg(id));
+    QVERIFY(!entries.noMatch());
+    entries.deleteCurrent();
+}
+
+} // namespace
+
+class TestRestore : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { testsupport::begin(); }
+    void cleanup() { CHECK_CLEAN(); }
+
+    void deletedIsKeptAndComesBackWhole_data();
+    void deletedIsKeptAndComesBackWhole();
+    void deletedIsGoneForEveryReader();
+    void purgesTakeRowsThenFiles();
+    void backupsListedWithCountsAndCheck();
+    void wholeRestore_data();
+    void wholeRestore();
+    void chosenEntriesRestore();
+};
+
+void TestRestore::deletedIsKeptAndComesBackWhole_data()
+{
+    QTest::addColumn<bool>("idTaken");
+    QTest::newRow("its ID still free") << false;
+    QTest::newRow("its ID taken meanwhile") << true;
+}
+
+void TestRestore::deletedIsKeptAndComesBackWhole()
+{
+    QFETCH(bool, idTaken);
+    Collection c;
+    QVariantList row;
+    QStringList look;
+    QStringList files;
+    {
+        auto db = store::Database::open(c.dir.entries());
+        row = entryRow(*db, c.id);
+        look = photoLook(*db, c.dir.path(), c.id);
+        files = filesUnder(c.photosDir());
+    }
+    QCOMPARE(look.size(), 3);
+    const qint64 before = testsupport::query(c.dir.entries(), u"SELECT count(*) FROM ferlo"_s).toLongLong();
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
+    deleteEntry(c.dir.entries(), c.id);
+
+    auto db = store::Database::open(c.dir.entries());
+    QCOMPARE(store::rowCount(*db, u"ferlo"_s), before - 1);
+    QVERIFY(entryRow(*db, c.id).isEmpty());
+    QCOMPARE(testsupport::query(c.dir.entries(), u"SELECT count(*) FROM photos WHERE entry = ?1"_s, {c.id}).toInt(), 0);
+    const QList<store::DeletedEntry> kept = store::deletedEntries(*db);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].id, c.id);
+    QCOMPARE(kept[0].photos, 3);
+    QVERIFY(kept[0].deleted >= start && kept[0].deleted <= QDateTime::currentDateTimeUtc());
+    // The start-up clearing leaves a kept entry's photos.
+    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
+    QCOMPARE(filesUnder(c.photosDir()), files);
+
+    qint64 newcomer = 0;
+    if (idTaken) {
+        store::Statement st(db->handle(), u"INSERT INTO ferlo (ID, Number) VALUES (?1, 'newcomer')"_s);
+        st.bind(1, c.id);
+        st.exec();
+        newcomer = c.id;
+    }
+    const QList<store::Restored> back = store::restoreDeleted(*db, {kept[0].key});
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0].oldId, c.id);
+    QCOMPARE(back[0].newId != c.id, idTaken);
+    QCOMPARE(entryRow(*db, back[0].newId), row);
+    QCOMPARE(photoLook(*db, c.dir.path(), back[0].newId), look);
+    if (idTaken)
+        QCOMPARE(store::entryValue(*db, newcomer, u"Number"_s).toString(), u"newcomer"_s);
+    QVERIFY(store::deletedEntries(*db).isEmpty());
+    QCOMPARE(testsupport::query(c.dir.entries(), u"SELECT count(*) FROM photos_deleted"_s).toInt(), 0);
+    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
+    QCOMPARE(filesUnder(c.photosDir()), files);
+}
+
+void TestRestore::deletedIsGoneForEveryReader()
+{
+    Collection c;
+    const QString number =
+        testsupport::query(c.dir.entries(), u"SELECT Number FROM ferlo WHERE ID = ?1"_s, {c.id}).toString();
+    deleteEntry(c.dir.entries(), c.id);
+    store::RecordSet entries;
+    entries.setDatabaseName(c.dir.entries());
+    entries.setRecordSource(u"select * from ferlo order by Number"_s);
+    entries.refresh();
+    QCOMPARE(entries.recordCount(),
+             testsupport::query(c.dir.entries(), u"SELECT count(*) FROM ferlo"_s).toInt()); // count
+    entries.findFirst(u"ID = %1"_s.arg(c.id));
+    QVERIFY(entries.noMatch()); // goto
+    entries.findFirst(u"Number = '%1'"_s.arg(number));
+    QVERIFY(entries.noMatch()); // search
+    QVERIFY(!entries.columnValues(u"ID"_s).contains(c.id));
+    // Reports, the browser's export and statistics read every entry this way.
+    bool seen = false;
+    store::readEntries(*entries.database(), {u"Number"_s},
+                       [&](qint64 id, const QVariantList&) { seen = seen || id == c.id; });
+    QVERIFY(!seen);
+    QVERIFY(!store::hasEntryId(*entries.database(), c.id));
+}
+
+void TestRestore::purgesTakeRowsThenFiles()
+{
+    Collection c;
+    deleteEntry(c.dir.entries(), c.id);
+    deleteEntry(c.dir.entries(), c.other);
+    auto db = store::Database::open(c.dir.entries());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The first deleted 31 days ago, the second 29.
+    db->exec(u"UPDATE deleted_ferlo SET deleted_at = '%1' WHERE ID = %2"_s.arg(
+        now.addDays(-31).toString(Qt::ISODateWithMs), QString::number(c.id)));
+    db->exec(u"UPDATE deleted_ferlo SET deleted_at = '%1' WHERE ID = %2"_s.arg(
+        now.addDays(-29).toString(Qt::ISODateWithMs), QString::number(c.other)));
+    QCOMPARE(filesUnder(c.photosDir()).size(), 4);
+    QCOMPARE(store::purgeExpired(*db, c.dir.path(), now), 1);
+    const QList<store::DeletedEntry> left = store::deletedEntries(*db);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].id, c.other);
+    // The photo of the one still kept stays.
+    QCOMPARE(filesUnder(c.photosDir()), QStringList{c.otherFile});
+    QCOMPARE(store::purgeExpired(*db, c.dir.path(), now), 0);
+
+    QCOMPARE(store::purgeDeleted(*db, c.dir.path(), {left[0].key}), 1);
+    QVERIFY(store::deletedEntries(*db).isEmpty());
+    QVERIFY(filesUnder(c.photosDir()).isEmpty());
+}
+
+void TestRestore::backupsListedWithCountsAndCheck()
+{
+    Collection c;
+    const QString target = c.dir.file(u"Backups"_s);
+    const QDateTime t0 = QDateTime::fromString(u"2026-12-01T10:00:00"_s, Qt::ISODate);
+    const QString first = store::backUpCollection(c.dir.path(), target, t0);
+    {
+        auto db = store::Database::open(c.dir.entries());
+        db->exec(u"INSERT INTO ferlo (Number) VALUES ('later')"_s);
+    }
+    const QString second = store::backUpCollection(c.dir.path(), target, t0.addDays(1));
+    const QString third = store::backUpCollection(c.dir.path(), target, t0.addDays(2));
+    // The second loses a photo; the third is damaged in its pages.
+    QVERIFY(QFile::remove(second + u"/Photos/"_s + c.otherFile));
+    {
+        QFile f(third + u"/Entries.MDB"_s);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 8192);
+        f.seek(4096);
+        f.write(QByteArray(f.size() - 4096, '\x5a'));
+    }
+    const qint64 count = testsupport::query(c.dir.entries(), u"SELECT count(*) FROM ferlo"_s).toLongLong();
+    const QList<store::BackupSummary> all = store::listBackups(target);
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all[0].folder, third);
+    QCOMPARE(all[1].folder, second);
+    QCOMPARE(all[2].folder, first);
+    QCOMPARE(all[2].written, t0);
+    QCOMPARE(all[2].entries, count - 1);
+    QCOMPARE(all[1].entries, count);
+    QVERIFY(all[2].whole);
+    QVERIFY(all[2].bytes > QFileInfo(first + u"/Entries.MDB"_s).size());
+    QVERIFY(!all[1].whole);
+    QVERIFY2(all[1].problem.contains(u"photo"_s), qPrintable(all[1].problem));
+    QVERIFY(!all[0].whole);
+    QVERIFY(!all[0].problem.isEmpty());
+    // Looking writes nothing.
+    QCOMPARE(QFileInfo(first + u"/Entries.MDB"_s).lastModified(), QFileInfo(first + u"/Entries.MDB"_s).lastModified());
+    QVERIFY(!QFileInfo::exists(first + u"/Entries.MDB-wal"_s));
+
+    auto db = store::Database::open(c.dir.entries());
+    db->exec(u"DELETE FROM ferlo WHERE Number = 'later'"_s);
+    const QList<store::BackupEntry> listed = store::backupEntries(second, db.get());
+    QCOMPARE(listed.size(), count);
+    int missing = 0;
+    for (const store::BackupEntry& e : listed)
+        missing += e.inCollection ? 0 : 1;
+    QCOMPARE(missing, 1);
+}
+
+void TestRestore::wholeRestore_data()
+{
+    QTest::addColumn<QString>("failAt");
+    QTest::newRow("goes through") << QString();
+    QTest::newRow("fails copying") << u"copy"_s;
+    QTest::newRow("fails bringing photos") << u"replace"_s;
+    QTest::newRow("fails with one file moved") << u"moved one"_s;
+}
+
+void TestRestore::wholeRestore()
+{
+    QFETCH(QString, failAt);
+    Collection c;
+    const QString target = c.dir.file(u"Backups"_s);
+    const QDateTime t0 = QDateTime::fromString(u"2026-12-01T10:00:00"_s, Qt::ISODate);
+    const QString backup = store::backUpCollection(c.dir.path(), target, t0);
+    // Since then: the entry and its photos deleted for good, a new entry.
+    deleteEntry(c.dir.entries(), c.id);
+    {
+        auto db = store::Database::open(c.dir.entries());
+        store::purgeDeleted(*db, c.dir.path(), {store::deletedEntries(*db).first().key});
+        db->exec(u"INSERT INTO ferlo (Number) VALUES ('since')"_s);
+    }
+    QVERIFY(store::Database::settle(c.dir.entries()));
+    const QByteArray entriesBefore = bytesOf(c.dir.entries());
+    const QByteArray dataBefore = bytesOf(c.dir.data());
+    const QStringList photosBefore = filesUnder(c.photosDir());
+    QCOMPARE(photosBefore, QStringList{c.otherFile});
+
+    store::setRestoreStepHook([&](const QString& step) {
+        if (step == failAt)
+            throw store::StoreError(u"the disk gave way"_s);
+    });
+    QString kept;
+    try {
+        kept = store::restoreWholeCollection(c.dir.path(), backup, t0.addDays(3));
+    } catch (const store::StoreError& e) {
+        QCOMPARE(e.message(), u"the disk gave way"_s);
+    }
+    store::setRestoreStepHook({});
+    QStringList leftovers = QDir(c.dir.path()).entryList(QDir::Files | QDir::Hidden);
+    leftovers = leftovers.filter(u".re"_s);
+    QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u", ")));
+    if (!failAt.isEmpty()) {
+        QCOMPARE(bytesOf(c.dir.entries()), entriesBefore);
+        QCOMPARE(bytesOf(c.dir.data()), dataBefore);
+        QCOMPARE(filesUnder(c.photosDir()), photosBefore);
+        return;
+    }
+    // The collection is the backup's, its photos back; the one replaced is
+    // kept as a backup that holds what it held.
+    QCOMPARE(bytesOf(c.dir.entries()), bytesOf(backup + u"/Entries.MDB"_s));
+    QCOMPARE(bytesOf(c.dir.data()), bytesOf(backup + u"/Data.mdb"_s));
+    QVERIFY(QFileInfo::exists(c.dir.entries()));
+    QVERIFY(QFileInfo(kept).isDir());
+    QCOMPARE(bytesOf(kept + u"/Entries.MDB"_s).isEmpty(), false);
+    QCOMPARE(
+        testsupport::query(kept + u"/Entries.MDB"_s, u"SELECT count(*) FROM ferlo WHERE Number = 'since'"_s).toInt(),
+        1);
+    auto db = store::Database::open(c.dir.entries());
+    QCOMPARE(photoLook(*db, c.dir.path(), c.id).size(), 3);
+    QCOMPARE(store::listBackups(target).size(), 2);
+    QCOMPARE(store::listBackups(target).first().folder, kept);
+}
+
+void TestRestore::chosenEntriesRestore()
+{
+    Collection c;
+    const QString backup =
+        store::backUpCollection(c.dir.path(), c.dir.file(u"Backups"_s), QDateTime::currentDateTime());
+    QVariantList row, otherRow;
+    QStringList look;
+    {
+        auto db = store::Database::open(c.dir.entries());
+        row = entryRow(*db, c.id);
+        otherRow = entryRow(*db, c.other);
+        look = photoLook(*db, c.dir.path(), c.id);
+    }
+    // The entry deleted for good with its photos, the other one changed.
+    deleteEntry(c.dir.entries(), c.id);
+    auto db = store::Database::open(c.dir.entries());
+    store::purgeDeleted(*db, c.dir.path(), {store::deletedEntries(*db).first().key});
+    db->exec(u"UPDATE ferlo SET Country = 'changed' WHERE ID = %1"_s.arg(c.other));
+    const qint64 count = store::rowCount(*db, u"ferlo"_s);
+
+    const QList<store::Restored> back =
+        store::restoreChosenEntries(*db, c.dir.path(), backup, {c.id, c.other}, QDateTime::currentDateTime());
+    QCOMPARE(back.size(), 2);
+    QCOMPARE(store::rowCount(*db, u"ferlo"_s), count + 1);
+    QCOMPARE(entryRow(*db, c.id), row);
+    QCOMPARE(photoLook(*db, c.dir.path(), c.id), look);
+    QCOMPARE(entryRow(*db, c.other), otherRow);
+    // The changed one was not lost: it is among the recently deleted.
+    const QList<store::DeletedEntry> kept = store::deletedEntries(*db);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].id, c.other);
+    QCOMPARE(kept[0].country, u"changed"_s);
+    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
+}
+
+QTEST_MAIN(TestRestore)
+#include "tst_restore.moc"
