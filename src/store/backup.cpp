@@ -358,8 +358,15 @@ QStringList copyPhotos(const QString& collectionDir, const QString& folder)
         if (rc != SQLITE_OK)
             throw StoreError(
                 QStringLiteral("The backup \"%1\" cannot be read: %2.").arg(native(entries), failureReason(raw)));
-        // A file of an earlier version has no photos.
-        if (sqlite3_prepare_v2(raw, "SELECT file, max(bytes), max(sha256) FROM photos GROUP BY file", -1, &st,
+        // The photos of the entries, and those of the entries kept since they
+        // were deleted, so that a backup puts either back whole. A file of an
+        // earlier version has no photos; one where nothing was deleted yet,
+        // no kept ones.
+        if (sqlite3_prepare_v2(raw,
+                               "SELECT file, max(bytes), max(sha256) FROM (SELECT file, bytes, sha256 FROM photos "
+                               "UNION ALL SELECT file, bytes, sha256 FROM photos_deleted) GROUP BY file",
+                               -1, &st, nullptr) != SQLITE_OK &&
+            sqlite3_prepare_v2(raw, "SELECT file, max(bytes), max(sha256) FROM photos GROUP BY file", -1, &st,
                                nullptr) != SQLITE_OK)
             return {};
         while (sqlite3_step(st) == SQLITE_ROW) {

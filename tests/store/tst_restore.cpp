@@ -161,6 +161,10 @@ void TestRestore::deletedIsKeptAndComesBackWhole()
     // The start-up clearing leaves a kept entry's photos.
     QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
     QCOMPARE(filesUnder(c.photosDir()), files);
+    // A backup holds the kept entry's photos too, so that it puts it back whole.
+    const QString backup =
+        store::backUpCollection(c.dir.path(), c.dir.file(u"Backups"_s), QDateTime::currentDateTime());
+    QCOMPARE(filesUnder(backup + u"/Photos"_s), files);
 
     qint64 newcomer = 0;
     if (idTaken) {
