@@ -39,13 +39,13 @@ struct AddedPhoto {
 // A photo store of the test's own: it keeps what it is given.
 struct Photos {
     QList<AddedPhoto> added;
-    QList<qint64> removed;
+    int placed = 0, discarded = 0;
     mi::PhotoSink sink()
     {
-        return {[this](qint64 e, const QByteArray& b, const QString& s, const QString& c) {
+        return {[this](store::Database&, qint64 e, const QByteArray& b, const QString& s, const QString& c) {
                     added << AddedPhoto{e, b, s, c};
                 },
-                [this](qint64 e) { removed << e; }};
+                [this] { ++placed; }, [this] { ++discarded; }};
     }
 };
 
@@ -233,7 +233,7 @@ private slots:
         writeNumismat(file, 10, awkwardCoins());
         auto source = mi::Source::open(file);
         const mi::Outcome o = mi::importSource(dir.entries(), *source, mi::defaultRoutes(*source), {}, {},
-                                               mi::collectionPhotos(dir.entries(), dir.path()));
+                                               mi::collectionPhotos(dir.path()));
         QVERIFY2(o.refusal.isEmpty(), qPrintable(o.refusal));
         QCOMPARE(o.photos, 3);
         auto db = store::Database::open(dir.entries());
@@ -647,14 +647,15 @@ private slots:
     }
 
     // Cancel in the progress, or No when asked, writes nothing; so does a
-    // photo the store refuses once the entries are in.
+    // photo the store refuses, or files it cannot put in place: the files
+    // written are discarded with the rolled back entries.
     void stoppingWritesNothing_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("cancel in the progress") << u"cancel"_s;
         QTest::newRow("no to the question") << u"confirm"_s;
         QTest::newRow("photo store refuses") << u"store"_s;
-        QTest::newRow("cancel while photos are added") << u"cancel photos"_s;
+        QTest::newRow("photo files cannot be placed") << u"place"_s;
     }
     void stoppingWritesNothing()
     {
@@ -666,32 +667,76 @@ private slots:
         Photos photos;
         mi::PhotoSink sink = photos.sink();
         if (how == u"store")
-            sink.add = [&](qint64 e, const QByteArray& b, const QString& s, const QString& c) {
+            sink.add = [&](store::Database&, qint64 e, const QByteArray& b, const QString& s, const QString& c) {
                 if (!photos.added.isEmpty())
                     throw store::StoreError(u"the disk is full"_s);
                 photos.added << AddedPhoto{e, b, s, c};
             };
-        const auto progress = [&](qint64 done, qint64 total) {
-            if (how == u"cancel")
+        if (how == u"place")
+            sink.place = [] { throw store::StoreError(u"the disk is full"_s); };
+        const auto progress = [&](qint64 done, qint64) {
+            if (how == u"cancel") // past the first entry and its photos
                 return done < 2;
-            if (how == u"cancel photos") // past the 4 entries: among the photos
-                return done <= 4 || total < 5;
             return true;
         };
         const mi::Outcome o = mi::importSource(
             dir.entries(), *source, mi::defaultRoutes(*source), progress,
             [&](const mi::Outcome&) { return how != u"confirm"; }, sink);
         QCOMPARE(o.added, 0);
+        QCOMPARE(o.photos, 0);
         QCOMPARE(count(dir), 0);
-        if (how == u"store") {
-            QVERIFY(o.refusal.contains(u"the disk is full"_s));
-            QCOMPARE(photos.removed.size(), 1);
-        } else {
+        QVERIFY(!photos.added.isEmpty());
+        QCOMPARE(photos.placed, 0);
+        QCOMPARE(photos.discarded, 1);
+        if (how == u"store" || how == u"place")
+            QVERIFY2(o.refusal.contains(u"the disk is full"_s), qPrintable(o.refusal));
+        else
             QVERIFY(o.cancelled);
-        }
-        if (how == u"cancel photos")
-            QVERIFY(!photos.removed.isEmpty());
         QCOMPARE(mi::describe(o).contains(u"Nothing was added."_s), true);
+    }
+
+    // With the collection's own photo store, entries and photos are one
+    // transaction: a photo the store refuses after others were written
+    // leaves no entry, no photo row and no file; a cancel after photos were
+    // written the same.
+    void photosAndEntriesLandTogether_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a photo refused in the middle") << u"refused"_s;
+        QTest::newRow("cancel after photos were written") << u"cancel"_s;
+    }
+    void photosAndEntriesLandTogether()
+    {
+        QFETCH(QString, how);
+        AppDir dir(AppDir::EmptyCollection);
+        const QString file = dir.file(u"coins.db"_s);
+        QList<Coin> coins = awkwardCoins();
+        // A picture Qt reads but the store does not take: a PPM.
+        const QByteArray ppm = QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\x40');
+        coins.insert(1, Coin{{{u"country"_s, u"Chile"_s}},
+                             {{u"obverseimg"_s, picture("PNG", Qt::green)}, {u"reverseimg"_s, ppm}},
+                             {}});
+        if (how == u"cancel")
+            coins[1].photos.removeLast();
+        writeNumismat(file, 10, coins);
+        auto source = mi::Source::open(file);
+        const mi::Outcome o = mi::importSource(
+            dir.entries(), *source, mi::defaultRoutes(*source),
+            [&](qint64 done, qint64) { return how != u"cancel" || done < 2; }, {}, mi::collectionPhotos(dir.path()));
+        if (how == u"refused")
+            QVERIFY2(o.refusal.contains(u"not a picture Coin Tolvane can read"_s), qPrintable(o.refusal));
+        else
+            QVERIFY(o.cancelled);
+        QCOMPARE(o.added, 0);
+        QCOMPARE(count(dir), 0);
+        {
+            auto db = store::Database::open(dir.entries());
+            objects::PhotoStore::ensureTable(*db);
+            QCOMPARE(testsupport::query(dir.entries(), u"select count(*) from photos"_s).toLongLong(), 0);
+        }
+        const QString photosDir = dir.path() + u"/Photos"_s;
+        QCOMPARE(QDir(photosDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(photosDir + u"/.part"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 
