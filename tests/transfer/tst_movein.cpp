@@ -15,13 +15,17 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 using namespace moveinfixtures;
@@ -737,6 +741,76 @@ private slots:
         const QString photosDir = dir.path() + u"/Photos"_s;
         QCOMPARE(QDir(photosDir).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(QDir(photosDir + u"/.part"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // "tolvane --import" killed at random moments of its run: the
+    // collection holds every entry with every photo, or none of them, and
+    // every photo row names a whole file. A start clears the files a kill
+    // left without a row.
+    void killedImportLeavesAllOrNothing()
+    {
+        AppDir dir(AppDir::EmptyCollection);
+        const QString file = dir.file(u"coins.db"_s);
+        QList<Coin> coins;
+        for (int i = 0; i < 60; ++i)
+            coins << Coin{{{u"country"_s, u"Land %1"_s.arg(i)}},
+                          {{u"obverseimg"_s, picture("PNG", QColor(i, 0, 0), 64, 64)},
+                           {u"reverseimg"_s, picture("JPEG", QColor(0, i, 0), 64, 64)}},
+                          {}};
+        writeNumismat(file, 10, coins);
+        const auto photoRows = [&] {
+            return testsupport::query(dir.entries(), u"select count(*) from photos"_s).toLongLong();
+        };
+        // One whole run first: how long an import takes here, and what it
+        // leaves; then the collection is emptied again.
+        QElapsedTimer whole;
+        whole.start();
+        QString out;
+        QCOMPARE(runTolvane({u"--import"_s, file, dir.path()}, {}, &out), 0);
+        const qint64 span = qMax<qint64>(whole.elapsed(), 1);
+        QCOMPARE(count(dir), 60);
+        QCOMPARE(photoRows(), 120);
+        const auto empty = [&] {
+            auto db = store::Database::open(dir.entries());
+            db->exec(u"delete from ferlo"_s);
+            db->exec(u"delete from photos"_s);
+            objects::PhotoStore(*db, dir.path()).clearUnreferenced();
+        };
+        empty();
+        QRandomGenerator rng(20261214);
+        int kept = 0, none = 0;
+        for (int round = 0; round < 12; ++round) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(u"DISPLAY"_s);
+            env.remove(u"QT_QPA_PLATFORM"_s);
+            p.setProcessEnvironment(env);
+            p.start(tolvane(), {u"--import"_s, file, dir.path()});
+            QVERIFY(p.waitForStarted());
+            QThread::msleep(rng.bounded(quint32(span)));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished(-1);
+            QCOMPARE(testsupport::query(dir.entries(), u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+            const qint64 entries = count(dir);
+            QVERIFY2(entries == 0 || entries == 60, qPrintable(u"round %1: %2 entries"_s.arg(round).arg(entries)));
+            if (entries) {
+                QCOMPARE(photoRows(), 120);
+                for (const QVariant& v :
+                     testsupport::queryColumn(dir.entries(), u"select file || '|' || bytes from photos"_s)) {
+                    const QStringList r = v.toString().split(u'|');
+                    QCOMPARE(QFileInfo(dir.path() + u"/Photos/"_s + r[0]).size(), r[1].toLongLong());
+                }
+                ++kept;
+            } else {
+                QCOMPARE(photoRows(), 0);
+                ++none;
+            }
+            empty();
+            QDirIterator left(dir.path() + u"/Photos"_s, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            QVERIFY2(!left.hasNext(),
+                     qPrintable(u"round %1: %2 left"_s.arg(round).arg(left.hasNext() ? left.next() : QString())));
+        }
+        qInfo("%d kills: %d left the whole import, %d nothing", kept + none, kept, none);
     }
 };
 
