@@ -164,9 +164,8 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false, bool p
             }
         }
         if (other) {
-            const auto o =
-                transfer::movein::importSource(entries, *other, transfer::movein::defaultRoutes(*other), {}, {},
-                                               transfer::movein::collectionPhotos(entries, store::appDir()));
+            const auto o = transfer::movein::importSource(entries, *other, transfer::movein::defaultRoutes(*other), {},
+                                                          {}, transfer::movein::collectionPhotos(store::appDir()));
             const QString report = transfer::movein::describe(o);
             if (!o.refusal.isEmpty() || o.cancelled) {
                 say(report);

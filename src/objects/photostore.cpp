@@ -361,15 +361,17 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
     }
 }
 
-Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption)
+void PhotoStore::checkEntry(qint64 entry) const
 {
-    const auto checkEntry = [&] {
-        store::Statement st(m_db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
-        st.bind(1, entry);
-        if (!st.step())
-            throw PhotoError(QStringLiteral("The entry is no longer in the collection. Nothing was added."));
-    };
-    checkEntry();
+    store::Statement st(m_db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
+    st.bind(1, entry);
+    if (!st.step())
+        throw PhotoError(QStringLiteral("The entry is no longer in the collection. Nothing was added."));
+}
+
+PhotoStore::Checked PhotoStore::check(qint64 entry, const QByteArray& bytes, PhotoSide side) const
+{
+    checkEntry(entry);
     if (bytes.isEmpty())
         throw PhotoError(QStringLiteral("The file is empty. Nothing was added."));
     if (bytes.size() > kMostPhotoBytes)
@@ -438,83 +440,171 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
             small.convertToFormat(QImage::Format_RGB32).save(&out, "JPEG", 85);
     }
 
-    // The file, durable in its place before any row names it.
-    const QByteArray hash = sha256Of(bytes);
-    const QString hex = QString::fromLatin1(hash.toHex());
-    const QString stem =
-        side == PhotoSide::Further ? QString::number(entry) : QString::number(entry) + u' ' + sideName(side);
-    const QString ext = QLatin1String(format->extension);
-    const QString folder = photosDir();
-    const QString part = folder + u'/' + QLatin1String(store::kPhotosPartFolderName);
+    Checked c;
+    c.photo.entry = entry;
+    c.photo.side = side;
+    c.photo.format = QLatin1String(format->qt);
+    c.photo.bytes = bytes.size();
+    c.photo.sha256 = sha256Of(bytes);
+    c.photo.size = size;
+    c.thumb = thumb;
+    c.stem = side == PhotoSide::Further ? QString::number(entry) : QString::number(entry) + u' ' + sideName(side);
+    c.extension = QLatin1String(format->extension);
+    return c;
+}
+
+QString PhotoStore::partFolder() const
+{
+    const QString part = photosDir() + u'/' + QLatin1String(store::kPhotosPartFolderName);
     if (!QDir().mkpath(part))
-        throw store::StoreError(QStringLiteral("The photo folder \"%1\" cannot be made.").arg(native(folder)));
-    QString name = stem + u' ' + hex.left(10) + u'.' + ext;
-    const auto sameFile = [&](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) && f.size() == bytes.size() && sha256Of(f.readAll()) == hash;
-    };
-    if (QFileInfo::exists(folder + u'/' + name) && !sameFile(folder + u'/' + name))
-        name = stem + u' ' + hex + u'.' + ext;
+        throw store::StoreError(QStringLiteral("The photo folder \"%1\" cannot be made.").arg(native(photosDir())));
+    return part;
+}
+
+// Whether the file at path holds bytes, by size and hash.
+static bool holdsBytes(const QString& path, qint64 size, const QByteArray& hash)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.size() == size && sha256Of(f.readAll()) == hash;
+}
+
+QString PhotoStore::writePart(const QByteArray& bytes) const
+{
+    const QString temp =
+        partFolder() + u'/' + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
+    if (const QString why = writeDurably(temp, bytes); !why.isEmpty())
+        throw store::StoreError(
+            QStringLiteral("The photo could not be written into \"%1\": %2.").arg(native(photosDir()), why));
+    return temp;
+}
+
+void PhotoStore::placePart(const QString& temp, const QString& name) const
+{
+    const QString folder = photosDir();
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(folder + u'/' + name).constData()) != 0) {
+        const int err = errno;
+        ::unlink(QFile::encodeName(temp).constData());
+        throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
+                                    .arg(native(folder), QString::fromLocal8Bit(std::strerror(err))));
+    }
+}
+
+void PhotoStore::syncPhotosFolder() const
+{
+    if (!store::syncPath(photosDir()))
+        throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\".").arg(native(photosDir())));
+}
+
+void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)
+{
+    if (p.side != PhotoSide::Further) {
+        placeSide(p.entry, p.side, 0);
+        p.position = 0;
+    } else {
+        store::Statement st(m_db->handle(), QStringLiteral("SELECT coalesce(max(position) + 1, 0) FROM photos "
+                                                           "WHERE entry = ?1 AND side = ''"));
+        st.bind(1, p.entry);
+        st.step();
+        p.position = int(st.columnInt64(0));
+    }
+    store::Statement ins(m_db->handle(),
+                         QStringLiteral("INSERT INTO photos (entry, side, caption, position, turns, file, format, "
+                                        "bytes, sha256, width, height, thumb) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, "
+                                        "?7, ?8, ?9, ?10, ?11)"));
+    ins.bind(1, p.entry);
+    ins.bind(2, sideName(p.side));
+    ins.bind(3, p.caption);
+    ins.bind(4, p.position);
+    ins.bind(5, p.file);
+    ins.bind(6, p.format);
+    ins.bind(7, p.bytes);
+    ins.bind(8, p.sha256);
+    ins.bind(9, p.size.width());
+    ins.bind(10, p.size.height());
+    ins.bind(11, thumb);
+    ins.exec();
+    store::Statement id(m_db->handle(), QStringLiteral("SELECT last_insert_rowid()"));
+    id.step();
+    p.id = id.columnInt64(0);
+}
+
+Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption)
+{
+    Checked c = check(entry, bytes, side);
+    Photo& p = c.photo;
+    p.caption = caption;
+
+    // The file, durable in its place before any row names it.
+    const QString hex = QString::fromLatin1(p.sha256.toHex());
+    const QString folder = photosDir();
+    partFolder();
+    QString name = c.stem + u' ' + hex.left(10) + u'.' + c.extension;
+    if (QFileInfo::exists(folder + u'/' + name) && !holdsBytes(folder + u'/' + name, p.bytes, p.sha256))
+        name = c.stem + u' ' + hex + u'.' + c.extension;
+    p.file = name;
     const QString final = folder + u'/' + name;
-    if (!QFileInfo::exists(final) || !sameFile(final)) {
-        const QString temp =
-            part + u'/' + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
-        if (const QString why = writeDurably(temp, bytes); !why.isEmpty())
-            throw store::StoreError(
-                QStringLiteral("The photo could not be written into \"%1\": %2.").arg(native(folder), why));
-        if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(final).constData()) != 0) {
-            const int err = errno;
-            ::unlink(QFile::encodeName(temp).constData());
-            throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
-                                        .arg(native(folder), QString::fromLocal8Bit(std::strerror(err))));
-        }
-        if (!store::syncPath(folder))
-            throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\".").arg(native(folder)));
+    if (!QFileInfo::exists(final) || !holdsBytes(final, p.bytes, p.sha256)) {
+        placePart(writePart(bytes), name);
+        syncPhotosFolder();
     }
 
-    Photo p;
-    p.entry = entry;
-    p.side = side;
-    p.caption = caption;
-    p.file = name;
-    p.format = QLatin1String(format->qt);
-    p.bytes = bytes.size();
-    p.sha256 = hash;
-    p.size = size;
     store::inTransaction(*m_db, [&] {
         // The entry may have gone while the file was written; the file is
         // then left for clearUnreferenced.
-        checkEntry();
-        if (side != PhotoSide::Further) {
-            placeSide(entry, side, 0);
-        } else {
-            store::Statement st(m_db->handle(), QStringLiteral("SELECT coalesce(max(position) + 1, 0) FROM photos "
-                                                               "WHERE entry = ?1 AND side = ''"));
-            st.bind(1, entry);
-            st.step();
-            p.position = int(st.columnInt64(0));
-        }
-        store::Statement ins(m_db->handle(),
-                             QStringLiteral("INSERT INTO photos (entry, side, caption, position, turns, file, format, "
-                                            "bytes, sha256, width, height, thumb) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, "
-                                            "?7, ?8, ?9, ?10, ?11)"));
-        ins.bind(1, entry);
-        ins.bind(2, sideName(side));
-        ins.bind(3, caption);
-        ins.bind(4, p.position);
-        ins.bind(5, name);
-        ins.bind(6, p.format);
-        ins.bind(7, p.bytes);
-        ins.bind(8, hash);
-        ins.bind(9, size.width());
-        ins.bind(10, size.height());
-        ins.bind(11, thumb);
-        ins.exec();
-        store::Statement id(m_db->handle(), QStringLiteral("SELECT last_insert_rowid()"));
-        id.step();
-        p.id = id.columnInt64(0);
+        checkEntry(entry);
+        insertRow(p, c.thumb);
     });
     return p;
+}
+
+PhotoBatch::PhotoBatch(PhotoStore& store) : m_store(store) {}
+
+PhotoBatch::~PhotoBatch() { discard(); }
+
+Photo PhotoBatch::add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption)
+{
+    PhotoStore::Checked c = m_store.check(entry, bytes, side);
+    Photo& p = c.photo;
+    p.caption = caption;
+    const QString hex = QString::fromLatin1(p.sha256.toHex());
+    const QString folder = m_store.photosDir();
+    // The name a file of the batch or one in place already has for these
+    // bytes; the long name when the short one holds other bytes.
+    const auto taken = [&](const QString& name) {
+        if (const auto it = m_names.constFind(name); it != m_names.constEnd())
+            return it.value() != p.sha256;
+        return QFileInfo::exists(folder + u'/' + name) && !holdsBytes(folder + u'/' + name, p.bytes, p.sha256);
+    };
+    QString name = c.stem + u' ' + hex.left(10) + u'.' + c.extension;
+    if (taken(name))
+        name = c.stem + u' ' + hex + u'.' + c.extension;
+    p.file = name;
+    if (!m_names.contains(name) && !holdsBytes(folder + u'/' + name, p.bytes, p.sha256)) {
+        m_pending << Pending{m_store.writePart(bytes), name};
+        m_names.insert(name, p.sha256);
+    }
+    m_store.insertRow(p, c.thumb);
+    return p;
+}
+
+void PhotoBatch::place()
+{
+    if (m_pending.isEmpty())
+        return;
+    while (!m_pending.isEmpty()) {
+        const Pending next = m_pending.takeFirst();
+        m_store.placePart(next.temp, next.name);
+    }
+    m_names.clear();
+    m_store.syncPhotosFolder();
+}
+
+void PhotoBatch::discard()
+{
+    for (const Pending& p : std::as_const(m_pending))
+        ::unlink(QFile::encodeName(p.temp).constData());
+    m_pending.clear();
+    m_names.clear();
 }
 
 // The photo that holds side on the entry (but except) becomes the last of

@@ -90,6 +90,8 @@ QString sniffedFormatName(const QByteArray& head);
 // ones turn back).
 QImage turnedImage(const QImage& image, int quarterTurns);
 
+class PhotoBatch;
+
 class PhotoStore {
 public:
     // Works on the open Entries.MDB of the collection in collectionDir (empty:
@@ -174,11 +176,74 @@ public:
     int clearUnreferenced();
 
 private:
+    friend class PhotoBatch;
+    // A photo checked and ready to be written: its row but for the caption,
+    // the file and the place, and its thumbnail.
+    struct Checked {
+        Photo photo;
+        QByteArray thumb;
+        QString stem, extension;
+    };
+    // The checks and refusals of add, writing nothing.
+    Checked check(qint64 entry, const QByteArray& bytes, PhotoSide side) const;
+    void checkEntry(qint64 entry) const;
+    // Photos/.part, made when missing.
+    QString partFolder() const;
+    // A new file under Photos/.part holding bytes, durable; its path.
+    QString writePart(const QByteArray& bytes) const;
+    // Renames the file at temp to name in the Photos folder (the folder is
+    // not synced); removes it when it cannot.
+    void placePart(const QString& temp, const QString& name) const;
+    void syncPhotosFolder() const;
+    // Inserts p's row (its side taken from the photo that held it, its
+    // place), inside the caller's transaction; sets its id and position.
+    void insertRow(Photo& p, const QByteArray& thumb);
     void init();
     QList<Photo> select(const QString& where, qint64 key) const;
     void placeSide(qint64 entry, PhotoSide side, qint64 except);
     std::shared_ptr<store::Database> m_db;
     QString m_dir;
+};
+
+// Many photos added inside a transaction the caller has open on the store's
+// Database, so that they are committed together with what else it writes
+// (an import's entries) or not at all:
+//
+//     begin; for each photo: batch.add(...); batch.place(); commit
+//
+// add checks the photo as PhotoStore::add does, writes its file under
+// Photos/.part and makes it durable, and inserts its row, uncommitted.
+// place renames every file into place and makes the Photos folder durable
+// once; it must come before the commit, so that a committed row never names
+// a missing file. After a rollback, discard (or the destructor) removes the
+// files not yet placed. A kill leaves either the rows and their files, or
+// no rows and at worst files no row names, which clearUnreferenced removes
+// at a later start.
+class PhotoBatch {
+public:
+    explicit PhotoBatch(PhotoStore& store);
+    ~PhotoBatch();
+    PhotoBatch(const PhotoBatch&) = delete;
+    PhotoBatch& operator=(const PhotoBatch&) = delete;
+
+    // Refuses as PhotoStore::add does, writing nothing; throws
+    // store::StoreError when the file or the row cannot be written.
+    Photo add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption = {});
+    // Throws store::StoreError when a file cannot be moved into place or the
+    // folder made durable: the caller then rolls back.
+    void place();
+    void discard();
+    // Files written and not yet placed.
+    qsizetype pending() const { return m_pending.size(); }
+
+private:
+    struct Pending {
+        QString temp, name;
+    };
+    PhotoStore& m_store;
+    QList<Pending> m_pending;
+    // The names of the pending files, with the hash of their bytes.
+    QHash<QString, QByteArray> m_names;
 };
 
 } // namespace objects

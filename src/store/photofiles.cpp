@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace store {
@@ -38,13 +39,19 @@ void ensurePhotosTable(Database& entries)
         if (st.step())
             return;
     }
-    inTransaction(entries, [&] {
+    const auto make = [&] {
         entries.exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS photos (id INTEGER PRIMARY KEY, entry INTEGER NOT NULL, side TEXT NOT NULL, "
             "caption TEXT NOT NULL DEFAULT '', position INTEGER, turns INTEGER NOT NULL DEFAULT 0, file TEXT NOT "
             "NULL, format TEXT, bytes INTEGER, sha256 BLOB, width INTEGER, height INTEGER, thumb BLOB)"));
         entries.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS photos_entry ON photos (entry, position)"));
-    });
+    };
+    // Inside the caller's transaction when one is open (an import's): the
+    // table then comes and goes with what it writes.
+    if (!sqlite3_get_autocommit(entries.handle()))
+        make();
+    else
+        inTransaction(entries, make);
 }
 
 QStringList deletePhotoRows(Database& entries, qint64 entry)

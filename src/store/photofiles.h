@@ -25,7 +25,8 @@ QString photosFolder(const QString& collectionDir);
 bool isPhotoFileName(const QString& name);
 
 // Makes the photos table and its index in Entries.MDB when missing, touching
-// nothing else. Throws StoreError when they cannot be made.
+// nothing else; inside the caller's transaction when one is open. Throws
+// StoreError when they cannot be made.
 void ensurePhotosTable(Database& entries);
 bool hasPhotosTable(Database& entries);
 

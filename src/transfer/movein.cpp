@@ -270,18 +270,32 @@ QList<QStringList> preview(Source& source, const QList<Route>& routes, int entri
     return rows;
 }
 
-PhotoSink collectionPhotos(const QString& entriesFile, const QString& collectionDir)
+PhotoSink collectionPhotos(const QString& collectionDir)
 {
-    auto store = std::make_shared<std::unique_ptr<objects::PhotoStore>>();
-    const auto open = [=]() -> objects::PhotoStore& {
-        if (!*store)
-            *store = std::make_unique<objects::PhotoStore>(store::Database::open(entriesFile), collectionDir);
-        return **store;
+    struct Open {
+        store::Database* entries = nullptr;
+        std::unique_ptr<objects::PhotoStore> store;
+        std::unique_ptr<objects::PhotoBatch> batch;
     };
-    return {[open](qint64 entry, const QByteArray& bytes, const QString& side, const QString& caption) {
-                open().add(entry, bytes, objects::sideFromName(side), caption);
+    auto open = std::make_shared<Open>();
+    return {[open, collectionDir](store::Database& entries, qint64 entry, const QByteArray& bytes, const QString& side,
+                                  const QString& caption) {
+                if (!open->batch || open->entries != &entries) {
+                    open->batch.reset();
+                    open->store = std::make_unique<objects::PhotoStore>(entries, collectionDir);
+                    open->batch = std::make_unique<objects::PhotoBatch>(*open->store);
+                    open->entries = &entries;
+                }
+                open->batch->add(entry, bytes, objects::sideFromName(side), caption);
             },
-            [open](qint64 entry) { open().removeAllOf(entry); }};
+            [open] {
+                if (open->batch)
+                    open->batch->place();
+            },
+            [open] {
+                if (open->batch)
+                    open->batch->discard();
+            }};
 }
 
 QString pictureProblem(const QByteArray& bytes)
@@ -332,9 +346,7 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
         quoted << u'"' + f + u'"';
         marks << QStringLiteral("?");
     }
-    // Pictures to add once the entries are in: the entry and where the bytes are.
-    QList<QPair<qint64, SourcePicture>> queued;
-    qint64 firstId = 0, lastId = 0;
+    qint64 lastId = 0, photosTaken = 0;
     const qint64 total = source.entryCount();
 
     db->exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -362,8 +374,6 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
             }
             insert.exec();
             lastId = sqlite3_last_insert_rowid(db->handle());
-            if (!firstId)
-                firstId = lastId;
             for (const SourcePicture& p : m.pictures) {
                 const QByteArray bytes = source.pictureBytes(p);
                 if (!source.refusal().isEmpty()) {
@@ -384,7 +394,13 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
                     break;
                 }
                 if (photos.add) {
-                    queued << qMakePair(lastId, p);
+                    try {
+                        photos.add(*db, lastId, bytes, p.side, p.caption);
+                    } catch (const store::UserError& e) {
+                        outcome.refusal = e.message();
+                        break;
+                    }
+                    ++photosTaken;
                     for (FieldReport& f : outcome.fields)
                         if (f.source == p.field)
                             ++f.photos;
@@ -401,14 +417,24 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
                 QStringLiteral("%1 entries were read, where the file counts %2.").arg(outcome.read).arg(total);
         if (outcome.refusal.isEmpty() && !outcome.cancelled) {
             outcome.added = outcome.read;
-            outcome.photos = queued.size();
+            outcome.photos = photosTaken;
             if (confirm && !confirm(outcome))
                 outcome.cancelled = true;
+        }
+        // The photo files in place before the commit makes their rows count.
+        if (outcome.refusal.isEmpty() && !outcome.cancelled && photos.place) {
+            try {
+                photos.place();
+            } catch (const store::UserError& e) {
+                outcome.refusal = e.message();
+            }
         }
         if (!outcome.refusal.isEmpty() || outcome.cancelled) {
             outcome.added = 0;
             outcome.photos = 0;
             db->exec(QStringLiteral("ROLLBACK"));
+            if (photos.discard)
+                photos.discard();
             return outcome;
         }
         db->exec(QStringLiteral("COMMIT"));
@@ -417,45 +443,10 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
             db->exec(QStringLiteral("ROLLBACK"));
         } catch (...) {
         }
+        if (photos.discard)
+            photos.discard();
         throw;
     }
-
-    // The photos, once the entries they belong to are in. Any failure takes
-    // the entries and the photos added so far away again.
-    qint64 done = 0;
-    QString failed;
-    try {
-        for (const auto& [id, p] : queued) {
-            const QByteArray bytes = source.pictureBytes(p);
-            if (!source.refusal().isEmpty()) {
-                failed = source.refusal();
-                break;
-            }
-            photos.add(id, bytes, p.side, p.caption);
-            ++done;
-            if (progress && !progress(total + done, total + queued.size())) {
-                outcome.cancelled = true;
-                break;
-            }
-        }
-    } catch (const store::UserError& e) {
-        failed = e.message();
-    }
-    if (failed.isEmpty() && !outcome.cancelled)
-        return outcome;
-    outcome.refusal = failed;
-    outcome.added = 0;
-    outcome.photos = 0;
-    QSet<qint64> entries;
-    for (const auto& q : queued)
-        entries.insert(q.first);
-    for (qint64 id : entries)
-        if (photos.removeAllOf)
-            photos.removeAllOf(id);
-    store::Statement del(db->handle(), QStringLiteral("DELETE FROM ferlo WHERE \"ID\" BETWEEN ? AND ?"));
-    del.bind(1, firstId);
-    del.bind(2, lastId);
-    del.exec();
     return outcome;
 }
 

@@ -25,6 +25,10 @@
 #include <QVariant>
 #include <functional>
 
+namespace store {
+class Database;
+}
+
 namespace transfer::movein {
 
 // Told how far the work is; false stops it, and nothing is written then.
@@ -70,16 +74,26 @@ struct FieldReport {
     qint64 photos = 0;  // pictures added
 };
 
-// Adds photos once the entries are in: the collection's photo store, or
-// none (the photos are then counted as not added, and said so).
+// Takes the photos of an import inside its transaction: the collection's
+// photo store, or none (the photos are then counted as not added, and said
+// so).
 struct PhotoSink {
-    std::function<void(qint64 entry, const QByteArray& bytes, const QString& side, const QString& caption)> add;
-    std::function<void(qint64 entry)> removeAllOf;
+    // One photo of an entry just inserted, on the import's connection with
+    // its transaction open: its file written, its row inserted, nothing
+    // committed. Throws store::UserError when the photo cannot be taken.
+    std::function<void(store::Database& entries, qint64 entry, const QByteArray& bytes, const QString& side,
+                       const QString& caption)>
+        add;
+    // Before the commit: the files of the photos taken moved into place and
+    // made durable. Throws store::UserError when they cannot be.
+    std::function<void()> place;
+    // The import wrote nothing: the files not yet placed are removed.
+    std::function<void()> discard;
 };
 
-// The photo store of the collection whose Entries.MDB is entriesFile (in
-// collectionDir), opened when the first photo comes.
-PhotoSink collectionPhotos(const QString& entriesFile, const QString& collectionDir);
+// The photo store of the collection in collectionDir, opened on the
+// import's connection when the first photo comes.
+PhotoSink collectionPhotos(const QString& collectionDir);
 
 struct Outcome {
     qint64 read = 0;  // entries read
@@ -93,11 +107,11 @@ struct Outcome {
     bool cancelled = false;
 };
 
-// Reads the source once and adds every entry in one transaction; the
-// pictures are checked in the same pass (a picture, of a size a photo may
-// have) and added through photos once the entries are in. confirm is asked
-// before the commit. A refusal, a cancel or a false confirm writes nothing
-// (photos added already are taken away again, with their entries). Never
+// Reads the source once and adds every entry and its photos in one
+// transaction: the pictures are checked in the same pass (a picture, of a
+// size a photo may have) and given to photos with their entry. confirm is
+// asked before the commit. A refusal, a cancel or a false confirm writes
+// nothing (the photo files written are removed again). Never
 // throws for the file's content; throws store::StoreError when the
 // collection cannot be written.
 Outcome importSource(const QString& entriesFile, Source& source, const QList<Route>& routes,

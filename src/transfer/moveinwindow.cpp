@@ -172,7 +172,7 @@ bool importFromAnotherProgram(QWidget* parent)
                 return ui::message(parent, movein::describe(o, true) + QStringLiteral("\n\nAdd them?"),
                                    ui::Icon::Question, ui::Buttons::OkCancel) == ui::Answer::Ok;
             },
-            movein::collectionPhotos(entriesFile(), store::appDir()));
+            movein::collectionPhotos(store::appDir()));
     } catch (const store::StoreError& e) {
         ui::message(parent, QStringLiteral("The entries could not be added: %1\nNothing was added.").arg(e.message()),
                     ui::Icon::Stop);

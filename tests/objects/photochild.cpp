@@ -3,10 +3,15 @@
 // "begin <op> <id> <value>" before and "done <op> <id> <value>" after. The
 // photo crash test kills it at random moments.
 //   photochild FILE SEED
+// With "batch" after the seed it adds, for ever, an entry whose Number is
+// "batch K" and its K photos in one transaction (a PhotoBatch), and says
+// "done batch <entry> <K>" once each is committed.
+//   photochild FILE SEED batch
 // Like the program, it clears the photo files no row lists when it starts.
 
 #include "objects/photofixtures.h"
 #include "objects/photostore.h"
+#include "store/database.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
 
@@ -37,7 +42,7 @@ void say(const char* what, const char* op, qint64 id, const QByteArray& value)
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 3)
+    if (argc != 3 && !(argc == 4 && QByteArray(argv[3]) == "batch"))
         return 2;
     QRandomGenerator rng(quint32(QByteArray(argv[2]).toUInt()));
     store::RecordSet rs;
@@ -49,6 +54,29 @@ int main(int argc, char* argv[])
         rs.refresh();
         objects::PhotoStore photos(rs.database());
         photos.clearUnreferenced();
+        if (argc == 4) {
+            store::Database& db = *rs.database();
+            for (;;) {
+                const int k = 1 + int(rng.bounded(5));
+                say("begin", "batch", 0, QByteArray::number(k));
+                qint64 entry = 0;
+                store::inTransaction(db, [&] {
+                    store::Statement ins(db.handle(), QStringLiteral("INSERT INTO ferlo (Number) VALUES (?1)"));
+                    ins.bind(1, QStringLiteral("batch %1").arg(k));
+                    ins.exec();
+                    store::Statement id(db.handle(), QStringLiteral("SELECT last_insert_rowid()"));
+                    id.step();
+                    entry = id.columnInt64(0);
+                    objects::PhotoBatch batch(photos);
+                    for (int i = 0; i < k; ++i)
+                        batch.add(entry,
+                                  photofixtures::picture(rng.bounded(2) ? "jpeg" : "png", 24, 16, rng.generate()),
+                                  objects::PhotoSide(rng.bounded(4)));
+                    batch.place();
+                });
+                say("done", "batch", entry, QByteArray::number(k));
+            }
+        }
         const auto someEntry = [&] {
             rs.moveFirst();
             const int steps = int(rng.bounded(rs.recordCount()));

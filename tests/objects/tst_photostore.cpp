@@ -71,6 +71,8 @@ private slots:
     void refusedFileWritesNothing_data();
     void refusedFileWritesNothing();
     void noPhotoForAnEntryThatIsGone();
+    void batchLandsWithTheTransaction_data();
+    void batchLandsWithTheTransaction();
     void aSideIsHeldByOnePhoto();
     void furtherPhotosReorder();
     void rotateTurnsThumbnailNotBytes();
@@ -82,6 +84,7 @@ private slots:
     void backupCopiesWhereLinksCannotGo();
     void rotationRemovesOldBackupsWithTheirPhotos();
     void killedAtAnyMomentLosesNoPhoto();
+    void killedInABatchLeavesAllOrNothing();
     void exportNeverReplacesAPhoto();
 };
 
@@ -201,6 +204,69 @@ void TestPhotoStore::noPhotoForAnEntryThatIsGone()
     QVERIFY_THROWS_EXCEPTION(objects::PhotoError, photos.add(999, photofixtures::picture("png"), PhotoSide::Obverse));
     QVERIFY(filesUnder(photos.photosDir()).isEmpty());
     QVERIFY(!photos.hasPhotos(999));
+}
+
+void TestPhotoStore::batchLandsWithTheTransaction_data()
+{
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("committed") << true;
+    QTest::newRow("rolled back") << false;
+}
+
+// Photos added as a batch inside the caller's transaction: no file is in
+// place before place(); committed, each gives its bytes back, sides pass on
+// as in add and the same bytes twice make one file; rolled back, neither a
+// row nor a file is left. A refused photo in the middle changes nothing.
+void TestPhotoStore::batchLandsWithTheTransaction()
+{
+    QFETCH(bool, commit);
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const QByteArray a = photofixtures::picture("jpeg", 8, 4, 1), b = photofixtures::picture("png", 6, 6, 2),
+                     c = photofixtures::picture("gif", 5, 3, 3);
+    QList<Photo> added;
+    {
+        objects::PhotoBatch batch(photos);
+        db->exec(u"BEGIN IMMEDIATE"_s);
+        added << batch.add(1, a, PhotoSide::Obverse, u"first"_s);
+        added << batch.add(1, b, PhotoSide::Obverse);
+        QVERIFY_THROWS_EXCEPTION(objects::PhotoError, batch.add(1, "no picture"_ba, PhotoSide::Reverse));
+        added << batch.add(2, c, PhotoSide::Further, u"c"_s);
+        added << batch.add(2, c, PhotoSide::Further, u"c again"_s);
+        QCOMPARE(batch.pending(), 3);
+        QCOMPARE(added[2].file, added[3].file);
+        QCOMPARE(QDir(photos.photosDir()).entryList(QDir::Files), QStringList());
+        if (commit) {
+            batch.place();
+            db->exec(u"COMMIT"_s);
+        } else {
+            db->exec(u"ROLLBACK"_s);
+        }
+    }
+    if (!commit) {
+        QVERIFY(!photos.hasPhotos(1));
+        QVERIFY(!photos.hasPhotos(2));
+        QCOMPARE(filesUnder(photos.photosDir()), QStringList());
+        return;
+    }
+    const QList<Photo> one = photos.photosOf(1), two = photos.photosOf(2);
+    QCOMPARE(one.size(), 2);
+    QCOMPARE(one[0].side, PhotoSide::Obverse);
+    QCOMPARE(photos.bytesOf(one[0]), b);
+    QCOMPARE(one[1].side, PhotoSide::Further);
+    QCOMPARE(one[1].caption, u"first"_s);
+    QCOMPARE(photos.bytesOf(one[1]), a);
+    QCOMPARE(two.size(), 2);
+    QCOMPARE(two[0].caption, u"c"_s);
+    QCOMPARE(two[1].caption, u"c again"_s);
+    QCOMPARE(two[1].position, 1);
+    for (const Photo& p : two)
+        QCOMPARE(photos.bytesOf(p), c);
+    QCOMPARE(photos.thumbnail(one[0].id).size(), QSize(6, 6));
+    QStringList files{added[0].file, added[1].file, added[2].file};
+    files.sort();
+    QCOMPARE(filesUnder(photos.photosDir()), files);
 }
 
 void TestPhotoStore::aSideIsHeldByOnePhoto()
@@ -624,6 +690,81 @@ void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
     named.sort();
     QCOMPARE(filesUnder(photos.photosDir()), named);
     qInfo("%d kills, %d changes reported done, %lld photos kept", kills, reported,
+          static_cast<long long>(named.size()));
+}
+
+// An entry and its photos added in one transaction through a batch, killed
+// at random moments: every entry the child added has all its photos, each
+// file whole, or the entry is not there; every entry it reported is there.
+// A start clears the files the kills left without a row.
+void TestPhotoStore::killedInABatchLeavesAllOrNothing()
+{
+    testsupport::AppDir dir;
+    const QString child = QCoreApplication::applicationDirPath() + u"/photochild"_s;
+    QRandomGenerator rng(20261215);
+    const int kills =
+        qEnvironmentVariableIntValue("TOLVANE_KILLS") > 0 ? qEnvironmentVariableIntValue("TOLVANE_KILLS") / 3 : 50;
+    QSet<qint64> reported;
+    for (int round = 0; round < kills; ++round) {
+        QProcess p;
+        p.start(child, {dir.entries(), QString::number(rng.generate()), u"batch"_s});
+        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+        const int wanted = 1 + int(rng.bounded(3));
+        int done = 0;
+        QStringList lines;
+        while (done < wanted) {
+            if (!p.canReadLine() && !p.waitForReadyRead(-1))
+                QFAIL(qPrintable(u"the child ended by itself in round %1: %2"_s.arg(round).arg(
+                    QString::fromUtf8(p.readAllStandardError()))));
+            while (p.canReadLine()) {
+                lines << QString::fromUtf8(p.readLine()).trimmed();
+                done += lines.last().startsWith(u"done "_s) ? 1 : 0;
+            }
+        }
+        QThread::usleep(rng.bounded(3000));
+        ::kill(pid_t(p.processId()), SIGKILL);
+        p.waitForFinished(-1);
+        lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            const QStringList w = line.split(u' ');
+            if (w.size() == 4 && w[0] == u"done")
+                reported.insert(w[2].toLongLong());
+        }
+
+        QCOMPARE(testsupport::query(dir.entries(), u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        QHash<qint64, int> photosOf;
+        for (const QVariant& v : testsupport::queryColumn(
+                 dir.entries(),
+                 u"SELECT entry || '|' || file || '|' || bytes || '|' || lower(hex(sha256)) FROM photos"_s)) {
+            const QStringList r = v.toString().split(u'|');
+            ++photosOf[r[0].toLongLong()];
+            const QByteArray bytes = fileBytes(dir.file(u"Photos/"_s + r[1]));
+            QVERIFY2(bytes.size() == r[2].toLongLong(),
+                     qPrintable(u"round %1: the file %2 is missing or cut"_s.arg(round).arg(r[1])));
+            QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), r[3].toLatin1());
+        }
+        QSet<qint64> present;
+        for (const QVariant& v : testsupport::queryColumn(
+                 dir.entries(), u"SELECT ID || '|' || Number FROM ferlo WHERE Number LIKE 'batch %'"_s)) {
+            const QStringList r = v.toString().split(u'|');
+            const qint64 entry = r[0].toLongLong();
+            present.insert(entry);
+            QVERIFY2(photosOf.value(entry) == r[1].mid(6).toInt(),
+                     qPrintable(u"round %1: entry %2 (%3) has %4 photos"_s.arg(round).arg(entry).arg(r[1]).arg(
+                         photosOf.value(entry))));
+        }
+        for (qint64 entry : std::as_const(reported))
+            QVERIFY2(present.contains(entry), qPrintable(u"round %1: entry %2 lost"_s.arg(round).arg(entry)));
+    }
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    photos.clearUnreferenced();
+    QStringList named;
+    for (const QVariant& v : testsupport::queryColumn(dir.entries(), u"SELECT DISTINCT file FROM photos"_s))
+        named << v.toString();
+    named.sort();
+    QCOMPARE(filesUnder(photos.photosDir()), named);
+    qInfo("%d kills, %lld batches reported done, %lld photos kept", kills, static_cast<long long>(reported.size()),
           static_cast<long long>(named.size()));
 }
 

@@ -15,13 +15,17 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 using namespace moveinfixtures;
@@ -39,13 +43,13 @@ struct AddedPhoto {
 // A photo store of the test's own: it keeps what it is given.
 struct Photos {
     QList<AddedPhoto> added;
-    QList<qint64> removed;
+    int placed = 0, discarded = 0;
     mi::PhotoSink sink()
     {
-        return {[this](qint64 e, const QByteArray& b, const QString& s, const QString& c) {
+        return {[this](store::Database&, qint64 e, const QByteArray& b, const QString& s, const QString& c) {
                     added << AddedPhoto{e, b, s, c};
                 },
-                [this](qint64 e) { removed << e; }};
+                [this] { ++placed; }, [this] { ++discarded; }};
     }
 };
 
@@ -233,7 +237,7 @@ private slots:
         writeNumismat(file, 10, awkwardCoins());
         auto source = mi::Source::open(file);
         const mi::Outcome o = mi::importSource(dir.entries(), *source, mi::defaultRoutes(*source), {}, {},
-                                               mi::collectionPhotos(dir.entries(), dir.path()));
+                                               mi::collectionPhotos(dir.path()));
         QVERIFY2(o.refusal.isEmpty(), qPrintable(o.refusal));
         QCOMPARE(o.photos, 3);
         auto db = store::Database::open(dir.entries());
@@ -647,14 +651,15 @@ private slots:
     }
 
     // Cancel in the progress, or No when asked, writes nothing; so does a
-    // photo the store refuses once the entries are in.
+    // photo the store refuses, or files it cannot put in place: the files
+    // written are discarded with the rolled back entries.
     void stoppingWritesNothing_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("cancel in the progress") << u"cancel"_s;
         QTest::newRow("no to the question") << u"confirm"_s;
         QTest::newRow("photo store refuses") << u"store"_s;
-        QTest::newRow("cancel while photos are added") << u"cancel photos"_s;
+        QTest::newRow("photo files cannot be placed") << u"place"_s;
     }
     void stoppingWritesNothing()
     {
@@ -666,32 +671,146 @@ private slots:
         Photos photos;
         mi::PhotoSink sink = photos.sink();
         if (how == u"store")
-            sink.add = [&](qint64 e, const QByteArray& b, const QString& s, const QString& c) {
+            sink.add = [&](store::Database&, qint64 e, const QByteArray& b, const QString& s, const QString& c) {
                 if (!photos.added.isEmpty())
                     throw store::StoreError(u"the disk is full"_s);
                 photos.added << AddedPhoto{e, b, s, c};
             };
-        const auto progress = [&](qint64 done, qint64 total) {
-            if (how == u"cancel")
+        if (how == u"place")
+            sink.place = [] { throw store::StoreError(u"the disk is full"_s); };
+        const auto progress = [&](qint64 done, qint64) {
+            if (how == u"cancel") // past the first entry and its photos
                 return done < 2;
-            if (how == u"cancel photos") // past the 4 entries: among the photos
-                return done <= 4 || total < 5;
             return true;
         };
         const mi::Outcome o = mi::importSource(
             dir.entries(), *source, mi::defaultRoutes(*source), progress,
             [&](const mi::Outcome&) { return how != u"confirm"; }, sink);
         QCOMPARE(o.added, 0);
+        QCOMPARE(o.photos, 0);
         QCOMPARE(count(dir), 0);
-        if (how == u"store") {
-            QVERIFY(o.refusal.contains(u"the disk is full"_s));
-            QCOMPARE(photos.removed.size(), 1);
-        } else {
+        QVERIFY(!photos.added.isEmpty());
+        QCOMPARE(photos.placed, 0);
+        QCOMPARE(photos.discarded, 1);
+        if (how == u"store" || how == u"place")
+            QVERIFY2(o.refusal.contains(u"the disk is full"_s), qPrintable(o.refusal));
+        else
             QVERIFY(o.cancelled);
-        }
-        if (how == u"cancel photos")
-            QVERIFY(!photos.removed.isEmpty());
         QCOMPARE(mi::describe(o).contains(u"Nothing was added."_s), true);
+    }
+
+    // With the collection's own photo store, entries and photos are one
+    // transaction: a photo the store refuses after others were written
+    // leaves no entry, no photo row and no file; a cancel after photos were
+    // written the same.
+    void photosAndEntriesLandTogether_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a photo refused in the middle") << u"refused"_s;
+        QTest::newRow("cancel after photos were written") << u"cancel"_s;
+    }
+    void photosAndEntriesLandTogether()
+    {
+        QFETCH(QString, how);
+        AppDir dir(AppDir::EmptyCollection);
+        const QString file = dir.file(u"coins.db"_s);
+        QList<Coin> coins = awkwardCoins();
+        // A picture Qt reads but the store does not take: a PPM.
+        const QByteArray ppm = QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\x40');
+        coins.insert(1, Coin{{{u"country"_s, u"Chile"_s}},
+                             {{u"obverseimg"_s, picture("PNG", Qt::green)}, {u"reverseimg"_s, ppm}},
+                             {}});
+        if (how == u"cancel")
+            coins[1].photos.removeLast();
+        writeNumismat(file, 10, coins);
+        auto source = mi::Source::open(file);
+        const mi::Outcome o = mi::importSource(
+            dir.entries(), *source, mi::defaultRoutes(*source),
+            [&](qint64 done, qint64) { return how != u"cancel" || done < 2; }, {}, mi::collectionPhotos(dir.path()));
+        if (how == u"refused")
+            QVERIFY2(o.refusal.contains(u"not a picture Coin Tolvane can read"_s), qPrintable(o.refusal));
+        else
+            QVERIFY(o.cancelled);
+        QCOMPARE(o.added, 0);
+        QCOMPARE(count(dir), 0);
+        {
+            auto db = store::Database::open(dir.entries());
+            objects::PhotoStore::ensureTable(*db);
+            QCOMPARE(testsupport::query(dir.entries(), u"select count(*) from photos"_s).toLongLong(), 0);
+        }
+        const QString photosDir = dir.path() + u"/Photos"_s;
+        QCOMPARE(QDir(photosDir).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(photosDir + u"/.part"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // "tolvane --import" killed at random moments of its run: the
+    // collection holds every entry with every photo, or none of them, and
+    // every photo row names a whole file. A start clears the files a kill
+    // left without a row.
+    void killedImportLeavesAllOrNothing()
+    {
+        AppDir dir(AppDir::EmptyCollection);
+        const QString file = dir.file(u"coins.db"_s);
+        QList<Coin> coins;
+        for (int i = 0; i < 60; ++i)
+            coins << Coin{{{u"country"_s, u"Land %1"_s.arg(i)}},
+                          {{u"obverseimg"_s, picture("PNG", QColor(i, 0, 0), 64, 64)},
+                           {u"reverseimg"_s, picture("JPEG", QColor(0, i, 0), 64, 64)}},
+                          {}};
+        writeNumismat(file, 10, coins);
+        const auto photoRows = [&] {
+            return testsupport::query(dir.entries(), u"select count(*) from photos"_s).toLongLong();
+        };
+        // One whole run first: how long an import takes here, and what it
+        // leaves; then the collection is emptied again.
+        QElapsedTimer whole;
+        whole.start();
+        QString out;
+        QCOMPARE(runTolvane({u"--import"_s, file, dir.path()}, {}, &out), 0);
+        const qint64 span = qMax<qint64>(whole.elapsed(), 1);
+        QCOMPARE(count(dir), 60);
+        QCOMPARE(photoRows(), 120);
+        const auto empty = [&] {
+            auto db = store::Database::open(dir.entries());
+            db->exec(u"delete from ferlo"_s);
+            db->exec(u"delete from photos"_s);
+            objects::PhotoStore(*db, dir.path()).clearUnreferenced();
+        };
+        empty();
+        QRandomGenerator rng(20261214);
+        int kept = 0, none = 0;
+        for (int round = 0; round < 12; ++round) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(u"DISPLAY"_s);
+            env.remove(u"QT_QPA_PLATFORM"_s);
+            p.setProcessEnvironment(env);
+            p.start(tolvane(), {u"--import"_s, file, dir.path()});
+            QVERIFY(p.waitForStarted());
+            QThread::msleep(rng.bounded(quint32(span)));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished(-1);
+            QCOMPARE(testsupport::query(dir.entries(), u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+            const qint64 entries = count(dir);
+            QVERIFY2(entries == 0 || entries == 60, qPrintable(u"round %1: %2 entries"_s.arg(round).arg(entries)));
+            if (entries) {
+                QCOMPARE(photoRows(), 120);
+                for (const QVariant& v :
+                     testsupport::queryColumn(dir.entries(), u"select file || '|' || bytes from photos"_s)) {
+                    const QStringList r = v.toString().split(u'|');
+                    QCOMPARE(QFileInfo(dir.path() + u"/Photos/"_s + r[0]).size(), r[1].toLongLong());
+                }
+                ++kept;
+            } else {
+                QCOMPARE(photoRows(), 0);
+                ++none;
+            }
+            empty();
+            QDirIterator left(dir.path() + u"/Photos"_s, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            QVERIFY2(!left.hasNext(),
+                     qPrintable(u"round %1: %2 left"_s.arg(round).arg(left.hasNext() ? left.next() : QString())));
+        }
+        qInfo("%d kills: %d left the whole import, %d nothing", kept + none, kept, none);
     }
 };
 
