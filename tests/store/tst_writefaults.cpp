@@ -43,6 +43,9 @@ QString contents(const QString& file)
         out += t + u'\n';
         while (rows.step()) {
             for (int i = 0; i < sqlite3_column_count(rows.handle()); ++i) {
+                // When an entry was deleted differs from run to run.
+                if (qstrcmp(sqlite3_column_name(rows.handle(), i), "deleted_at") == 0)
+                    continue;
                 const QVariant v = rows.column(i);
                 out += v.isNull() ? QStringLiteral("<null>") : v.toString();
                 out += u'\t';
