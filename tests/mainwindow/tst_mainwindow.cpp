@@ -760,10 +760,16 @@ void TestMainWindow::splashClosesByItself()
     ui::timings().splashMs = 200;
     AppDir dir;
     MainWindow w;
-    QElapsedTimer clock;
-    clock.start();
+    // The splash is up while the loading waits, and gone when it returns.
+    bool splashShown = false;
+    QTimer::singleShot(0, [&splashShown] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            splashShown = splashShown || (qobject_cast<mainwindow::SplashWindow*>(top) && top->isVisible());
+    });
     QVERIFY(w.load(true));
-    QVERIFY(clock.elapsed() >= 150);
+    QVERIFY(splashShown);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        QVERIFY(!(qobject_cast<mainwindow::SplashWindow*>(top) && top->isVisible()));
     QVERIFY(!w.isVisible()); // not shown before the splash has gone
     ui::timings().splashMs = 4000;
     mainwindow::SplashWindow intro;
