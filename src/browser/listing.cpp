@@ -20,13 +20,6 @@ using namespace parts;
 
 namespace parts {
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 const store::FieldDef* fieldDef(const QString& name)
 {
     const QByteArray latin = name.toLatin1();
@@ -141,13 +134,13 @@ QString Listing::orderClause() const
     QString expr;
     switch (typeOf(m_sortField)) {
     case store::FieldType::Text:
-        expr = quoted(sortColumn()) + u" COLLATE TOLVANE";
+        expr = quotedName(sortColumn()) + u" COLLATE TOLVANE";
         break;
     case store::FieldType::Object:
-        expr = u"length(" + quoted(sortColumn()) + u")";
+        expr = u"length(" + quotedName(sortColumn()) + u")";
         break;
     default:
-        expr = quoted(sortColumn());
+        expr = quotedName(sortColumn());
     }
     return u" ORDER BY " + expr + dir + u", rowid" + dir;
 }
@@ -191,7 +184,7 @@ void Listing::markBuilt()
 std::vector<qint64> Listing::sortedKeys(const std::vector<qint64>* only, qint64 limit) const
 {
     store::Statement st(m_db->handle(),
-                        u"SELECT rowid FROM " + quoted(kTable) +
+                        u"SELECT rowid FROM " + quotedName(kTable) +
                             (only ? QStringLiteral(" WHERE rowid IN (SELECT value FROM json_each(?1))") : QString()) +
                             orderClause() + u" LIMIT ?2");
     if (only) {
@@ -262,7 +255,7 @@ int Listing::rowOf(qint64 key) const
 std::optional<Totals> Listing::moneyOf(qint64 key) const
 {
     store::Statement st(m_db->handle(),
-                        u"SELECT \"Purchase\", \"Present_day\" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+                        u"SELECT \"Purchase\", \"Present_day\" FROM " + quotedName(kTable) + u" WHERE rowid = ?1");
     st.bind(1, key);
     if (!st.step())
         return std::nullopt;

@@ -4,6 +4,7 @@
 // the scans run inside SQLite. Only the listing's own files include it.
 
 #include "browser/listing.h"
+#include "store/database.h"
 #include "store/fields.h"
 #include "store/money.h"
 
@@ -20,7 +21,7 @@ inline constexpr size_t kMaxSortBytes = 64u << 20; // texts sorted in memory at 
 static_assert(kMaxSortBytes < (size_t(1) << 32), "offsets into the sort's texts are 32 bits");
 inline const QString kTable = QStringLiteral("ferlo");
 
-QString quoted(const QString& name);
+using store::quotedName;
 const store::FieldDef* fieldDef(const QString& name);
 store::FieldType typeOf(const QString& field);
 store::MoneySum hundredths(sqlite3_stmt* st, int col);

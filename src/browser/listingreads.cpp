@@ -32,15 +32,15 @@ std::vector<QVariantList> Listing::readRows(int first, int count, const QStringL
             if (!m_columns.contains(f))
                 cols << QStringLiteral("NULL");
             else if (typeOf(f) == store::FieldType::Object)
-                cols << u"length(" + quoted(f) + u')'; // the picture itself is read only for its thumbnail
+                cols << u"length(" + quotedName(f) + u')'; // the picture itself is read only for its thumbnail
             else
-                cols << quoted(f);
+                cols << quotedName(f);
         }
         QStringList marks;
         for (int i = 1; i <= kPageKeys; ++i)
             marks << u'?' + QString::number(i);
         m_page = std::make_unique<store::Statement>(m_db->handle(), u"SELECT rowid, " + cols.join(u',') + u" FROM " +
-                                                                        quoted(kTable) + u" WHERE rowid IN (" +
+                                                                        quotedName(kTable) + u" WHERE rowid IN (" +
                                                                         marks.join(u',') + u')');
         m_pageFields = fields;
     }
@@ -80,7 +80,7 @@ QByteArray Listing::readObject(qint64 key) const
 {
     if (!m_columns.contains(QStringLiteral("OLE_Picture")))
         return {};
-    store::Statement st(m_db->handle(), u"SELECT \"OLE_Picture\" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+    store::Statement st(m_db->handle(), u"SELECT \"OLE_Picture\" FROM " + quotedName(kTable) + u" WHERE rowid = ?1");
     st.bind(1, key);
     return st.step() ? st.column(0).toByteArray() : QByteArray();
 }

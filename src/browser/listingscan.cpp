@@ -29,15 +29,16 @@ Listing::FirstPart Listing::scanFirst(sqlite3* db, const TextFilter& filter, int
     QStringList args;
     if (m_condition) {
         ctx.scan.condition = &*m_condition;
-        args << quoted(m_condition->field);
+        args << quotedName(m_condition->field);
     }
     if (ctx.filtered)
         for (const QString& f : m_searched)
-            args << quoted(f);
+            args << quotedName(f);
     // SQLite keeps only the first rows while it scans: no sorter's records,
     // no files, one pass.
-    const QString sql = u"SELECT rowid FROM " + quoted(kTable) + u" WHERE rowid BETWEEN ?2 AND ?3 AND tolvane_first(" +
-                        args.join(u',') + u')' + orderClause() + u" LIMIT ?1";
+    const QString sql = u"SELECT rowid FROM " + quotedName(kTable) +
+                        u" WHERE rowid BETWEEN ?2 AND ?3 AND tolvane_first(" + args.join(u',') + u')' + orderClause() +
+                        u" LIMIT ?1";
     struct Unregister {
         sqlite3* db;
         ~Unregister()
@@ -74,8 +75,8 @@ void Listing::refreshFirst(int rows)
     {
         // Each in a query of its own, where SQLite reads one end of the table
         // instead of scanning it.
-        store::Statement range(db, u"SELECT (SELECT min(rowid) FROM " + quoted(kTable) +
-                                       u"), (SELECT max(rowid) FROM " + quoted(kTable) + u')');
+        store::Statement range(db, u"SELECT (SELECT min(rowid) FROM " + quotedName(kTable) +
+                                       u"), (SELECT max(rowid) FROM " + quotedName(kTable) + u')');
         if (range.step()) {
             lo = range.columnInt64(0);
             hi = range.columnInt64(1);
@@ -151,16 +152,16 @@ void Listing::fullScan(bool withTotals)
     // (beyond kMaxSortBytes in all) is left to SQLite.
     const bool sortHere = typeOf(m_sortField) == store::FieldType::Text;
     QString sql = u"SELECT rowid" + (withTotals ? QStringLiteral(", \"Purchase\", \"Present_day\"") : QString()) +
-                  (sortHere ? u", " + quoted(sortColumn()) : QString()) + u" FROM " + quoted(kTable);
+                  (sortHere ? u", " + quotedName(sortColumn()) : QString()) + u" FROM " + quotedName(kTable);
     const bool filtered = !m_filter.isEmpty() || m_condition;
     QStringList args;
     if (m_condition) {
         ctx.condition = &*m_condition;
-        args << quoted(m_condition->field);
+        args << quotedName(m_condition->field);
     }
     if (!m_filter.isEmpty())
         for (const QString& f : m_searched)
-            args << quoted(f);
+            args << quotedName(f);
     if (filtered) {
         // Without a field to look in nothing can match.
         sql += args.isEmpty() ? QStringLiteral(" WHERE 0") : u" WHERE tolvane_browse(" + args.join(u',') + u')';
@@ -237,7 +238,7 @@ void Listing::fullScan(bool withTotals)
     } else if (!args.isEmpty()) {
         m_total = int(ctx.rows);
     } else {
-        store::Statement count(db, u"SELECT count(*) FROM " + quoted(kTable));
+        store::Statement count(db, u"SELECT count(*) FROM " + quotedName(kTable));
         m_total = count.step() ? int(count.columnInt64(0)) : 0;
     }
 }
@@ -246,9 +247,9 @@ void Listing::narrowScan()
 {
     QStringList cols{QStringLiteral("\"Purchase\""), QStringLiteral("\"Present_day\"")};
     for (const QString& f : m_searched)
-        cols << quoted(f);
+        cols << quotedName(f);
     store::Statement st(m_db->handle(),
-                        u"SELECT " + cols.join(u',') + u" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+                        u"SELECT " + cols.join(u',') + u" FROM " + quotedName(kTable) + u" WHERE rowid = ?1");
     ScanContext ctx{&m_filter, {}, m_searched, false, 0};
     for (const QString& f : m_searched)
         ctx.types.push_back(typeOf(f));

@@ -24,8 +24,8 @@ bool Listing::meetsCondition(qint64 key) const
 {
     if (!m_condition)
         return true;
-    store::Statement st(m_db->handle(),
-                        u"SELECT " + quoted(m_condition->field) + u" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+    store::Statement st(m_db->handle(), u"SELECT " + quotedName(m_condition->field) + u" FROM " + quotedName(kTable) +
+                                            u" WHERE rowid = ?1");
     st.bind(1, key);
     return st.step() && m_condition->test(st.column(0));
 }
@@ -40,9 +40,9 @@ bool Listing::rowMatches(qint64 key) const
         return false;
     QStringList cols;
     for (const QString& f : m_searched)
-        cols << quoted(f);
+        cols << quotedName(f);
     store::Statement st(m_db->handle(),
-                        u"SELECT " + cols.join(u',') + u" FROM " + quoted(kTable) + u" WHERE rowid = ?1");
+                        u"SELECT " + cols.join(u',') + u" FROM " + quotedName(kTable) + u" WHERE rowid = ?1");
     st.bind(1, key);
     if (!st.step())
         return false;

@@ -172,6 +172,13 @@ bool failedForRoom(sqlite3* db)
     return diskFull(file && *file ? QString::fromUtf8(file) : QDir::currentPath() + u"/.", sqlite3_system_errno(db));
 }
 
+QString quotedName(const QString& name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
 QString failureReason(sqlite3* db)
 {
     if (!db)

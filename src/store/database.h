@@ -119,6 +119,10 @@ QString failureReason(sqlite3* db);
 // another reason.
 QString blockedFolder(const QString& path);
 
+// A table's or column's name as SQL text: in double quotes, any double quote
+// in it doubled.
+QString quotedName(const QString& name);
+
 // The letters of a text without their accents and case, as the entry order
 // and Like compare them: "Österreich" sorts with "Oslo", not after "Zambia".
 // For plain ASCII it is the lower-case text.

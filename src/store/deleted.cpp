@@ -11,13 +11,6 @@ namespace store {
 
 namespace {
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 bool hasTable(Database& db, const char* name)
 {
     Statement st(db.handle(), QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
@@ -44,7 +37,7 @@ void ensureKeptTables(Database& db)
     if (!hasTable(db, kDeletedTable)) {
         QStringList cols{QStringLiteral("deleted_key INTEGER PRIMARY KEY"), QStringLiteral("deleted_at TEXT NOT NULL")};
         for (const auto& [name, type] : declaredColumns(db, QStringLiteral("ferlo")))
-            cols << quoted(name) + u' ' + (type.isEmpty() ? QString() : type.split(u' ').first());
+            cols << quotedName(name) + u' ' + (type.isEmpty() ? QString() : type.split(u' ').first());
         db.exec(u"CREATE TABLE " + QLatin1String(kDeletedTable) + u" (" + cols.join(u", ") + u')');
     }
     if (!hasTable(db, kDeletedPhotosTable)) {
@@ -65,7 +58,7 @@ QString commonColumns(Database& db, const QString& from, const QString& to)
     QStringList out;
     for (const QString& c : db.columns(from))
         if (target.contains(c) && c != u"deleted_key" && c != u"deleted_at")
-            out << quoted(c);
+            out << quotedName(c);
     return out.join(u", ");
 }
 
@@ -146,7 +139,7 @@ QList<Restored> restoreDeleted(Database& entries, const QList<qint64>& keys)
         QStringList photoColsNoId;
         for (const QString& c : entries.columns(kKeptPhotos))
             if (c != u"deleted_key" && c != u"id" && c != u"entry" && entries.columns(kPhotos).contains(c))
-                photoColsNoId << quoted(c);
+                photoColsNoId << quotedName(c);
         for (qint64 key : keys) {
             qint64 oldId = 0;
             {

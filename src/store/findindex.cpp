@@ -33,13 +33,6 @@ constexpr qint64 kMostWritten = 5000;
 // the collection grows and shrinks.
 qint64 commonFrom(qint64 rows) { return std::max<qint64>(rows / 32, 64); }
 
-QString quoted(const QString& name)
-{
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 QString stateValue(Database& db, const char* name)
 {
     Statement st(db.handle(), QStringLiteral("SELECT value FROM tolvane_find_state WHERE name = ?1"));
@@ -162,8 +155,8 @@ QString selectRow(const QString& table, const QStringList& fields)
 {
     QStringList cols;
     for (const QString& f : fields)
-        cols << quoted(f);
-    return u"SELECT rowid, " + cols.join(u',') + u" FROM " + quoted(table);
+        cols << quotedName(f);
+    return u"SELECT rowid, " + cols.join(u',') + u" FROM " + quotedName(table);
 }
 
 // Writes the index of rows: the words a row holds, their rows and counts.
@@ -368,7 +361,7 @@ bool build(Database& db, const QString& table, const std::atomic<bool>* stop)
                                "PRIMARY KEY (word, entry)) WITHOUT ROWID"));
         db.exec(QStringLiteral("CREATE TABLE tolvane_find_entries (entry INTEGER PRIMARY KEY, words BLOB NOT NULL)"));
         db.exec(QStringLiteral("CREATE TABLE tolvane_find_written (entry INTEGER PRIMARY KEY)"));
-        const QString t = quoted(table);
+        const QString t = quotedName(table);
         db.exec(u"CREATE TRIGGER tolvane_find_inserted AFTER INSERT ON " + t +
                 u" BEGIN INSERT OR IGNORE INTO tolvane_find_written (entry) VALUES (new.rowid); END");
         db.exec(u"CREATE TRIGGER tolvane_find_updated AFTER UPDATE ON " + t +

@@ -2,12 +2,6 @@
 
 namespace store {
 
-namespace {
-
-QString quotedName(const QString& name) { return u'"' + name + u'"'; }
-
-} // namespace
-
 qint64 rowCount(Database& db, const QString& table)
 {
     Statement count(db.handle(), u"SELECT count(*) FROM " + table);

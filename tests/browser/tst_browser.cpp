@@ -681,7 +681,7 @@ void TestBrowser::showsTheEntriesOfOneValue()
     model->listing().setSplitAbove(0);
     model->setFilter(QString());
     QCOMPARE(model->listing().total(), 3);
-    QTRY_VERIFY(model->listing().complete());
+    testsupport::waitUntil([&] { return model->listing().complete(); });
     QCOMPARE(keysOf(model->listing()), plain(QString()));
     model->setFirstScreen(256, qint64(1) << 40);
 

@@ -14,6 +14,7 @@
 #include "store/database.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
+#include "support/killedchild.h"
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
@@ -21,15 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-class Box : public store::FieldBinding {
-public:
-    QString text, loaded;
-    void load(const QVariant& v) override { text = loaded = v.toString(); }
-    bool isDirty() const override { return text != loaded; }
-    QVariant value() const override { return text; }
-    void markClean() override { loaded = text; }
-};
 
 void say(const char* what, const char* op, qint64 id, const QByteArray& value)
 {
@@ -46,7 +38,7 @@ int main(int argc, char* argv[])
         return 2;
     QRandomGenerator rng(quint32(QByteArray(argv[2]).toUInt()));
     store::RecordSet rs;
-    Box number;
+    testsupport::TextBinding number;
     rs.setDatabaseName(QString::fromLocal8Bit(argv[1]));
     rs.setRecordSource(QStringLiteral("ferlo"));
     rs.bind(QStringLiteral("Number"), &number);

@@ -10,6 +10,7 @@
 #include "store/exporttarget.h"
 #include "store/photofiles.h"
 #include "store/recordset.h"
+#include "support/killedchild.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
@@ -19,7 +20,6 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
-#include <csignal>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -28,23 +28,6 @@ using objects::PhotoSide;
 using objects::PhotoStore;
 
 namespace {
-
-// The files under folder, by name relative to it.
-QStringList filesUnder(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QList<qint64> ids(const QList<Photo>& photos)
 {
@@ -128,7 +111,7 @@ void TestPhotoStore::addGivesTheBytesBack()
         QCOMPARE(stored.first().size, QSize(8, 4));
         QCOMPARE(stored.first().bytes, qint64(bytes.size()));
         QCOMPARE(photos.bytesOf(stored.first()), bytes);
-        QCOMPARE(fileBytes(photos.pathOf(stored.first())), bytes);
+        QCOMPARE(testsupport::fileBytes(photos.pathOf(stored.first())), bytes);
         QVERIFY(stored.first().file.endsWith(u'.' + extension));
         QCOMPARE(photos.thumbnail(p.id).size(), QSize(8, 4));
         QCOMPARE(photos.image(stored.first()).size(), QSize(8, 4));
@@ -137,7 +120,7 @@ void TestPhotoStore::addGivesTheBytesBack()
     QVERIFY(added.file.startsWith(u"1 Obverse "_s));
     QVERIFY(fromFile.file.startsWith(u"2 "_s));
     // Nothing half-written is left.
-    QCOMPARE(filesUnder(photos.photosDir()), QStringList({added.file, fromFile.file}));
+    QCOMPARE(testsupport::filesUnder(photos.photosDir()), QStringList({added.file, fromFile.file}));
 }
 
 void TestPhotoStore::orientationMarkIsHonoured()
@@ -192,7 +175,7 @@ void TestPhotoStore::refusedFileWritesNothing()
             QVERIFY2(e.message().contains(u"Nothing was added."_s), qPrintable(e.message()));
         }
     }
-    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+    QVERIFY(testsupport::filesUnder(photos.photosDir()).isEmpty());
     QCOMPARE(testsupport::query(dir.entries(), u"SELECT count(*) FROM photos"_s).toInt(), 0);
 }
 
@@ -202,7 +185,7 @@ void TestPhotoStore::noPhotoForAnEntryThatIsGone()
     auto db = store::Database::open(dir.entries());
     PhotoStore photos(*db);
     QVERIFY_THROWS_EXCEPTION(objects::PhotoError, photos.add(999, photofixtures::picture("png"), PhotoSide::Obverse));
-    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+    QVERIFY(testsupport::filesUnder(photos.photosDir()).isEmpty());
     QVERIFY(!photos.hasPhotos(999));
 }
 
@@ -247,7 +230,7 @@ void TestPhotoStore::batchLandsWithTheTransaction()
     if (!commit) {
         QVERIFY(!photos.hasPhotos(1));
         QVERIFY(!photos.hasPhotos(2));
-        QCOMPARE(filesUnder(photos.photosDir()), QStringList());
+        QCOMPARE(testsupport::filesUnder(photos.photosDir()), QStringList());
         return;
     }
     const QList<Photo> one = photos.photosOf(1), two = photos.photosOf(2);
@@ -266,7 +249,7 @@ void TestPhotoStore::batchLandsWithTheTransaction()
     QCOMPARE(photos.thumbnail(one[0].id).size(), QSize(6, 6));
     QStringList files{added[0].file, added[1].file, added[2].file};
     files.sort();
-    QCOMPARE(filesUnder(photos.photosDir()), files);
+    QCOMPARE(testsupport::filesUnder(photos.photosDir()), files);
 }
 
 void TestPhotoStore::aSideIsHeldByOnePhoto()
@@ -342,8 +325,8 @@ void TestPhotoStore::rotateTurnsThumbnailNotBytes()
     photos.rotate(p.id, 5);
     QCOMPARE(photos.photo(p.id)->turns, 0);
     QCOMPARE(photos.thumbnail(p.id), upright);
-    QCOMPARE(fileBytes(photos.pathOf(turned)), bytes);
-    QCOMPARE(filesUnder(photos.photosDir()), QStringList{p.file});
+    QCOMPARE(testsupport::fileBytes(photos.pathOf(turned)), bytes);
+    QCOMPARE(testsupport::filesUnder(photos.photosDir()), QStringList{p.file});
 }
 
 void TestPhotoStore::removeKeepsAFileAnotherRowNames()
@@ -361,7 +344,7 @@ void TestPhotoStore::removeKeepsAFileAnotherRowNames()
     QCOMPARE(photos.bytesOf(two), bytes);
     photos.remove(two.id);
     QVERIFY(!photos.hasPhotos(1));
-    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+    QVERIFY(testsupport::filesUnder(photos.photosDir()).isEmpty());
     QVERIFY_THROWS_EXCEPTION(objects::PhotoError, photos.bytesOf(two));
 }
 
@@ -392,15 +375,15 @@ void TestPhotoStore::deletingAnEntryTakesItsPhotos()
     QCOMPARE(photos.photosOf(kept).size(), 2);
     // The deleted entry is kept for a while with its photo files; purged,
     // it takes them, and a file the kept entry shares stays.
-    QCOMPARE(filesUnder(photos.photosDir()).size(), 5);
+    QCOMPARE(testsupport::filesUnder(photos.photosDir()).size(), 5);
     QCOMPARE(photos.clearUnreferenced(), 0);
     store::purgeDeleted(*entries.database(), dir.path(), {store::deletedEntries(*entries.database()).first().key});
     QStringList keptFiles{keptPhoto.file, shared.file};
     keptFiles.sort();
-    QCOMPARE(filesUnder(photos.photosDir()), keptFiles);
+    QCOMPARE(testsupport::filesUnder(photos.photosDir()), keptFiles);
 
     photos.removeAllOf(kept);
-    QVERIFY(filesUnder(photos.photosDir()).isEmpty());
+    QVERIFY(testsupport::filesUnder(photos.photosDir()).isEmpty());
 }
 
 void TestPhotoStore::clearUnreferencedLeavesListedFiles()
@@ -427,7 +410,7 @@ void TestPhotoStore::clearUnreferencedLeavesListedFiles()
     QCOMPARE(photos.clearUnreferenced(), 2);
     QStringList left{u"7 Reverse 0123456789.png"_s, listed.file, u"Kept by hand/a.png"_s, u"notes.png"_s};
     left.sort();
-    QCOMPARE(filesUnder(folder), left);
+    QCOMPARE(testsupport::filesUnder(folder), left);
     QCOMPARE(photos.clearUnreferenced(), 0);
 }
 
@@ -491,7 +474,7 @@ void TestPhotoStore::backupsLinkPhotosAndRestoreAlone()
     // The collection's photos go; a backup, copied back alone, has them all.
     QVERIFY(QDir(dir.file(u"Photos"_s)).removeRecursively());
     testsupport::AppDir restored(testsupport::AppDir::NoFiles);
-    for (const QString& name : filesUnder(made[1])) {
+    for (const QString& name : testsupport::filesUnder(made[1])) {
         QVERIFY(QDir().mkpath(QFileInfo(restored.file(name)).absolutePath()));
         QVERIFY(QFile::copy(made[1] + u'/' + name, restored.file(name)));
     }
@@ -529,7 +512,7 @@ void TestPhotoStore::backupCopiesWhereLinksCannotGo()
     }
     const QString made = store::backUpCollection(dir.path(), other.path(), QDateTime::currentDateTime());
     QVERIFY(inodeOf(made + u"/Photos/"_s + file) != 0);
-    QCOMPARE(fileBytes(made + u"/Photos/"_s + file), bytes);
+    QCOMPARE(testsupport::fileBytes(made + u"/Photos/"_s + file), bytes);
     QCOMPARE(store::backupFolders(other.path()), QStringList{made});
 }
 
@@ -556,7 +539,8 @@ void TestPhotoStore::rotationRemovesOldBackupsWithTheirPhotos()
     QVERIFY(!QFileInfo::exists(made[0]));
     QVERIFY(QFileInfo::exists(made[1] + u"/Photos/"_s + p.file));
     QCOMPARE(store::backupFolders(target).size(), store::kBackupsKept);
-    QCOMPARE(fileBytes(dir.file(u"Photos/"_s + p.file)), fileBytes(made[2] + u"/Photos/"_s + p.file));
+    QCOMPARE(testsupport::fileBytes(dir.file(u"Photos/"_s + p.file)),
+             testsupport::fileBytes(made[2] + u"/Photos/"_s + p.file));
 }
 
 // A process that adds, turns and removes photos and deletes entries is killed
@@ -581,31 +565,14 @@ void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
     QHash<qint64, Expect> expected;
     int reported = 0;
     for (int round = 0; round < kills; ++round) {
-        QProcess p;
-        p.start(child, {dir.entries(), QString::number(rng.generate())});
-        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
         // As the entries' crash test: after a change or a few, then a
         // random number of lines and a random moment.
-        QStringList lines;
-        int done = 0;
         const int wanted = 1 + int(rng.bounded(3));
-        int extra = int(rng.bounded(4));
-        while (done < wanted || extra > 0) {
-            if (!p.canReadLine() && !p.waitForReadyRead(-1))
-                QFAIL(qPrintable(u"the child ended by itself in round %1: %2"_s.arg(round).arg(
-                    QString::fromUtf8(p.readAllStandardError()))));
-            while (p.canReadLine() && (done < wanted || extra > 0)) {
-                lines << QString::fromUtf8(p.readLine()).trimmed();
-                if (done < wanted)
-                    done += lines.last().startsWith(u"done ") ? 1 : 0;
-                else
-                    --extra;
-            }
-        }
-        QThread::usleep(rng.bounded(3000));
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished(-1);
-        lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const int extra = int(rng.bounded(4));
+        testsupport::KilledRun run = testsupport::runUntilKilled(
+            child, {dir.entries(), QString::number(rng.generate())}, wanted, extra, rng, 3000);
+        QVERIFY2(run.failure.isEmpty(), qPrintable(u"round %1: %2"_s.arg(round).arg(run.failure)));
+        const QStringList& lines = run.lines;
 
         QStringList flight;
         qint64 addingTo = 0;
@@ -645,7 +612,7 @@ void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
             const QStringList r = v.toString().split(u'|');
             rows.insert(r[0].toLongLong(), r);
             // No row names a file that is missing or other than its bytes.
-            const QByteArray bytes = fileBytes(dir.file(u"Photos/"_s + r[2]));
+            const QByteArray bytes = testsupport::fileBytes(dir.file(u"Photos/"_s + r[2]));
             QVERIFY2(bytes.size() == r[3].toLongLong(),
                      qPrintable(u"round %1: the file of photo %2 is missing or cut"_s.arg(round).arg(r[0])));
             QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), r[4].toLatin1());
@@ -688,7 +655,7 @@ void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
     QStringList named = store::listedPhotoFiles(*db);
     named.removeDuplicates();
     named.sort();
-    QCOMPARE(filesUnder(photos.photosDir()), named);
+    QCOMPARE(testsupport::filesUnder(photos.photosDir()), named);
     qInfo("%d kills, %d changes reported done, %lld photos kept", kills, reported,
           static_cast<long long>(named.size()));
 }
@@ -706,25 +673,11 @@ void TestPhotoStore::killedInABatchLeavesAllOrNothing()
         qEnvironmentVariableIntValue("TOLVANE_KILLS") > 0 ? qEnvironmentVariableIntValue("TOLVANE_KILLS") / 3 : 50;
     QSet<qint64> reported;
     for (int round = 0; round < kills; ++round) {
-        QProcess p;
-        p.start(child, {dir.entries(), QString::number(rng.generate()), u"batch"_s});
-        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
         const int wanted = 1 + int(rng.bounded(3));
-        int done = 0;
-        QStringList lines;
-        while (done < wanted) {
-            if (!p.canReadLine() && !p.waitForReadyRead(-1))
-                QFAIL(qPrintable(u"the child ended by itself in round %1: %2"_s.arg(round).arg(
-                    QString::fromUtf8(p.readAllStandardError()))));
-            while (p.canReadLine()) {
-                lines << QString::fromUtf8(p.readLine()).trimmed();
-                done += lines.last().startsWith(u"done "_s) ? 1 : 0;
-            }
-        }
-        QThread::usleep(rng.bounded(3000));
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished(-1);
-        lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        testsupport::KilledRun run = testsupport::runUntilKilled(
+            child, {dir.entries(), QString::number(rng.generate()), u"batch"_s}, wanted, 0, rng, 3000);
+        QVERIFY2(run.failure.isEmpty(), qPrintable(u"round %1: %2"_s.arg(round).arg(run.failure)));
+        const QStringList& lines = run.lines;
         for (const QString& line : lines) {
             const QStringList w = line.split(u' ');
             if (w.size() == 4 && w[0] == u"done")
@@ -738,7 +691,7 @@ void TestPhotoStore::killedInABatchLeavesAllOrNothing()
                  u"SELECT entry || '|' || file || '|' || bytes || '|' || lower(hex(sha256)) FROM photos"_s)) {
             const QStringList r = v.toString().split(u'|');
             ++photosOf[r[0].toLongLong()];
-            const QByteArray bytes = fileBytes(dir.file(u"Photos/"_s + r[1]));
+            const QByteArray bytes = testsupport::fileBytes(dir.file(u"Photos/"_s + r[1]));
             QVERIFY2(bytes.size() == r[2].toLongLong(),
                      qPrintable(u"round %1: the file %2 is missing or cut"_s.arg(round).arg(r[1])));
             QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), r[3].toLatin1());
@@ -763,7 +716,7 @@ void TestPhotoStore::killedInABatchLeavesAllOrNothing()
     for (const QVariant& v : testsupport::queryColumn(dir.entries(), u"SELECT DISTINCT file FROM photos"_s))
         named << v.toString();
     named.sort();
-    QCOMPARE(filesUnder(photos.photosDir()), named);
+    QCOMPARE(testsupport::filesUnder(photos.photosDir()), named);
     qInfo("%d kills, %lld batches reported done, %lld photos kept", kills, static_cast<long long>(reported.size()),
           static_cast<long long>(named.size()));
 }

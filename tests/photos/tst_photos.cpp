@@ -197,7 +197,7 @@ void TestPhotos::menuItemOpensTheWindowBesideTheBrowser()
     t.p->resize(700, 500);
     const QRect was = t.p->geometry();
     t.p->close();
-    QTRY_VERIFY(!t.w.findChild<photos::PhotosWindow*>(u"Photos"_s));
+    testsupport::waitUntil([&] { return !t.w.findChild<photos::PhotosWindow*>(u"Photos"_s); });
     QVERIFY(t.openPhotos());
     QCOMPARE(t.p->geometry().size(), was.size());
     t.p->close();
@@ -506,7 +506,7 @@ void TestPhotos::viewReadsNoMoreThanItShowsAndComparesAtOneZoom()
     t.p->showAlone(big.id);
     QVERIFY(t.p->showingAlone());
     photos::PhotoView* view = t.p->singleView();
-    QTRY_VERIFY(view->isVisible());
+    testsupport::waitUntil([&] { return view->isVisible(); });
     const auto bytesHeld = [](const photos::PhotoView* v) { return qint64(v->held().sizeInBytes()); };
     const qint64 whole = qint64(4000) * 3000 * 4;
     QVERIFY(!view->held().isNull());
@@ -539,7 +539,7 @@ void TestPhotos::viewReadsNoMoreThanItShowsAndComparesAtOneZoom()
     // Compared: the other photo beside it, at the same share of its size.
     QVERIFY(t.click("PhotosCompare"));
     photos::PhotoView* other = t.p->compareView();
-    QTRY_VERIFY(other->isVisible());
+    testsupport::waitUntil([&] { return other->isVisible(); });
     QVERIFY(other->hasPhoto());
     QCOMPARE(other->photoSize(), QSize(2000, 1500));
     QVERIFY(t.click("PhotosZoomIn"));

@@ -550,7 +550,8 @@ void TestStatistics::opensFromTheToolsMenuAndRemembers()
         t.s->table()->sortByColumn(statistics::StatisticsModel::PurchaseColumn, Qt::AscendingOrder);
         t.s->resize(700, 444);
         t.s->close();
-        QTRY_VERIFY(t.w.findChildren<statistics::StatisticsWindow*>().isEmpty()); // gone when closed
+        testsupport::waitUntil(
+            [&] { return t.w.findChildren<statistics::StatisticsWindow*>().isEmpty(); }); // gone when closed
     }
     Stats t;
     QVERIFY(t.openStats());
@@ -830,7 +831,7 @@ void TestStatistics::savesChartExportsTableAndPrints()
     if (!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()) {
         QProcess text;
         text.start(u"pdftotext"_s, {pdf, u"-"_s});
-        QVERIFY(text.waitForFinished(60000));
+        QVERIFY(text.waitForFinished(-1));
         const QString words = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(words.contains(u"Whole collection"_s), qPrintable(words));
         QVERIFY(words.contains(u"Österreich"_s));

@@ -3,25 +3,12 @@
 // and "done" after. The crash test kills it at random moments.
 //   crashchild FILE SEED
 
-#include "store/recordset.h"
 #include "store/storeerror.h"
+#include "support/killedchild.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <cstdio>
-
-namespace {
-
-class Box : public store::FieldBinding {
-public:
-    QString text, loaded;
-    void load(const QVariant& v) override { text = loaded = v.toString(); }
-    bool isDirty() const override { return text != loaded; }
-    QVariant value() const override { return text; }
-    void markClean() override { loaded = text; }
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -30,7 +17,7 @@ int main(int argc, char* argv[])
         return 2;
     QRandomGenerator rng(quint32(QByteArray(argv[2]).toUInt()));
     store::RecordSet rs;
-    Box number, topic;
+    testsupport::TextBinding number, topic;
     rs.setDatabaseName(QString::fromLocal8Bit(argv[1]));
     rs.setRecordSource(QStringLiteral("ferlo"));
     rs.bind(QStringLiteral("Number"), &number);

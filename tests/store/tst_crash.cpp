@@ -3,12 +3,11 @@
 // file afterwards, and the file must be sound.
 
 #include "store/database.h"
+#include "support/killedchild.h"
 #include "support/testsupport.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
-#include <csignal>
 
 class TestCrash : public QObject {
     Q_OBJECT
@@ -32,36 +31,17 @@ void TestCrash::killedSaverLosesNothing()
     QHash<qint64, Expect> expected;
     int reported = 0;
     for (int round = 0; round < kills; ++round) {
-        QProcess p;
-        p.start(child, {dir.entries(), QString::number(rng.generate())});
-        QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
         // The kill comes after the child has reported a save or a few, and
-        // then after a random number of lines and a random moment, so that it
-        // lands anywhere in a save, however fast the machine is.
-        QStringList lines;
-        int doneBeforeKill = 0;
+        // then after a random number of lines and a random moment.
         const int wanted = 1 + int(rng.bounded(3));
-        int extraLines = int(rng.bounded(4));
-        while (doneBeforeKill < wanted || extraLines > 0) {
-            if (!p.canReadLine() && !p.waitForReadyRead(-1))
-                QFAIL(qPrintable(QStringLiteral("the child ended by itself in round %1: %2")
-                                     .arg(round)
-                                     .arg(QString::fromUtf8(p.readAllStandardError()))));
-            while (p.canReadLine() && (doneBeforeKill < wanted || extraLines > 0)) {
-                lines << QString::fromUtf8(p.readLine()).trimmed();
-                if (doneBeforeKill < wanted)
-                    doneBeforeKill += lines.last().startsWith(u"done ") ? 1 : 0;
-                else
-                    --extraLines;
-            }
-        }
-        QThread::usleep(rng.bounded(2000));
-        ::kill(pid_t(p.processId()), SIGKILL);
-        p.waitForFinished(-1);
+        const int extraLines = int(rng.bounded(4));
+        testsupport::KilledRun run = testsupport::runUntilKilled(
+            child, {dir.entries(), QString::number(rng.generate())}, wanted, extraLines, rng, 2000);
+        QVERIFY2(run.failure.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(run.failure)));
+        QStringList& lines = run.lines;
         const auto savedBeforeKill =
             std::count_if(lines.begin(), lines.end(), [](const QString& l) { return l.startsWith(u"done "); });
         QVERIFY2(savedBeforeKill >= 1, qPrintable(QStringLiteral("round %1 was killed before a save").arg(round)));
-        lines += QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         // An operation begun but not reported done may or may not be in the file.
         QString inFlight;
         for (const QString& line : lines) {

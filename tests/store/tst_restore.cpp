@@ -23,22 +23,6 @@ using objects::PhotoStore;
 
 namespace {
 
-QStringList filesUnder(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Every field of an entry but its ID, as the file holds it (type and value).
 QVariantList entryRow(store::Database& db, qint64 id)
 {
@@ -142,7 +126,7 @@ void TestRestore::deletedIsKeptAndComesBackWhole()
         auto db = store::Database::open(c.dir.entries());
         row = entryRow(*db, c.id);
         look = photoLook(*db, c.dir.path(), c.id);
-        files = filesUnder(c.photosDir());
+        files = testsupport::filesUnder(c.photosDir());
     }
     QCOMPARE(look.size(), 3);
     const qint64 before = testsupport::query(c.dir.entries(), u"SELECT count(*) FROM ferlo"_s).toLongLong();
@@ -160,11 +144,11 @@ void TestRestore::deletedIsKeptAndComesBackWhole()
     QVERIFY(kept[0].deleted >= start && kept[0].deleted <= QDateTime::currentDateTimeUtc());
     // The start-up clearing leaves a kept entry's photos.
     QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
-    QCOMPARE(filesUnder(c.photosDir()), files);
+    QCOMPARE(testsupport::filesUnder(c.photosDir()), files);
     // A backup holds the kept entry's photos too, so that it puts it back whole.
     const QString backup =
         store::backUpCollection(c.dir.path(), c.dir.file(u"Backups"_s), QDateTime::currentDateTime());
-    QCOMPARE(filesUnder(backup + u"/Photos"_s), files);
+    QCOMPARE(testsupport::filesUnder(backup + u"/Photos"_s), files);
 
     qint64 newcomer = 0;
     if (idTaken) {
@@ -184,7 +168,7 @@ void TestRestore::deletedIsKeptAndComesBackWhole()
     QVERIFY(store::deletedEntries(*db).isEmpty());
     QCOMPARE(testsupport::query(c.dir.entries(), u"SELECT count(*) FROM photos_deleted"_s).toInt(), 0);
     QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
-    QCOMPARE(filesUnder(c.photosDir()), files);
+    QCOMPARE(testsupport::filesUnder(c.photosDir()), files);
 }
 
 void TestRestore::deletedIsGoneForEveryReader()
@@ -224,18 +208,18 @@ void TestRestore::purgesTakeRowsThenFiles()
         now.addDays(-31).toString(Qt::ISODateWithMs), QString::number(c.id)));
     db->exec(u"UPDATE deleted_ferlo SET deleted_at = '%1' WHERE ID = %2"_s.arg(
         now.addDays(-29).toString(Qt::ISODateWithMs), QString::number(c.other)));
-    QCOMPARE(filesUnder(c.photosDir()).size(), 4);
+    QCOMPARE(testsupport::filesUnder(c.photosDir()).size(), 4);
     QCOMPARE(store::purgeExpired(*db, c.dir.path(), now), 1);
     const QList<store::DeletedEntry> left = store::deletedEntries(*db);
     QCOMPARE(left.size(), 1);
     QCOMPARE(left[0].id, c.other);
     // The photo of the one still kept stays.
-    QCOMPARE(filesUnder(c.photosDir()), QStringList{c.otherFile});
+    QCOMPARE(testsupport::filesUnder(c.photosDir()), QStringList{c.otherFile});
     QCOMPARE(store::purgeExpired(*db, c.dir.path(), now), 0);
 
     QCOMPARE(store::purgeDeleted(*db, c.dir.path(), {left[0].key}), 1);
     QVERIFY(store::deletedEntries(*db).isEmpty());
-    QVERIFY(filesUnder(c.photosDir()).isEmpty());
+    QVERIFY(testsupport::filesUnder(c.photosDir()).isEmpty());
 }
 
 void TestRestore::backupsListedWithCountsAndCheck()
@@ -312,9 +296,9 @@ void TestRestore::wholeRestore()
         db->exec(u"INSERT INTO ferlo (Number) VALUES ('since')"_s);
     }
     QVERIFY(store::Database::settle(c.dir.entries()));
-    const QByteArray entriesBefore = bytesOf(c.dir.entries());
-    const QByteArray dataBefore = bytesOf(c.dir.data());
-    const QStringList photosBefore = filesUnder(c.photosDir());
+    const QByteArray entriesBefore = testsupport::fileBytes(c.dir.entries());
+    const QByteArray dataBefore = testsupport::fileBytes(c.dir.data());
+    const QStringList photosBefore = testsupport::filesUnder(c.photosDir());
     QCOMPARE(photosBefore, QStringList{c.otherFile});
 
     store::setRestoreStepHook([&](const QString& step) {
@@ -332,18 +316,18 @@ void TestRestore::wholeRestore()
     leftovers = leftovers.filter(u".re"_s);
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u", ")));
     if (!failAt.isEmpty()) {
-        QCOMPARE(bytesOf(c.dir.entries()), entriesBefore);
-        QCOMPARE(bytesOf(c.dir.data()), dataBefore);
-        QCOMPARE(filesUnder(c.photosDir()), photosBefore);
+        QCOMPARE(testsupport::fileBytes(c.dir.entries()), entriesBefore);
+        QCOMPARE(testsupport::fileBytes(c.dir.data()), dataBefore);
+        QCOMPARE(testsupport::filesUnder(c.photosDir()), photosBefore);
         return;
     }
     // The collection is the backup's, its photos back; the one replaced is
     // kept as a backup that holds what it held.
-    QCOMPARE(bytesOf(c.dir.entries()), bytesOf(backup + u"/Entries.MDB"_s));
-    QCOMPARE(bytesOf(c.dir.data()), bytesOf(backup + u"/Data.mdb"_s));
+    QCOMPARE(testsupport::fileBytes(c.dir.entries()), testsupport::fileBytes(backup + u"/Entries.MDB"_s));
+    QCOMPARE(testsupport::fileBytes(c.dir.data()), testsupport::fileBytes(backup + u"/Data.mdb"_s));
     QVERIFY(QFileInfo::exists(c.dir.entries()));
     QVERIFY(QFileInfo(kept).isDir());
-    QCOMPARE(bytesOf(kept + u"/Entries.MDB"_s).isEmpty(), false);
+    QCOMPARE(testsupport::fileBytes(kept + u"/Entries.MDB"_s).isEmpty(), false);
     QCOMPARE(
         testsupport::query(kept + u"/Entries.MDB"_s, u"SELECT count(*) FROM ferlo WHERE Number = 'since'"_s).toInt(),
         1);

@@ -615,12 +615,6 @@ void TestStore::untouchedNumberStaysEmpty()
 
 namespace {
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A small file of three rows, closed, with nothing beside it.
 void makeSmallFile(const QString& path, Database::Journal journal)
 {
@@ -654,7 +648,7 @@ void TestStore::readingChangesNothing()
     if (openForWriting)
         writer = Database::open(path);
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = testsupport::fileBytes(path);
     const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     const QStringList beside = QDir(dir.path()).entryList(all);
     {
@@ -664,7 +658,7 @@ void TestStore::readingChangesNothing()
         QCOMPARE(st.columnInt64(0), 3);
         reader->checkUnchanged();
     }
-    QCOMPARE(bytesOf(path), before);
+    QCOMPARE(testsupport::fileBytes(path), before);
     QCOMPARE(QDir(dir.path()).entryList(all), beside);
     if (writer) // and the reader left no lock behind
         writer->exec(QStringLiteral("INSERT INTO t VALUES ('four')"));

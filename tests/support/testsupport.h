@@ -40,6 +40,12 @@ QVariant query(const QString& file, const QString& sql, const QVariantList& para
 // First column of every row.
 QVariantList queryColumn(const QString& file, const QString& sql, const QVariantList& params = {});
 
+// A file's bytes (empty when it cannot be read).
+QByteArray fileBytes(const QString& path);
+// The files under a folder and its subfolders, hidden ones too, by name
+// relative to it, sorted.
+QStringList filesUnder(const QString& folder);
+
 // Waits for the modal window of class W, runs the action on it and returns.
 // Call it before the command that opens the window; the action must close the
 // window. Assert after the command returns, never inside the action. It waits

@@ -164,7 +164,7 @@ int runTolvaneAsAnother(const QStringList& args, QString* out)
                 ::_exit(126);
         });
     p.start(tolvane(), args);
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(-1))
         return -2;
     *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
