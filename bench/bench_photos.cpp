@@ -50,8 +50,10 @@
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -186,34 +188,67 @@ struct MainSet {
     }
 };
 
+// The time of what a measure measures, in ms: the CPU time of the process
+// (every thread), which other work on the machine changes less, and the wall
+// time.
+struct Times {
+    double cpu = 0, wall = 0;
+    Times operator/(double n) const { return {cpu / n, wall / n}; }
+};
+
+class Stopwatch {
+public:
+    Stopwatch()
+    {
+        m_wall.start();
+        m_cpu = cpuNow();
+    }
+    Times elapsed() const { return {(cpuNow() - m_cpu) / 1e6, double(m_wall.nsecsElapsed()) / 1e6}; }
+
+private:
+    static double cpuNow()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    }
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
 // The ratios: each measure runs on the twin without photos and on the
 // photographed collection by turns, `runs` times, and the medians compare.
 // A measure returns the time of what it measures, in ms, and may do its
 // setting up outside it.
 struct Ratio {
     const char* name;
-    std::function<double(const QString&)> measure;
+    std::function<Times(const QString&)> measure;
 };
 
 void compare(const QString& plain, const QString& photographed, int runs, const std::vector<Ratio>& measures)
 {
-    std::printf("\n%-52s %12s %12s %7s\n", "against the same entries without photos (median)", "without ms", "with ms",
-                "ratio");
+    std::printf("\n%-52s %11s %11s %6s %11s %11s %6s\n", "against the same entries without photos (median)",
+                "without cpu", "with cpu", "ratio", "without wall", "with wall", "ratio");
     double worst = 0;
     for (const Ratio& r : measures) {
-        std::vector<double> a, b;
+        std::vector<double> cpuA, cpuB, wallA, wallB;
         r.measure(plain); // warms the file cache of both alike
         r.measure(photographed);
         for (int i = 0; i < runs; ++i) {
-            a.push_back(r.measure(plain));
-            b.push_back(r.measure(photographed));
+            const Times a = r.measure(plain), b = r.measure(photographed);
+            cpuA.push_back(a.cpu);
+            wallA.push_back(a.wall);
+            cpuB.push_back(b.cpu);
+            wallB.push_back(b.wall);
         }
-        const double ratio = median(b) / std::max(median(a), 1e-9);
-        worst = std::max(worst, ratio);
-        std::printf("%-52s %12.3f %12.3f %7.2f\n", r.name, median(a), median(b), ratio);
+        const double cpuRatio = median(cpuB) / std::max(median(cpuA), 1e-9);
+        const double wallRatio = median(wallB) / std::max(median(wallA), 1e-9);
+        worst = std::max(worst, cpuRatio);
+        std::printf("%-52s %11.3f %11.3f %6.2f %11.3f %11.3f %6.2f\n", r.name, median(cpuA), median(cpuB), cpuRatio,
+                    median(wallA), median(wallB), wallRatio);
         std::fflush(stdout);
     }
-    std::printf("%-52s %12s %12s %7.2f\n", "largest ratio", "", "", worst);
+    std::printf("%-52s %11s %11s %6.2f (CPU time)\n", "largest ratio", "", "", worst);
 }
 
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
@@ -224,70 +259,63 @@ std::vector<Ratio> entryMeasures(qint64 entries)
     return {
         {"open to the first entry by Number",
          [](const QString& f) {
-             QElapsedTimer t;
-             t.start();
+             Stopwatch t;
              MainSet m(f);
-             return msSince(t);
+             return t.elapsed();
          }},
         {"next entry (ms a move)",
          [moves](const QString& f) {
              MainSet m(f);
-             QElapsedTimer t;
-             t.start();
+             Stopwatch t;
              for (int i = 0; i < moves; ++i)
                  m.rs.moveNext();
-             return msSince(t) / std::max(moves, 1);
+             return t.elapsed() / std::max(moves, 1);
          }},
         {"goto by ID (ms a goto)",
          [entries](const QString& f) {
              MainSet m(f);
-             QElapsedTimer t;
-             t.start();
+             Stopwatch t;
              qint64 id = 1;
              for (int i = 0; i < 100; ++i) {
                  m.rs.findFirst(QStringLiteral("ID = ") + QString::number(id));
                  id = (id * 7919) % entries + 1;
              }
-             return msSince(t) / 100;
+             return t.elapsed() / 100;
          }},
         {"reorder by Country",
          [](const QString& f) {
              MainSet m(f);
-             QElapsedTimer t;
-             t.start();
+             Stopwatch t;
              m.rs.setRecordSource(QStringLiteral("select * from ferlo order by Country"));
              m.rs.refresh();
              m.rs.moveFirst();
-             return msSince(t);
+             return t.elapsed();
          }},
         {"first search, late hit (after a save)",
          [](const QString& f) {
              MainSet m(f);
              m.save();
-             QElapsedTimer t;
-             t.start();
+             Stopwatch t;
              m.rs.findFirst(QStringLiteral("Metal Like '*Nickel*' and Notes Like '*lustre lustre*'"));
-             return msSince(t);
+             return t.elapsed();
          }},
         {"first search, no hit (after a save)",
          [](const QString& f) {
              MainSet m(f);
              m.save();
-             QElapsedTimer t;
-             t.start();
+             Stopwatch t;
              m.rs.findFirst(QStringLiteral("Metal Like '*unobtainium*'"));
-             return msSince(t);
+             return t.elapsed();
          }},
-        {"browser: first screen as the window makes it (wall)",
+        {"browser: first screen as the window makes it",
          [](const QString& f) {
-             QElapsedTimer t;
-             t.start();
+             Stopwatch t;
              browser::BrowserModel model(store::Database::open(f));
              model.setFilter(QString());
              for (int r = 0; r < std::min(40, model.rowCount()); ++r)
                  for (int c = 0; c < model.columnCount(); ++c)
                      model.data(model.index(r, c), Qt::DisplayRole);
-             return msSince(t);
+             return t.elapsed();
          }},
     };
 }
@@ -329,10 +357,11 @@ bool resetPeak()
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-// The browser scrolled screen by screen through every entry, each screen's
-// pictures waited for. The Photos folder is moved away meanwhile: every
-// photographed entry still gets its picture, from the kept thumbnails.
-void scrollBrowser(const QString& collectionDir, qint64 photographed)
+// The browser scrolled screen by screen through every entry (the first
+// 20,000 of a larger collection), each screen's pictures waited for. The
+// Photos folder is moved away meanwhile: every photographed entry still gets
+// its picture, from the kept thumbnails.
+void scrollBrowser(const QString& collectionDir)
 {
     const QString photosDir = store::photosFolder(collectionDir);
     const QString away = collectionDir + QStringLiteral("/Photos-away");
@@ -351,15 +380,17 @@ void scrollBrowser(const QString& collectionDir, qint64 photographed)
                 withPhotos.insert(st.columnInt64(0));
         }
         constexpr int kScreen = 40;
-        qint64 shown = 0, missing = 0;
+        qint64 shown = 0, missing = 0, photographedRows = 0;
         int screens = 0;
         std::vector<double> perScreen;
         QElapsedTimer all;
         all.start();
-        for (int top = 0; top < model.rowCount(); top += kScreen) {
+        // Every row, or the first 20,000 of a larger collection.
+        const int rows = std::min(model.rowCount(), 20000);
+        for (int top = 0; top < rows; top += kScreen) {
             QElapsedTimer t;
             t.start();
-            const int end = std::min(top + kScreen, model.rowCount());
+            const int end = std::min(top + kScreen, rows);
             for (int r = top; r < end; ++r)
                 model.data(model.index(r, pictureColumn), Qt::DecorationRole);
             model.thumbnails().waitForDone();
@@ -370,41 +401,69 @@ void scrollBrowser(const QString& collectionDir, qint64 photographed)
                 QImage image;
                 const bool ready =
                     model.thumbnails().lookup(key, &image) == browser::Thumbnails::State::Ready && !image.isNull();
-                if (withPhotos.contains(key))
+                if (withPhotos.contains(key)) {
+                    ++photographedRows;
                     (ready ? shown : missing) += 1;
+                }
             }
         }
         const double total = msSince(all);
-        std::printf("\n%-52s %10.0f ms (%d screens of 40 rows, %.1f ms a screen, median %.1f, slowest %.1f)\n",
-                    "browser scrolled through every entry with pictures", total, screens, total / std::max(screens, 1),
-                    median(perScreen), perScreen.empty() ? 0 : *std::max_element(perScreen.begin(), perScreen.end()));
-        std::printf("%-52s %10lld of %lld photographed entries (%lld without; the Photos folder away)\n",
+        std::printf("\n%-52s %10.0f ms (%d rows, %d screens of 40, %.1f ms a screen, median %.1f, slowest %.1f)\n",
+                    "browser scrolled through the entries with pictures", total, rows, screens,
+                    total / std::max(screens, 1), median(perScreen),
+                    perScreen.empty() ? 0 : *std::max_element(perScreen.begin(), perScreen.end()));
+        std::printf("%-52s %10lld of %lld photographed entries scrolled past (%lld without; the Photos folder "
+                    "away)\n",
                     "  pictures shown from the kept thumbnails", static_cast<long long>(shown),
-                    static_cast<long long>(photographed), static_cast<long long>(missing));
+                    static_cast<long long>(photographedRows), static_cast<long long>(missing));
     }
     if (!QDir().rename(away, photosDir))
         qFatal("the Photos folder could not be put back");
 }
 
-// The Photos window opened on photographed entries, and following the next
-// ones, each drawn: the photos read from their files.
+// Drops the file's pages from the system's cache, so that the next read
+// comes from the disk.
+void dropFromCache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The Photos window opened on photographed entries, their files first out
+// of the system's cache, then again with them in it; and following the next
+// entry, each drawn: the photos read from their files.
 void photosWindow(const QString& collectionDir, const QList<qint64>& photographed, int runs)
 {
-    std::vector<double> open, follow;
+    std::vector<double> cold, warm, follow;
     bool allShown = true;
-    for (int i = 0; i < runs && i < photographed.size(); ++i) {
-        Host host(collectionDir + u"/Entries.MDB");
-        host.mainRecordSet().findFirst(QStringLiteral("ID = %1").arg(photographed[i]));
+    const auto openOn = [&](Host& host, std::vector<double>& times) {
         QElapsedTimer t;
         t.start();
         auto* w = new photos::PhotosWindow(host);
         w->show();
         w->grab();
         QCoreApplication::processEvents();
-        open.push_back(msSince(t));
+        times.push_back(msSince(t));
         allShown = allShown && !w->leftView()->held().isNull() && !w->rightView()->held().isNull();
+        return w;
+    };
+    for (int i = 0; i < runs && i < photographed.size(); ++i) {
+        Host host(collectionDir + u"/Entries.MDB");
+        host.mainRecordSet().findFirst(QStringLiteral("ID = %1").arg(photographed[i]));
+        {
+            auto db = store::Database::open(collectionDir + u"/Entries.MDB");
+            objects::PhotoStore store(*db);
+            for (const objects::Photo& p : store.photosOf(photographed[i]))
+                dropFromCache(store.pathOf(p));
+        }
+        delete openOn(host, cold);
+        auto* w = openOn(host, warm);
         // The next entry by Number, with the window open.
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         host.mainRecordSet().moveNext();
         w->grab();
         QCoreApplication::processEvents();
@@ -412,11 +471,16 @@ void photosWindow(const QString& collectionDir, const QList<qint64>& photographe
         w->close();
         delete w;
     }
-    std::printf("\n%-52s %10.1f ms (median of %zu; slowest %.1f)%s\n", "Photos window opened on an entry, drawn",
-                median(open), open.size(), open.empty() ? 0 : *std::max_element(open.begin(), open.end()),
+    const auto slowest = [](const std::vector<double>& v) {
+        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+    };
+    std::printf("\n%-52s %10.1f ms (median of %zu; slowest %.1f)%s\n",
+                "Photos window opened on an entry, drawn (files cold)", median(cold), cold.size(), slowest(cold),
                 allShown ? "" : "  PHOTOS NOT SHOWN");
+    std::printf("%-52s %10.1f ms (median; slowest %.1f)\n", "the same, the files in the system's cache", median(warm),
+                slowest(warm));
     std::printf("%-52s %10.1f ms (median; slowest %.1f)\n", "Photos window following the next entry, drawn",
-                median(follow), follow.empty() ? 0 : *std::max_element(follow.begin(), follow.end()));
+                median(follow), slowest(follow));
 }
 
 // The peak memory of showing a 50-megapixel photo (8,660 x 5,774), fitted
@@ -613,7 +677,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     compare(plain, photographed, runs, entryMeasures(entries));
-    scrollBrowser(dir, ids.size());
+    scrollBrowser(dir);
     photosWindow(dir, ids, runs);
     std::fflush(stdout);
 
