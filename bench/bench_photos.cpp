@@ -12,13 +12,14 @@
 //    fitted and at 100 %, against the photo's decoded size.
 //
 //   bench_photos [--entries=500] [--photo-every=1] [--runs=9] [--reuse]
-//                [--no-large-photo]
+//                [--no-large-photo] [--only=TEXT]
 //
 // --photo-every=K photographs one entry in K, all with the same two photos'
 // bytes (each photo its own row and thumbnail, the files shared): the rows
 // are there at the size of a large collection without its gigabytes of
 // files; the backups are then not measured. --reuse takes the collections
-// made by an earlier run of the same size when they are whole.
+// made by an earlier run of the same size when they are whole. --only=TEXT
+// measures only the ratios whose name holds TEXT, and nothing else.
 // The collections are made in TOLVANE_BENCH_DIR/photos-N[-every-K] (default:
 // bench-data beside the program) and left there.
 
@@ -225,12 +226,15 @@ struct Ratio {
     std::function<Times(const QString&)> measure;
 };
 
-void compare(const QString& plain, const QString& photographed, int runs, const std::vector<Ratio>& measures)
+void compare(const QString& plain, const QString& photographed, int runs, const std::vector<Ratio>& measures,
+             const QString& only)
 {
     std::printf("\n%-52s %11s %11s %6s %11s %11s %6s\n", "against the same entries without photos (median)",
                 "without cpu", "with cpu", "ratio", "without wall", "with wall", "ratio");
     double worst = 0;
     for (const Ratio& r : measures) {
+        if (!only.isEmpty() && !QString::fromLatin1(r.name).contains(only))
+            continue;
         std::vector<double> cpuA, cpuB, wallA, wallB;
         r.measure(plain); // warms the file cache of both alike
         r.measure(photographed);
@@ -554,6 +558,7 @@ int main(int argc, char** argv)
     qint64 entries = 500;
     int every = 1, runs = 9;
     bool reuse = false, largePhoto = true;
+    QString only;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a.startsWith("--entries="))
@@ -564,6 +569,8 @@ int main(int argc, char** argv)
             runs = qMax(1, a.mid(7).toInt());
         else if (a == "--reuse")
             reuse = true;
+        else if (a.startsWith("--only="))
+            only = QString::fromUtf8(a.mid(7));
         else if (a == "--no-large-photo")
             largePhoto = false;
     }
@@ -659,24 +666,27 @@ int main(int argc, char** argv)
                 static_cast<long long>(count.columnInt64(0)), mb(QFileInfo(photographed).size()),
                 mb(QFileInfo(plain).size()));
 
-    // An entry's photos shown: the list and every thumbnail, from the table.
-    QElapsedTimer t;
-    t.start();
-    qint64 thumbs = 0;
-    for (qint64 id : ids)
-        for (const objects::Photo& p : photos.photosOf(id))
-            thumbs += photos.thumbnail(p.id).isNull() ? 0 : 1;
-    std::printf("%-52s %10.3f ms/entry (%lld thumbnails)\n", "photosOf + thumbnails of an entry",
-                msSince(t) / double(ids.size()), static_cast<long long>(thumbs));
-    t.restart();
-    qint64 column = 0;
-    for (qsizetype from = 0; from < ids.size(); from += 50)
-        column += photos.firstThumbnails(ids.mid(from, 50)).size();
-    std::printf("%-52s %10.3f ms/50 rows (%lld thumbnails)\n", "firstThumbnails of a page of 50 entries",
-                msSince(t) / double((ids.size() + 49) / 50), static_cast<long long>(column));
-    std::fflush(stdout);
-
-    compare(plain, photographed, runs, entryMeasures(entries));
+    if (only.isEmpty()) {
+        // An entry's photos shown: the list and every thumbnail, from the table.
+        QElapsedTimer t;
+        t.start();
+        qint64 thumbs = 0;
+        for (qint64 id : ids)
+            for (const objects::Photo& p : photos.photosOf(id))
+                thumbs += photos.thumbnail(p.id).isNull() ? 0 : 1;
+        std::printf("%-52s %10.3f ms/entry (%lld thumbnails)\n", "photosOf + thumbnails of an entry",
+                    msSince(t) / double(ids.size()), static_cast<long long>(thumbs));
+        t.restart();
+        qint64 column = 0;
+        for (qsizetype from = 0; from < ids.size(); from += 50)
+            column += photos.firstThumbnails(ids.mid(from, 50)).size();
+        std::printf("%-52s %10.3f ms/50 rows (%lld thumbnails)\n", "firstThumbnails of a page of 50 entries",
+                    msSince(t) / double((ids.size() + 49) / 50), static_cast<long long>(column));
+        std::fflush(stdout);
+    }
+    compare(plain, photographed, runs, entryMeasures(entries), only);
+    if (!only.isEmpty())
+        return 0;
     scrollBrowser(dir);
     photosWindow(dir, ids, runs);
     std::fflush(stdout);
@@ -687,7 +697,8 @@ int main(int argc, char** argv)
         QDir(target).removeRecursively();
         const QDateTime start = QDateTime::currentDateTime();
         QStringList backups;
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         for (int i = 0; i < store::kBackupsKept; ++i)
             backups << store::backUpCollection(dir, target, start.addSecs(i));
         const double backupMs = msSince(t);
@@ -702,6 +713,13 @@ int main(int argc, char** argv)
                     double(backupRoom) / double(qMax<qint64>(1, photoRoom)));
         std::printf("%-52s %10.1f MB (%.1f MB a backup)\n", "  of which the entries and pick lists", mb(filesRoom),
                     mb(filesRoom) / store::kBackupsKept);
+        // What of each copy of Entries.MDB the photos' thumbnails are.
+        store::Statement thumbs(db->handle(), QStringLiteral("SELECT sum(length(thumb)), count(*) FROM photos"));
+        thumbs.step();
+        std::printf("%-52s %10.1f MB a backup (%.1f KB a photo, %.2f %% of its bytes)\n",
+                    "  of which the thumbnails kept in Entries.MDB", mb(thumbs.columnInt64(0)),
+                    double(thumbs.columnInt64(0)) / 1024.0 / double(qMax<qint64>(1, thumbs.columnInt64(1))),
+                    100.0 * double(thumbs.columnInt64(0)) / double(qMax<qint64>(1, photoRoom)));
         const qint64 together = diskUse(QStringList{photos.photosDir()} + backups);
         std::printf("%-52s %10.1f MB (%.3fx the photos)\n", "collection's photos and ten backups together",
                     mb(together), double(together) / double(qMax<qint64>(1, photoRoom)));
