@@ -615,7 +615,7 @@ int main(int argc, char** argv)
         // Each photo made unique by bytes after its end, which a reader
         // ignores: encoding 10,000 photos would measure the encoder, not the
         // store. One in K: the first entry's two photos added, the others'
-        // rows copied from theirs, files and all.
+        // rows copied from theirs, naming the same two files.
         QElapsedTimer t;
         t.start();
         qint64 added = 0;
