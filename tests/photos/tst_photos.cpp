@@ -5,6 +5,7 @@
 // the browser's picture column with obverse and reverse; the photo catalogue.
 
 #include "browser/browsermodel.h"
+#include "objects/photofixtures.h"
 #include "objects/photostore.h"
 #include "photos/photoswindow.h"
 #include "photos/photoview.h"
@@ -359,6 +360,9 @@ void TestPhotos::refusedFilesAreToldAndNothingIsAdded_data()
     QTest::newRow("HEIC photo") << heic << u"HEIC"_s;
     QTest::newRow("JPEG cut after its header") << coin(u"6"_s, Qt::gray).left(300) << u"JPEG"_s;
     QTest::newRow("empty file") << QByteArray() << u"empty"_s;
+    // Refused from its header, before a pixel is decoded.
+    QTest::newRow("PNG claiming 100,000 x 100,000")
+        << photofixtures::pngClaiming(100000, 100000) << u"100000 x 100000"_s;
 }
 
 void TestPhotos::refusedFilesAreToldAndNothingIsAdded()
