@@ -9,6 +9,7 @@
 #include "mainwindow/aboutbox.h"
 #include "mainwindow/helpviewer.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/restorewindows.h"
 #include "mainwindow/splashwindow.h"
 #include "objects/insertobject.h"
 #include "objects/objectwindow.h"
@@ -41,6 +42,9 @@
 #include "transfer/copyoptionswindow.h"
 #include "transfer/csvio.h"
 #include "transfer/csvwindow.h"
+#include "transfer/moveinfixtures.h"
+#include "transfer/moveinsource.h"
+#include "transfer/moveinwindow.h"
 #include "ui/entryhost.h"
 #include "ui/fonts.h"
 #include "ui/messagebox.h"
@@ -364,6 +368,36 @@ int main(int argc, char* argv[])
             transfer::makeImportPreview(&collect, csvFile, transfer::csv::readPlan(csvFile)));
         save(preview.get(), out, QStringLiteral("csvimport"));
         QFile::remove(csvFile);
+    }
+    {
+        // The preview of a move in from another program, over a small
+        // collection of that program written here.
+        const QString file = out + QStringLiteral("/other-program.db");
+        QList<moveinfixtures::Coin> coins;
+        const char* countries[] = {"Österreich", "Schweiz", "Ελλάδα"};
+        for (int i = 0; i < 3; ++i)
+            coins << moveinfixtures::Coin{{{QStringLiteral("title"), QStringLiteral("Coin %1").arg(i + 1)},
+                                           {QStringLiteral("country"), QString::fromUtf8(countries[i])},
+                                           {QStringLiteral("value"), 5},
+                                           {QStringLiteral("unit"), QStringLiteral("Franken")},
+                                           {QStringLiteral("year"), 1887 + i},
+                                           {QStringLiteral("catalognum1"), QStringLiteral("KM# %1").arg(120 + i)},
+                                           {QStringLiteral("status"), QStringLiteral("owned")}},
+                                          {},
+                                          {}};
+        moveinfixtures::writeNumismat(file, 10, coins);
+        auto source = transfer::movein::Source::open(file, {});
+        QList<transfer::movein::Route> routes = transfer::movein::defaultRoutes(*source);
+        std::unique_ptr<QDialog> preview(transfer::makeMoveInPreview(&collect, file, *source, routes));
+        save(preview.get(), out, QStringLiteral("MoveIn"));
+        source.reset();
+        QFile::remove(file);
+    }
+    {
+        mainwindow::DeletedWindow deleted(collect);
+        save(&deleted, out, QStringLiteral("Deleted"));
+        mainwindow::RestoreWindow restore(collect);
+        save(&restore, out, QStringLiteral("Restore"));
     }
     try {
         objects::ObjectWindow objectWindow(&collect);
