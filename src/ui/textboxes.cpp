@@ -14,6 +14,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ui {
 
@@ -72,6 +73,29 @@ qsizetype longestUnbrokenRun(const QString& text)
     return std::max(longest, text.size() - from);
 }
 
+namespace {
+
+// How the editor wraps a text: anywhere when it holds a run longer than
+// kLongestWordWrapped with no place to break a line. A run of ASCII letters
+// and digits has none; finding one spares a long text the search for them.
+QTextOption::WrapMode wrapModeFor(const QString& text, bool quick)
+{
+    if (quick) {
+        qsizetype run = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const bool alnum = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+            run = alnum ? run + 1 : 0;
+            if (run > LimitedTextEdit::kLongestWordWrapped)
+                return QTextOption::WrapAnywhere;
+        }
+    }
+    return longestUnbrokenRun(text) > LimitedTextEdit::kLongestWordWrapped ? QTextOption::WrapAnywhere
+                                                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+} // namespace
+
 void LimitedTextEdit::setText(const QString& text)
 {
     m_cap = std::max(m_maxLength, int(text.size()));
@@ -80,6 +104,9 @@ void LimitedTextEdit::setText(const QString& text)
         m_holding = false;
         if (!document()->isEmpty())
             setPlainText(QString());
+        const QTextOption::WrapMode mode = wrapModeFor(text, true);
+        if (mode != wordWrapMode())
+            setWordWrapMode(mode);
         m_held = text;
         m_holding = true;
         m_enforcing = false;
@@ -121,20 +148,15 @@ void LimitedTextEdit::takeInHeldText()
     m_held = QString();
     m_lines = {};
     m_holding = false;
-    const QTextOption::WrapMode mode = longestUnbrokenRun(text) > kLongestWordWrapped
-                                           ? QTextOption::WrapAnywhere
-                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
-    m_enforcing = true;
-    if (mode != wordWrapMode())
-        setWordWrapMode(mode);
+    m_enforcing = true; // wrapped as it was held
     setPlainText(text);
     m_enforcing = false;
     verticalScrollBar()->setValue(top);
 }
 
 // Breaks the held text into lines as the editor would at the viewport's
-// width, at the last space of a line that has one and anywhere else,
-// measuring letter by letter: no line is shaped until it is drawn.
+// width and in its wrap mode, measuring letter by letter: no line is shaped
+// until it is drawn. Spaces hang past the end of a line, as in the editor.
 void LimitedTextEdit::breakHeldText()
 {
     m_lines.clear();
@@ -152,10 +174,18 @@ void LimitedTextEdit::breakHeldText()
     };
     const QString& t = m_held;
     const qsizetype n = t.size();
+    // Where a line may break: anywhere, or at the places the editor finds.
+    const bool anywhere = wordWrapMode() == QTextOption::WrapAnywhere;
+    std::optional<QTextBoundaryFinder> breaks;
+    qsizetype nextBreak = -1;
+    if (!anywhere) {
+        breaks.emplace(QTextBoundaryFinder::Line, t);
+        nextBreak = breaks->toNextBoundary();
+    }
     qsizetype from = 0;
     qreal x = 0;
-    qsizetype afterSpace = -1; // where the line may break last
-    qreal xAfterSpace = 0;
+    qsizetype lastBreak = -1; // the last place in this line it may break
+    qreal xAtBreak = 0;
     for (qsizetype i = 0; i < n;) {
         const QChar c = t.at(i);
         if (endsLine(c)) {
@@ -163,8 +193,14 @@ void LimitedTextEdit::breakHeldText()
             i += c == u'\r' && i + 1 < n && t.at(i + 1) == u'\n' ? 2 : 1;
             from = i;
             x = 0;
-            afterSpace = -1;
+            lastBreak = -1;
             continue;
+        }
+        while (nextBreak != -1 && nextBreak < i)
+            nextBreak = breaks->toNextBoundary();
+        if (nextBreak == i && i > from) {
+            lastBreak = i;
+            xAtBreak = x;
         }
         qsizetype units = 1;
         qreal advance = 0;
@@ -176,25 +212,17 @@ void LimitedTextEdit::breakHeldText()
         } else if (!c.isMark()) {
             advance = advanceOf(c.unicode());
         }
-        if (c == u' ') {
-            // Spaces hang past the end of a line; a line may break after them.
-            x += advance;
-            i += units;
-            afterSpace = i;
-            xAfterSpace = x;
-            continue;
-        }
-        if (x + advance > width && i > from && !c.isMark()) {
-            if (afterSpace > from) {
-                m_lines.push_back({from, afterSpace - from});
-                from = afterSpace;
-                x -= xAfterSpace;
+        if (c != u' ' && !c.isMark() && x + advance > width && i > from) {
+            if (lastBreak > from) {
+                m_lines.push_back({from, lastBreak - from});
+                from = lastBreak;
+                x -= xAtBreak;
             } else {
                 m_lines.push_back({from, i - from});
                 from = i;
                 x = 0;
             }
-            afterSpace = -1;
+            lastBreak = -1;
         }
         x += advance;
         i += units;

@@ -382,6 +382,8 @@ void TestMainWindow::hugeValuesShowWholeAndTakeEdits_data()
         << QStringLiteral("Remarks")
         << QStringLiteral("two\twords \r\n").repeated(10000) + QStringLiteral("\U0001D11E\u0301") +
                QString(50000, u'y');
+    QTest::newRow("words wrapped at their ends in a multi-line box")
+        << QStringLiteral("Remarks") << QStringLiteral("a few words, then some-more; ").repeated(5000);
     QTest::newRow("a million letters in a single-line box") << QStringLiteral("Topic") << QString(1000000, u'x');
 }
 
