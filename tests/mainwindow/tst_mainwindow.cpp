@@ -413,11 +413,14 @@ void TestMainWindow::hugeValuesShowWholeAndTakeEdits()
     if (info)
         t.w.showInfoNotes();
     QWidget* box = t.w.fieldBox(field);
+    auto* memo = qobject_cast<ui::LimitedTextEdit*>(box);
+    auto* line = qobject_cast<ui::FieldLineEdit*>(box);
+    QVERIFY(memo ? memo->holdsText() : line && line->holdsText());
     QCOMPARE(t.text("ID"), id);
     QCOMPARE(t.w.fieldText(field), text);
     // Drawn as the editor draws it, at the top and, scrolled down, at the end.
     const QImage held = box->grab().toImage();
-    if (auto* memo = qobject_cast<ui::LimitedTextEdit*>(box)) {
+    if (memo) {
         QScrollBar* bar = memo->verticalScrollBar();
         QVERIFY(bar->maximum() > text.size() / 200);
         bar->setValue(bar->maximum());
@@ -426,7 +429,7 @@ void TestMainWindow::hugeValuesShowWholeAndTakeEdits()
         QCOMPARE(box->grab().toImage(), end);
         bar->setValue(0);
     } else {
-        qobject_cast<ui::FieldLineEdit*>(box)->takeInHeldText();
+        line->takeInHeldText();
     }
     QCOMPARE(t.w.fieldText(field), text);
     QCOMPARE(box->grab().toImage(), held);
@@ -449,7 +452,7 @@ void TestMainWindow::hugeValuesShowWholeAndTakeEdits()
     // All of it selected, a letter typed takes its place.
     t.trigger("mnuprev");
     box->setFocus();
-    if (auto* line = qobject_cast<QLineEdit*>(box))
+    if (line)
         line->selectAll();
     else
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
