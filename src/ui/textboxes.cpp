@@ -505,7 +505,16 @@ QString boxText(const QLineEdit* box)
     return box->text();
 }
 
-FieldLineEdit::FieldLineEdit(QWidget* parent) : QLineEdit(parent) {}
+FieldLineEdit::FieldLineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    // A text set past showWhole() takes the place of a held one.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_showing) {
+            m_holding = false;
+            m_held = QString();
+        }
+    });
+}
 
 void FieldLineEdit::showWhole(const QString& text)
 {
@@ -515,7 +524,9 @@ void FieldLineEdit::showWhole(const QString& text)
         setWhole(this, text);
         return;
     }
+    m_showing = true;
     setWhole(this, text.left(shownPart(text)));
+    m_showing = false;
     setCursorPosition(0);
     m_held = text;
     m_holding = true;

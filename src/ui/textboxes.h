@@ -98,6 +98,7 @@ protected:
 
 private:
     bool m_holding = false;
+    bool m_showing = false; // while the first letters of a held text go in
     QString m_held;
 };
 

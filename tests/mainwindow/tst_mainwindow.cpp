@@ -449,8 +449,17 @@ void TestMainWindow::hugeValuesShowWholeAndTakeEdits()
     QVERIFY(testsupport::messages().isEmpty());
     const QString edited = text.chopped(1) + u'!';
     QCOMPARE(t.file(u"SELECT " + field + u" FROM ferlo WHERE ID = " + id).toString(), edited);
-    // All of it selected, a letter typed takes its place.
     t.trigger("mnuprev");
+    // A text set on the box itself takes the place of a held one.
+    QVERIFY(memo ? memo->holdsText() : line->holdsText());
+    if (line)
+        line->setText(QStringLiteral("set"));
+    else
+        memo->setPlainText(QStringLiteral("set"));
+    QCOMPARE(t.w.fieldText(field), QStringLiteral("set"));
+    // All of a held text selected, a letter typed takes its place.
+    t.w.setFieldText(field, edited);
+    QVERIFY(memo ? memo->holdsText() : line->holdsText());
     box->setFocus();
     if (line)
         line->selectAll();
