@@ -423,6 +423,13 @@ void TestMainWindow::hugeValuesShowWholeAndTakeEdits()
     if (memo) {
         QScrollBar* bar = memo->verticalScrollBar();
         QVERIFY(bar->maximum() > text.size() / 200);
+        // The wheel scrolls it, still held.
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, memo->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(memo->viewport(), &wheel);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(memo->holdsText());
         bar->setValue(bar->maximum());
         const QImage end = box->grab().toImage();
         memo->takeInHeldText();
