@@ -155,7 +155,7 @@ QString MainWindow::fieldText(const QString& field) const
         return b->text();
     QWidget* w = fieldBox(field);
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
+        return ui::boxText(e);
     if (auto* m = qobject_cast<ui::LimitedTextEdit*>(w))
         return m->text();
     return {};

@@ -14,7 +14,7 @@ TextBinding::TextBinding(Getter get, Setter set, ValueKind kind)
 std::unique_ptr<TextBinding> TextBinding::forLineEdit(QLineEdit* box, ValueKind kind)
 {
     QPointer<QLineEdit> p(box);
-    return std::make_unique<TextBinding>([p] { return p ? p->text() : QString(); },
+    return std::make_unique<TextBinding>([p] { return p ? boxText(p) : QString(); },
                                          [p](const QString& t) {
                                              if (p)
                                                  showWhole(p, t);

@@ -5,12 +5,19 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <vector>
 
 namespace ui {
 
 // The length of the longest run of a text with no place to break a line
 // (a space, a hyphen, between two ideographs ...).
 qsizetype longestUnbrokenRun(const QString& text);
+
+// A text longer than this that the program puts in a box is held beside it
+// and drawn a screenful at a time: laying out and drawing all of it would
+// take the box a second or more. The box takes the text in, and works on it
+// as on any other, when the user first types, clicks or drops into it.
+constexpr qsizetype kHeldTextLength = 100000;
 
 // A multi-line box whose maximum length, like a single-line one's, holds for
 // what the user types or pastes. A text the program puts in is shown whole,
@@ -22,27 +29,82 @@ public:
     explicit LimitedTextEdit(int maxLength, QWidget* parent = nullptr);
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n);
-    QString text() const { return toPlainText(); }
+    QString text() const { return m_holding ? m_held : toPlainText(); }
     // Shows the text whole. One holding a run longer than
     // kLongestWordWrapped with no place to break a line wraps anywhere,
-    // any other at word boundaries.
+    // any other at word boundaries. One longer than kHeldTextLength is held
+    // and drawn line by line, only the lines in sight, until the user works
+    // in the box.
     void setText(const QString& text);
     static constexpr qsizetype kLongestWordWrapped = 256;
+    // True while the box holds a long text beside its editor.
+    bool holdsText() const { return m_holding; }
+    // Puts a held text into the editor, keeping the lines in sight.
+    void takeInHeldText();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void enforce();
+    void breakHeldText();
+    void rangeHeldText();
     int m_maxLength;
     int m_cap; // the maximum, or the length of a longer text put in
     bool m_enforcing = false;
+    // A long text held beside the editor, and where its lines start at the
+    // viewport's present width.
+    bool m_holding = false;
+    QString m_held;
+    struct Line {
+        qsizetype from;
+        qsizetype length;
+    };
+    std::vector<Line> m_lines;
+    int m_brokenAt = -1; // the width the lines were broken for
+};
+
+// A single-line box of a field. A text longer than kHeldTextLength is held
+// beside it: the box shows the text's first letters, with the cursor at the
+// start, until the user works in it.
+class FieldLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit FieldLineEdit(QWidget* parent = nullptr);
+    // The whole text, held or not.
+    QString wholeText() const { return m_holding ? m_held : text(); }
+    void showWhole(const QString& text);
+    bool holdsText() const { return m_holding; }
+    void takeInHeldText();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+
+private:
+    bool m_holding = false;
+    bool m_showing = false; // while the first letters of a held text go in
+    QString m_held;
 };
 
 // A box that shows a value the program writes but takes no key, paste, cut or
 // drop from the user.
-class DisplayBox : public QLineEdit {
+class DisplayBox : public FieldLineEdit {
     Q_OBJECT
 public:
     explicit DisplayBox(QWidget* parent = nullptr);
@@ -56,6 +118,8 @@ protected:
 // no letter more than it has until the user shortens it below the limit.
 void setTypingLimit(QLineEdit* box, int limit);
 void showWhole(QLineEdit* box, const QString& text);
+// The whole text of a single-line box, a held one's too.
+QString boxText(const QLineEdit* box);
 
 // Whole-number box for a 32-bit value; empty stays empty.
 QLineEdit* makeWholeNumberBox(QLineEdit* box, qint64 min, qint64 max);

@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTextBrowser>
@@ -62,6 +63,8 @@ private slots:
     void editsSurviveMoves();
     void longTextsShowWholeAndWrapInOnePass_data();
     void longTextsShowWholeAndWrapInOnePass();
+    void hugeValuesShowWholeAndTakeEdits_data();
+    void hugeValuesShowWholeAndTakeEdits();
     void boundaryMessages();
     void addEntry();
     void addAfterEditSavesEditFirst();
@@ -368,6 +371,109 @@ void TestMainWindow::longTextsShowWholeAndWrapInOnePass()
     t.trigger("mnunext");
     QVERIFY(testsupport::messages().isEmpty());
     QCOMPARE(t.file(u"SELECT Remarks FROM ferlo WHERE ID = " + id).toString(), text);
+}
+
+void TestMainWindow::hugeValuesShowWholeAndTakeEdits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a million letters in a multi-line box") << QStringLiteral("Remarks") << QString(1000000, u'x');
+    QTest::newRow("words, tabs, line ends and a letter beyond 16 bits in a multi-line box")
+        << QStringLiteral("Remarks")
+        << QStringLiteral("two\twords \r\n").repeated(10000) + QStringLiteral("\U0001D11E\u0301") +
+               QString(50000, u'y');
+    QTest::newRow("words wrapped at their ends in a multi-line box")
+        << QStringLiteral("Remarks") << QStringLiteral("a few words, then some-more; ").repeated(5000);
+    QTest::newRow("a million letters in a single-line box") << QStringLiteral("Topic") << QString(1000000, u'x');
+}
+
+// A value too long to lay out at once is shown whole from the first move to
+// it, saved untouched when it was not edited and taken in whole when it is.
+void TestMainWindow::hugeValuesShowWholeAndTakeEdits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    Window t;
+    const QString id = QString::number(
+        testsupport::query(t.dir.entries(), QStringLiteral("SELECT ID FROM ferlo ORDER BY Number LIMIT 1")).toInt());
+    {
+        auto db = store::Database::open(t.dir.entries());
+        store::Statement st(db->handle(), u"UPDATE ferlo SET " + field + u" = ?1 WHERE ID = " + id);
+        st.bind(1, text);
+        st.exec();
+        // Counts every write to an entry from here on.
+        store::Statement(db->handle(), QStringLiteral("CREATE TABLE writes(n)")).exec();
+        store::Statement(
+            db->handle(),
+            QStringLiteral("CREATE TRIGGER counted AFTER UPDATE ON ferlo BEGIN INSERT INTO writes VALUES (1); END"))
+            .exec();
+    }
+    QVERIFY(t.open());
+    const bool info = field == u"Remarks";
+    if (info)
+        t.w.showInfoNotes();
+    QWidget* box = t.w.fieldBox(field);
+    auto* memo = qobject_cast<ui::LimitedTextEdit*>(box);
+    auto* line = qobject_cast<ui::FieldLineEdit*>(box);
+    QVERIFY(memo ? memo->holdsText() : line && line->holdsText());
+    QCOMPARE(t.text("ID"), id);
+    QCOMPARE(t.w.fieldText(field), text);
+    // Drawn as the editor draws it, at the top and, scrolled down, at the end.
+    const QImage held = box->grab().toImage();
+    if (memo) {
+        QScrollBar* bar = memo->verticalScrollBar();
+        QVERIFY(bar->maximum() > text.size() / 200);
+        // The wheel scrolls it, still held.
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, memo->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(memo->viewport(), &wheel);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(memo->holdsText());
+        bar->setValue(bar->maximum());
+        const QImage end = box->grab().toImage();
+        memo->takeInHeldText();
+        QCOMPARE(box->grab().toImage(), end);
+        bar->setValue(0);
+    } else {
+        line->takeInHeldText();
+    }
+    QCOMPARE(t.w.fieldText(field), text);
+    QCOMPARE(box->grab().toImage(), held);
+    t.trigger("mnunext");
+    t.trigger("mnuprev");
+    QCOMPARE(t.w.fieldText(field), text);
+    t.trigger("mnunext");
+    t.trigger("mnuprev");
+    QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM writes")).toInt(), 0);
+    // Its last letter replaced (it is longer than the box lets anyone type),
+    // the edit is saved with the whole value before it.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End, info ? Qt::ControlModifier : Qt::NoModifier);
+    QTest::keyClick(box, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClicks(box, QStringLiteral("!?"));
+    t.trigger("mnunext");
+    QVERIFY(testsupport::messages().isEmpty());
+    const QString edited = text.chopped(1) + u'!';
+    QCOMPARE(t.file(u"SELECT " + field + u" FROM ferlo WHERE ID = " + id).toString(), edited);
+    t.trigger("mnuprev");
+    // A text set on the box itself takes the place of a held one.
+    QVERIFY(memo ? memo->holdsText() : line->holdsText());
+    if (line)
+        line->setText(QStringLiteral("set"));
+    else
+        memo->setPlainText(QStringLiteral("set"));
+    QCOMPARE(t.w.fieldText(field), QStringLiteral("set"));
+    // All of a held text selected, a letter typed takes its place.
+    t.w.setFieldText(field, edited);
+    QVERIFY(memo ? memo->holdsText() : line->holdsText());
+    box->setFocus();
+    if (line)
+        line->selectAll();
+    else
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("Z"));
+    QCOMPARE(t.w.fieldText(field), QStringLiteral("Z"));
 }
 
 void TestMainWindow::boundaryMessages()
