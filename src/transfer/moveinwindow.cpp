@@ -121,9 +121,13 @@ bool importFromAnotherProgram(QWidget* parent)
         try {
             const package::Counts c = package::importPackage(store::appDir(), file);
             ui::notice(parent, QStringLiteral("%1 entries, %2 objects and %3 photos were added.")
-                                   .arg(c.entries)
-                                   .arg(c.objects)
-                                   .arg(c.photos));
+                                       .arg(c.entries)
+                                       .arg(c.objects)
+                                       .arg(c.photos) +
+                                   (c.newIds ? QStringLiteral("\n%1 entries got a new ID, since the one in the "
+                                                              "package was taken.")
+                                                   .arg(c.newIds)
+                                             : QString()));
             return c.entries > 0;
         } catch (const store::UserError& e) {
             ui::message(parent, e.message(), ui::Icon::Stop);

@@ -182,12 +182,6 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
                        .arg(it.key()));
     }
     const QString entries = entriesOf(collectionDir);
-    {
-        auto db = store::Database::open(entries, QStringLiteral("ferlo"), store::ferloColumns());
-        store::Statement st(db->handle(), QStringLiteral("SELECT count(*) FROM ferlo"));
-        if (st.step() && st.columnInt64(0) > 0)
-            cannot(QStringLiteral("a package is read into an empty collection, and this one holds entries."));
-    }
     Counts counts;
     QTemporaryDir work;
     QByteArray csvBytes;
@@ -198,10 +192,86 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
         if (!f.open(QIODevice::WriteOnly) || f.write(csvBytes) != csvBytes.size())
             fail(QStringLiteral("No temporary file can be written."));
     }
+    csvBytes = QByteArray();
+    // The entries get their IDs as a CSV import gives them (their own while
+    // it is free, else a new one); their objects and photos follow them, in
+    // the same transaction.
+    QHash<qint64, qint64> ids;
+    qint64 twice = 0;
+    QString refused; // why along.write wrote nothing
+    csv::Along along;
+    along.added = [&](qint64 fileId, qint64 id) {
+        if (fileId > 0 && ids.contains(fileId) && !twice)
+            twice = fileId;
+        if (fileId > 0)
+            ids.insert(fileId, id);
+        if (fileId != id)
+            ++counts.newIds;
+    };
+    const auto write = [&](store::Database& db) -> QString {
+        if (twice)
+            return QStringLiteral("its entries.csv gives the ID %1 to two entries.").arg(twice);
+        const auto idOf = [&](const QJsonValue& v, QString& problem) -> qint64 {
+            const qint64 fileId = v[QStringLiteral("entry")].toInteger();
+            const qint64 id = ids.value(fileId);
+            if (!id)
+                problem =
+                    QStringLiteral("its manifest names the entry %1, which entries.csv does not hold.").arg(fileId);
+            return id;
+        };
+        QString problem;
+        store::Statement set(db.handle(), QStringLiteral("UPDATE ferlo SET OLE_Picture = ? WHERE ID = ?"));
+        for (const QJsonValue& v : manifest.value(QStringLiteral("objects")).toArray()) {
+            const qint64 id = idOf(v, problem);
+            if (!problem.isEmpty())
+                return problem;
+            QByteArray bytes;
+            if (!zip.read(v[QStringLiteral("file")].toString(), qint64(1) << 30, bytes))
+                return zip.refusal();
+            set.reset();
+            set.bind(1, bytes);
+            set.bind(2, id);
+            set.exec();
+            ++counts.objects;
+        }
+        const QJsonArray photos = manifest.value(QStringLiteral("photos")).toArray();
+        if (photos.isEmpty())
+            return {};
+        objects::PhotoStore store(db, collectionDir);
+        objects::PhotoBatch batch(store);
+        for (const QJsonValue& v : photos) {
+            const qint64 id = idOf(v, problem);
+            if (!problem.isEmpty())
+                return problem;
+            QByteArray bytes;
+            if (!zip.read(v[QStringLiteral("file")].toString(), objects::kMostPhotoBytes, bytes))
+                return zip.refusal();
+            try {
+                const objects::Photo p =
+                    batch.add(id, bytes, objects::sideFromName(v[QStringLiteral("side")].toString()),
+                              v[QStringLiteral("caption")].toString());
+                if (const int turns = v[QStringLiteral("turns")].toInt(); turns)
+                    store.rotate(p.id, turns);
+            } catch (const objects::PhotoError& e) {
+                QString message = e.message();
+                message.remove(QStringLiteral(" Nothing was added."));
+                return QStringLiteral("its photo \"%1\" cannot be taken: %2")
+                    .arg(v[QStringLiteral("file")].toString(), message);
+            }
+            ++counts.photos;
+        }
+        // The files in place and durable before the commit makes their rows count.
+        batch.place();
+        return {};
+    };
+    along.write = [&](store::Database& db) {
+        refused = write(db);
+        return refused;
+    };
     // All rows or none: a row the import would reject stops it before the commit.
     const csv::Outcome o = csv::importFile(
-        entries, work.filePath(kEntries), {}, [](const csv::Outcome& so_far) { return so_far.rejectedRows == 0; },
-        true);
+        entries, work.filePath(kEntries), {}, [](const csv::Outcome& so_far) { return so_far.rejectedRows == 0; }, true,
+        along);
     if (o.rejectedRows > 0) {
         const csv::Rejected& r = o.rejected.constFirst();
         cannot(QStringLiteral("%1 of its entries cannot be read back (row %2 of entries.csv, %3: %4).")
@@ -209,51 +279,11 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
                    .arg(r.row)
                    .arg(r.field, r.reason));
     }
+    if (!refused.isEmpty())
+        cannot(refused);
     if (!o.refusal.isEmpty() || o.cancelled)
         cannot(csv::describe(o, 5));
     counts.entries = o.added;
-    auto db = store::Database::open(entries);
-    try {
-        store::inTransaction(*db, [&] {
-            store::Statement set(db->handle(), QStringLiteral("UPDATE ferlo SET OLE_Picture = ? WHERE ID = ?"));
-            for (const QJsonValue& v : manifest.value(QStringLiteral("objects")).toArray()) {
-                QByteArray bytes;
-                if (!zip.read(v[QStringLiteral("file")].toString(), qint64(1) << 30, bytes))
-                    cannot(zip.refusal());
-                set.reset();
-                set.bind(1, bytes);
-                set.bind(2, v[QStringLiteral("entry")].toInteger());
-                set.exec();
-                ++counts.objects;
-            }
-        });
-        objects::PhotoStore store(db, collectionDir);
-        for (const QJsonValue& v : manifest.value(QStringLiteral("photos")).toArray()) {
-            QByteArray bytes;
-            if (!zip.read(v[QStringLiteral("file")].toString(), objects::kMostPhotoBytes, bytes))
-                cannot(zip.refusal());
-            const objects::Photo p = store.add(v[QStringLiteral("entry")].toInteger(), bytes,
-                                               objects::sideFromName(v[QStringLiteral("side")].toString()),
-                                               v[QStringLiteral("caption")].toString());
-            if (const int turns = v[QStringLiteral("turns")].toInt(); turns)
-                store.rotate(p.id, turns);
-            ++counts.photos;
-        }
-    } catch (...) {
-        // Back to the empty collection it was.
-        try {
-            objects::PhotoStore store(db, collectionDir);
-            store::Statement ids(db->handle(), QStringLiteral("SELECT ID FROM ferlo"));
-            QList<qint64> all;
-            while (ids.step())
-                all << ids.columnInt64(0);
-            for (qint64 id : all)
-                store.removeAllOf(id);
-            db->exec(QStringLiteral("DELETE FROM ferlo"));
-        } catch (...) {
-        }
-        throw;
-    }
     return counts;
 }
 
