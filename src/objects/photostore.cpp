@@ -75,9 +75,9 @@ bool plainName(const QString& name)
     return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && !name.startsWith(u'.');
 }
 
-// Writes bytes into a new file at path and makes them durable. The error
-// text for the user when it cannot.
-QString writeDurably(const QString& path, const QByteArray& bytes)
+// Writes bytes into a new file at path and, when durable, makes them
+// durable. The error text for the user when it cannot.
+QString writeFile(const QString& path, const QByteArray& bytes, bool durable)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -94,7 +94,7 @@ QString writeDurably(const QString& path, const QByteArray& bytes)
         }
         done += n;
     }
-    if (!err && ::fsync(fd) != 0)
+    if (!err && durable && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err)
         err = errno;
@@ -468,11 +468,11 @@ static bool holdsBytes(const QString& path, qint64 size, const QByteArray& hash)
     return f.open(QIODevice::ReadOnly) && f.size() == size && sha256Of(f.readAll()) == hash;
 }
 
-QString PhotoStore::writePart(const QByteArray& bytes) const
+QString PhotoStore::writePart(const QByteArray& bytes, bool durable) const
 {
     const QString temp =
         partFolder() + u'/' + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
-    if (const QString why = writeDurably(temp, bytes); !why.isEmpty())
+    if (const QString why = writeFile(temp, bytes, durable); !why.isEmpty())
         throw store::StoreError(
             QStringLiteral("The photo could not be written into \"%1\": %2.").arg(native(photosDir()), why));
     return temp;
@@ -486,6 +486,38 @@ void PhotoStore::placePart(const QString& temp, const QString& name) const
         ::unlink(QFile::encodeName(temp).constData());
         throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
                                     .arg(native(folder), QString::fromLocal8Bit(std::strerror(err))));
+    }
+}
+
+void PhotoStore::syncParts(const QStringList& temps) const
+{
+    if (temps.isEmpty())
+        return;
+#if defined(Q_OS_LINUX)
+    // One flush of the whole file system makes every file written durable at
+    // once, where a flush of each file would wait for the disk once a file.
+    // Since Linux 5.8 it reports a file that could not be written; the flush
+    // of each file below says which.
+    const int fd = ::open(QFile::encodeName(partFolder()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool synced = ::syncfs(fd) == 0;
+        ::close(fd);
+        if (synced)
+            return;
+    }
+#endif
+    for (const QString& temp : temps) {
+        const int f = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+        int err = f < 0 ? errno : 0;
+        if (!err && ::fsync(f) != 0)
+            err = errno;
+        if (f >= 0)
+            ::close(f);
+        if (err)
+            throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
+                                        .arg(native(photosDir()), store::diskFull(temp, err)
+                                                                      ? QStringLiteral("the disk is full")
+                                                                      : QString::fromLocal8Bit(std::strerror(err))));
     }
 }
 
@@ -580,7 +612,8 @@ Photo PhotoBatch::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
         name = c.stem + u' ' + hex + u'.' + c.extension;
     p.file = name;
     if (!m_names.contains(name) && !holdsBytes(folder + u'/' + name, p.bytes, p.sha256)) {
-        m_pending << Pending{m_store.writePart(bytes), name};
+        // Made durable all together by place.
+        m_pending << Pending{m_store.writePart(bytes, false), name};
         m_names.insert(name, p.sha256);
     }
     m_store.insertRow(p, c.thumb);
@@ -591,6 +624,11 @@ void PhotoBatch::place()
 {
     if (m_pending.isEmpty())
         return;
+    // Every file durable before any takes its name.
+    QStringList temps;
+    for (const Pending& p : std::as_const(m_pending))
+        temps << p.temp;
+    m_store.syncParts(temps);
     while (!m_pending.isEmpty()) {
         const Pending next = m_pending.takeFirst();
         m_store.placePart(next.temp, next.name);
