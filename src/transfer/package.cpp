@@ -37,6 +37,35 @@ QString hashOf(const QByteArray& bytes)
 
 [[noreturn]] void fail(const QString& why) { throw store::StoreError(why); }
 
+// The SHA-256 of a member of the ZIP, read in pieces, each piece also
+// written to out when given; empty with why set when it cannot be read
+// (why starts with "!" when out cannot be written).
+QString hashOfMember(SafeZip& zip, const QString& name, qint64 limit, QIODevice* out, QString& why)
+{
+    const auto in = zip.stream(name, limit);
+    if (!in) {
+        why = zip.refusal();
+        return {};
+    }
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in->read(chunk.data(), chunk.size());
+        if (n < 0) {
+            why = in->errorString();
+            return {};
+        }
+        if (n == 0)
+            break;
+        h.addData(QByteArrayView(chunk.constData(), n));
+        if (out && out->write(chunk.constData(), n) != n) {
+            why = u'!' + out->errorString();
+            return {};
+        }
+    }
+    return QString::fromLatin1(h.result().toHex());
+}
+
 } // namespace
 
 Counts exportPackage(const QString& collectionDir, const QString& zipFile)
@@ -168,31 +197,36 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
         cannot(QStringLiteral("it is a package of version %1; this Coin Tolvane reads version %2.")
                    .arg(manifest.value(QStringLiteral("version")).toInt())
                    .arg(kVersion));
-    // Every file is checked before anything is written.
+    // Every file is checked before anything is written; entries.csv is
+    // copied to a temporary file on the way, each file read in pieces.
     const QJsonObject files = manifest.value(QStringLiteral("files")).toObject();
     for (const QString& name : zip.names())
         if (name != kManifest && !files.contains(name))
             cannot(QStringLiteral("it holds \"%1\", which its manifest does not list.").arg(name));
+    if (!files.contains(kEntries))
+        cannot(QStringLiteral("it holds no file \"%1\".").arg(kEntries));
+    QTemporaryDir work;
+    QFile csvFile(work.filePath(kEntries));
+    if (!work.isValid() || !csvFile.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("No temporary file can be written."));
     for (auto it = files.begin(); it != files.end(); ++it) {
-        QByteArray bytes;
-        if (!zip.read(it.key(), objects::kMostPhotoBytes, bytes))
-            cannot(zip.refusal());
-        if (hashOf(bytes) != it.value().toString())
+        const bool isCsv = it.key() == kEntries;
+        QString why;
+        const QString hash = hashOfMember(zip, it.key(), isCsv ? SafeZip::kMostUnpacked : objects::kMostPhotoBytes,
+                                          isCsv ? &csvFile : nullptr, why);
+        if (why.startsWith(u'!'))
+            fail(QStringLiteral("No temporary file can be written (%1).").arg(why.mid(1)));
+        if (!why.isEmpty())
+            cannot(why);
+        if (hash != it.value().toString())
             cannot(QStringLiteral("its file \"%1\" is not the one the manifest lists (its checksum differs).")
                        .arg(it.key()));
     }
+    if (!csvFile.flush())
+        fail(QStringLiteral("No temporary file can be written (%1).").arg(csvFile.errorString()));
+    csvFile.close();
     const QString entries = entriesOf(collectionDir);
     Counts counts;
-    QTemporaryDir work;
-    QByteArray csvBytes;
-    if (!zip.read(kEntries, qint64(4) << 30, csvBytes))
-        cannot(zip.refusal());
-    {
-        QFile f(work.filePath(kEntries));
-        if (!f.open(QIODevice::WriteOnly) || f.write(csvBytes) != csvBytes.size())
-            fail(QStringLiteral("No temporary file can be written."));
-    }
-    csvBytes = QByteArray();
     // The entries get their IDs as a CSV import gives them (their own while
     // it is free, else a new one); their objects and photos follow them, in
     // the same transaction.
