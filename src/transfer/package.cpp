@@ -96,7 +96,13 @@ Counts exportPackage(const QString& collectionDir, const QString& zipFile)
             QStringLiteral("SELECT ID, OLE_Picture FROM ferlo WHERE OLE_Picture IS NOT NULL ORDER BY ID"));
         while (st.step()) {
             const QString name = QStringLiteral("objects/%1.object").arg(st.columnInt64(0));
-            members << Member{name, {}, st.column(1).toByteArray()};
+            // On disk until the ZIP is written, not in memory.
+            const QString path = work.filePath(QStringLiteral("object-%1").arg(st.columnInt64(0)));
+            QFile f(path);
+            const QByteArray bytes = st.column(1).toByteArray();
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+                fail(QStringLiteral("No temporary file can be written (%1).").arg(f.errorString()));
+            members << Member{name, path, {}};
             objects << QJsonObject{{QStringLiteral("entry"), st.columnInt64(0)}, {QStringLiteral("file"), name}};
             ++counts.objects;
         }
