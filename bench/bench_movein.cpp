@@ -76,6 +76,25 @@ void writeCollection(const QString& path, qint64 coins, qint64 photoEvery)
     db.exec(QStringLiteral("COMMIT"));
 }
 
+// A Tellico file (a ZIP holding tellico.xml) of as many coins; its size in
+// bytes of XML.
+qint64 writeTellico(const QString& path, qint64 coins)
+{
+    QList<TellicoEntry> entries;
+    entries.reserve(coins);
+    for (qint64 i = 0; i < coins; ++i)
+        entries << TellicoEntry{
+            {{QStringLiteral("title"), QStringLiteral("Coin %1").arg(i)},
+             {QStringLiteral("denomination"), QStringLiteral("5 Franken")},
+             {QStringLiteral("year"), QString::number(1800 + i % 220)},
+             {QStringLiteral("country"), QStringLiteral("Schweiz")},
+             {QStringLiteral("pur_price"), QString::number(double(i % 10000) / 100)},
+             {QStringLiteral("comments"), QStringLiteral("A note of a few words about the coin.")}}};
+    const QByteArray xml = tellicoXml(entries, {}, false);
+    writeZip(path, {{QStringLiteral("tellico.xml"), xml}});
+    return xml.size();
+}
+
 // An empty collection: an import needs its Entries.MDB only.
 void makeCollection(const QString& folder)
 {
@@ -149,6 +168,21 @@ int main(int argc, char* argv[])
         if (n == coins && coins > 1 && smallPeak > 0)
             std::printf("memory at full size / a tenth of it: %.2f\n", double(run.peakMb) / double(smallPeak));
         smallPeak = run.peakMb;
+
+        // The same number of coins from Tellico: the XML is read as a stream.
+        const QString tc = dir.filePath(QStringLiteral("coins-%1.tc").arg(n));
+        const qint64 xmlBytes = writeTellico(tc, n);
+        const QString fromTellico = dir.filePath(QStringLiteral("tellico-%1").arg(n));
+        makeCollection(fromTellico);
+        const Run t = ::run("--import", tc, fromTellico);
+        std::printf("Tellico file of %lld coins (%.0f MB of XML in a ZIP): %.1f s (%.1f s of CPU), peak memory %ld MB, "
+                    "exit status %d\n",
+                    static_cast<long long>(n), double(xmlBytes) / (1 << 20), t.seconds, t.cpuSeconds, t.peakMb,
+                    t.status);
+        if (t.status != 0)
+            ok = false;
+        QDir(fromTellico).removeRecursively();
+        QFile::remove(tc);
 
         // The collection as a package, and that package read into an empty
         // collection.
