@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,9 +77,8 @@ void writeCollection(const QString& path, qint64 coins, qint64 photoEvery)
     db.exec(QStringLiteral("COMMIT"));
 }
 
-// A Tellico file (a ZIP holding tellico.xml) of as many coins; its size in
-// bytes of XML.
-qint64 writeTellico(const QString& path, qint64 coins)
+// A Tellico file (a ZIP holding tellico.xml) of as many coins.
+void writeTellico(const QString& path, qint64 coins)
 {
     QList<TellicoEntry> entries;
     entries.reserve(coins);
@@ -92,7 +92,22 @@ qint64 writeTellico(const QString& path, qint64 coins)
              {QStringLiteral("comments"), QStringLiteral("A note of a few words about the coin.")}}};
     const QByteArray xml = tellicoXml(entries, {}, false);
     writeZip(path, {{QStringLiteral("tellico.xml"), xml}});
-    return xml.size();
+}
+
+// Runs work in a child process of its own, so that what it takes never
+// counts in the peak memory of the programs started later: a child started
+// by fork counts what its parent held as its own until it runs the program.
+void inChild(const std::function<void()>& work)
+{
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
 }
 
 // An empty collection: an import needs its Entries.MDB only.
@@ -150,10 +165,10 @@ int main(int argc, char* argv[])
     long smallPeak = 0;
     for (const qint64 n : {std::max<qint64>(coins / 10, 1), coins}) {
         const QString file = dir.filePath(QStringLiteral("coins-%1.db").arg(n));
-        writeCollection(file, n, photoEvery);
+        inChild([&] { writeCollection(file, n, photoEvery); });
         const QString folder = dir.filePath(QStringLiteral("collection-%1").arg(n));
         QDir().mkpath(folder);
-        makeCollection(folder);
+        inChild([&] { makeCollection(folder); });
         const Run run = ::run("--import", file, folder);
         std::printf("import of %lld coins (%lld photos): %.1f s (%.1f s of CPU), peak memory %ld MB, exit status %d\n",
                     static_cast<long long>(n),
@@ -171,9 +186,17 @@ int main(int argc, char* argv[])
 
         // The same number of coins from Tellico: the XML is read as a stream.
         const QString tc = dir.filePath(QStringLiteral("coins-%1.tc").arg(n));
-        const qint64 xmlBytes = writeTellico(tc, n);
+        inChild([&] { writeTellico(tc, n); });
+        const qint64 xmlBytes = [&] {
+            zip_t* z = zip_open(QFile::encodeName(tc).constData(), ZIP_RDONLY, nullptr);
+            zip_stat_t st;
+            const bool known = z && zip_stat(z, "tellico.xml", 0, &st) == 0;
+            if (z)
+                zip_discard(z);
+            return known ? qint64(st.size) : 0;
+        }();
         const QString fromTellico = dir.filePath(QStringLiteral("tellico-%1").arg(n));
-        makeCollection(fromTellico);
+        inChild([&] { makeCollection(fromTellico); });
         const Run t = ::run("--import", tc, fromTellico);
         std::printf("Tellico file of %lld coins (%.0f MB of XML in a ZIP): %.1f s (%.1f s of CPU), peak memory %ld MB, "
                     "exit status %d\n",
@@ -189,7 +212,7 @@ int main(int argc, char* argv[])
         const QString zip = dir.filePath(QStringLiteral("package-%1.zip").arg(n));
         const Run out = ::run("--export-package", zip, folder);
         const QString back = dir.filePath(QStringLiteral("back-%1").arg(n));
-        makeCollection(back);
+        inChild([&] { makeCollection(back); });
         const Run in = ::run("--import", zip, back);
         std::printf("package of %lld entries: written in %.1f s (%.1f s of CPU, peak memory %ld MB, exit status %d), "
                     "%.0f MB, read back in %.1f s (%.1f s of CPU, peak memory %ld MB, exit status %d)\n",

@@ -183,7 +183,7 @@ Counts exportPackage(const QString& collectionDir, const QString& zipFile)
     return counts;
 }
 
-Counts importPackage(const QString& collectionDir, const QString& zipFile)
+Counts importPackage(const QString& collectionDir, const QString& zipFile, const Progress& progress)
 {
     const auto cannot = [&](const QString& why) {
         fail(QStringLiteral("\"%1\" cannot be imported: %2\nNothing was added.").arg(zipFile, why));
@@ -239,6 +239,12 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
     QHash<qint64, qint64> ids;
     qint64 twice = 0;
     QString refused; // why along.write wrote nothing
+    bool stopped = false;
+    // The entries take the first half of the way, the photos the second.
+    const auto rowsRead = [&](qint64 done, qint64 total) {
+        stopped = progress && !progress(total > 0 ? int(done * 500 / total) : 0);
+        return !stopped;
+    };
     csv::Along along;
     along.added = [&](qint64 fileId, qint64 id) {
         if (fileId > 0 && ids.contains(fileId) && !twice)
@@ -279,7 +285,12 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
             return {};
         objects::PhotoStore store(db, collectionDir);
         objects::PhotoBatch batch(store);
+        qint64 done = 0;
         for (const QJsonValue& v : photos) {
+            if (progress && !progress(int(500 + done++ * 500 / photos.size()))) {
+                stopped = true;
+                return QStringLiteral("stopped");
+            }
             const qint64 id = idOf(v, problem);
             if (!problem.isEmpty())
                 return problem;
@@ -310,8 +321,10 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
     };
     // All rows or none: a row the import would reject stops it before the commit.
     const csv::Outcome o = csv::importFile(
-        entries, work.filePath(kEntries), {}, [](const csv::Outcome& so_far) { return so_far.rejectedRows == 0; }, true,
-        along);
+        entries, work.filePath(kEntries), rowsRead, [](const csv::Outcome& so_far) { return so_far.rejectedRows == 0; },
+        true, along);
+    if (stopped)
+        return Counts{.cancelled = true};
     if (o.rejectedRows > 0) {
         const csv::Rejected& r = o.rejected.constFirst();
         cannot(QStringLiteral("%1 of its entries cannot be read back (row %2 of entries.csv, %3: %4).")

@@ -17,8 +17,13 @@ inline constexpr int kVersion = 1;
 
 struct Counts {
     qint64 entries = 0, objects = 0, photos = 0;
-    qint64 newIds = 0; // entries whose ID was taken, given a new one
+    qint64 newIds = 0;      // entries whose ID was taken, given a new one
+    bool cancelled = false; // progress said stop: nothing was added
 };
+
+// Told how far the work is, in thousandths; false stops it, and nothing is
+// written then.
+using Progress = std::function<bool(int permille)>;
 
 // Writes the package of the collection in collectionDir (its Entries.MDB and
 // Photos) to zipFile, through a temporary file. Throws store::StoreError
@@ -30,6 +35,6 @@ Counts exportPackage(const QString& collectionDir, const QString& zipFile);
 // against the manifest before anything is written; on any failure nothing
 // is added. Returns what was added; throws store::StoreError (or a
 // store::UserError) naming the cause.
-Counts importPackage(const QString& collectionDir, const QString& zipFile);
+Counts importPackage(const QString& collectionDir, const QString& zipFile, const Progress& progress = {});
 
 } // namespace transfer::package

@@ -651,6 +651,26 @@ private slots:
         QCOMPARE(photosShown(to, expected[fromIds[2]]), photosShown(from, fromIds[2]));
         QCOMPARE(photosShown(to, expected[fromIds[0]]).size(), 2);
 
+        // Stopped after its first photo was written: nothing added.
+        const QStringList filesBefore = QDir(to.path() + u"/Photos"_s).entryList(QDir::Files);
+        const auto nothingAdded = [&] {
+            QCOMPARE(rowsById(to), now);
+            QCOMPARE(testsupport::query(to.entries(), u"select count(*) from photos"_s).toLongLong(), 4);
+            QCOMPARE(QDir(to.path() + u"/Photos"_s).entryList(QDir::Files), filesBefore);
+            QCOMPARE(QDir(to.path() + u"/Photos/.part"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+        };
+        QList<int> steps;
+        const auto stopped = transfer::package::importPackage(to.path(), zip, [&](int permille) {
+            steps << permille;
+            return permille <= 500;
+        });
+        QVERIFY(stopped.cancelled);
+        QCOMPARE(stopped.entries, 0);
+        QCOMPARE(steps.last(), 666);
+        nothingAdded();
+        if (QTest::currentTestFailed())
+            return;
+
         // The same package with its last photo no picture (its checksum
         // made to match): refused at the last photo, nothing added.
         const QString bad = from.file(u"Bad.zip"_s);
@@ -675,7 +695,6 @@ private slots:
             }
             QVERIFY(writeZip(bad, members));
         }
-        const QStringList filesBefore = QDir(to.path() + u"/Photos"_s).entryList(QDir::Files);
         try {
             transfer::package::importPackage(to.path(), bad);
             QFAIL("a package with a photo that is no picture was read");
@@ -683,10 +702,9 @@ private slots:
             QVERIFY2(e.message().contains(u"cannot be taken"_s) && e.message().endsWith(u"Nothing was added."_s),
                      qPrintable(e.message()));
         }
-        QCOMPARE(rowsById(to), now);
-        QCOMPARE(testsupport::query(to.entries(), u"select count(*) from photos"_s).toLongLong(), 4);
-        QCOMPARE(QDir(to.path() + u"/Photos"_s).entryList(QDir::Files), filesBefore);
-        QCOMPARE(QDir(to.path() + u"/Photos/.part"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+        nothingAdded();
+        if (QTest::currentTestFailed())
+            return;
 
         // The command line adds it as well.
         QString out;
