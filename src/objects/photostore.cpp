@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace objects {
@@ -361,11 +362,22 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
     }
 }
 
+store::Statement& PhotoStore::kept(std::unique_ptr<store::Statement>& slot, const QString& sql) const
+{
+    if (!slot)
+        slot = std::make_unique<store::Statement>(m_db->handle(), sql);
+    else
+        slot->reset();
+    return *slot;
+}
+
 void PhotoStore::checkEntry(qint64 entry) const
 {
-    store::Statement st(m_db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
+    store::Statement& st = kept(m_hasEntry, QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
     st.bind(1, entry);
-    if (!st.step())
+    const bool there = st.step();
+    st.reset(); // no read left open
+    if (!there)
         throw PhotoError(QStringLiteral("The entry is no longer in the collection. Nothing was added."));
 }
 
@@ -533,16 +545,17 @@ void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)
         placeSide(p.entry, p.side, 0);
         p.position = 0;
     } else {
-        store::Statement st(m_db->handle(), QStringLiteral("SELECT coalesce(max(position) + 1, 0) FROM photos "
-                                                           "WHERE entry = ?1 AND side = ''"));
+        store::Statement& st = kept(m_lastPosition, QStringLiteral("SELECT coalesce(max(position) + 1, 0) FROM photos "
+                                                                   "WHERE entry = ?1 AND side = ''"));
         st.bind(1, p.entry);
         st.step();
         p.position = int(st.columnInt64(0));
+        st.reset();
     }
-    store::Statement ins(m_db->handle(),
-                         QStringLiteral("INSERT INTO photos (entry, side, caption, position, turns, file, format, "
-                                        "bytes, sha256, width, height, thumb) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, "
-                                        "?7, ?8, ?9, ?10, ?11)"));
+    store::Statement& ins =
+        kept(m_insert, QStringLiteral("INSERT INTO photos (entry, side, caption, position, turns, file, format, "
+                                      "bytes, sha256, width, height, thumb) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, "
+                                      "?7, ?8, ?9, ?10, ?11)"));
     ins.bind(1, p.entry);
     ins.bind(2, sideName(p.side));
     ins.bind(3, p.caption);
@@ -555,9 +568,7 @@ void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)
     ins.bind(10, p.size.height());
     ins.bind(11, thumb);
     ins.exec();
-    store::Statement id(m_db->handle(), QStringLiteral("SELECT last_insert_rowid()"));
-    id.step();
-    p.id = id.columnInt64(0);
+    p.id = sqlite3_last_insert_rowid(m_db->handle());
 }
 
 Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption)
@@ -649,10 +660,10 @@ void PhotoBatch::discard()
 // its further photos.
 void PhotoStore::placeSide(qint64 entry, PhotoSide side, qint64 except)
 {
-    store::Statement st(m_db->handle(),
-                        QStringLiteral("UPDATE photos SET side = '', position = (SELECT coalesce(max(position) + 1, 0) "
-                                       "FROM photos WHERE entry = ?1 AND side = '') WHERE entry = ?1 AND side = ?2 "
-                                       "AND id <> ?3"));
+    store::Statement& st =
+        kept(m_placeSide, QStringLiteral("UPDATE photos SET side = '', position = (SELECT coalesce(max(position) + 1, "
+                                         "0) FROM photos WHERE entry = ?1 AND side = '') WHERE entry = ?1 AND side = "
+                                         "?2 AND id <> ?3"));
     st.bind(1, entry);
     st.bind(2, sideName(side));
     st.bind(3, except);

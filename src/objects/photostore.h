@@ -34,7 +34,8 @@
 
 namespace store {
 class Database;
-}
+class Statement;
+} // namespace store
 
 namespace objects {
 
@@ -205,8 +206,11 @@ private:
     void init();
     QList<Photo> select(const QString& where, qint64 key) const;
     void placeSide(qint64 entry, PhotoSide side, qint64 except);
+    // The statement of sql, prepared once and kept: an import adds thousands.
+    store::Statement& kept(std::unique_ptr<store::Statement>& slot, const QString& sql) const;
     std::shared_ptr<store::Database> m_db;
     QString m_dir;
+    mutable std::unique_ptr<store::Statement> m_hasEntry, m_lastPosition, m_placeSide, m_insert;
 };
 
 // Many photos added inside a transaction the caller has open on the store's
