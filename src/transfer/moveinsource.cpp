@@ -833,6 +833,12 @@ private:
             safe(x);
             return;
         }
+        // A damaged member is found once its last byte is read: the XML may
+        // have ended well before.
+        if (!m_xml->failure().isEmpty()) {
+            m_refusal = cannot(m_xml->failure());
+            return;
+        }
         if (!root || !collection)
             m_refusal = cannot(QStringLiteral("it is a Tellico file without a collection."));
         else if (m_collectionType != u"8")
