@@ -168,7 +168,9 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false, bool p
             const auto c = transfer::package::importPackage(store::appDir(), file);
             std::printf("%lld entries, %lld objects and %lld photos were added.\n", static_cast<long long>(c.entries),
                         static_cast<long long>(c.objects), static_cast<long long>(c.photos));
-            if (c.newIds)
+            if (c.newIds == 1)
+                std::printf("1 entry got a new ID, since the one in the package was taken.\n");
+            else if (c.newIds)
                 std::printf("%lld entries got a new ID, since the one in the package was taken.\n",
                             static_cast<long long>(c.newIds));
             return 0;

@@ -499,6 +499,28 @@ private slots:
         t.w.close();
     }
 
+    // The menu command reads a package of ours into the collection open,
+    // which holds entries: they are added, and the report says how many got
+    // a new ID.
+    void windowImportsAPackage()
+    {
+        testsupport::MainWindowTest t;
+        QVERIFY(t.open());
+        const qint64 before = count(t.dir);
+        QVERIFY(before > 0);
+        const QString zip = t.dir.file(u"Collection.zip"_s);
+        transfer::package::exportPackage(t.dir.path(), zip);
+        ui::FileDialogRecorder::queue(zip);
+        QVERIFY(t.trigger("mnuimport"));
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(u"%1 entries, 0 objects and 0 photos were added.\n%1 entries got a new ID, since "
+                                   "the one in the package was taken."_s.arg(before)),
+                 qPrintable(shown[0]));
+        QCOMPARE(count(t.dir), 2 * before);
+        t.w.close();
+    }
+
     // The collection package: read back into an empty collection it gives
     // every field, object and photo (side, caption, turns, bytes) again; a
     // changed file, or a collection that holds entries, is refused.
