@@ -44,7 +44,8 @@ const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "  --import FILE      add the entries and photos of an OpenNumismat collection or\n"
                       "                     a Tellico file (a CSV file as --import-csv does) and end,\n"
                       "                     without a window; all or nothing. A collection package\n"
-                      "                     goes into an empty collection only\n"
+                      "                     adds its entries, objects and photos; an entry whose ID\n"
+                      "                     is taken gets a new one\n"
                       "  --export-package FILE  write the collection (entries, objects, photos and a\n"
                       "                     manifest) to the ZIP file FILE and end, without a window\n"
                       "  -h, --help         print this text and end\n"
@@ -162,6 +163,17 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false, bool p
                              pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString()));
                 return 1;
             }
+        }
+        if (isPackage) {
+            const auto c = transfer::package::importPackage(store::appDir(), file);
+            std::printf("%lld entries, %lld objects and %lld photos were added.\n", static_cast<long long>(c.entries),
+                        static_cast<long long>(c.objects), static_cast<long long>(c.photos));
+            if (c.newIds == 1)
+                std::printf("1 entry got a new ID, since the one in the package was taken.\n");
+            else if (c.newIds)
+                std::printf("%lld entries got a new ID, since the one in the package was taken.\n",
+                            static_cast<long long>(c.newIds));
+            return 0;
         }
         if (other) {
             const auto o = transfer::movein::importSource(entries, *other, transfer::movein::defaultRoutes(*other), {},

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace objects {
@@ -75,9 +76,9 @@ bool plainName(const QString& name)
     return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && !name.startsWith(u'.');
 }
 
-// Writes bytes into a new file at path and makes them durable. The error
-// text for the user when it cannot.
-QString writeDurably(const QString& path, const QByteArray& bytes)
+// Writes bytes into a new file at path and, when durable, makes them
+// durable. The error text for the user when it cannot.
+QString writeFile(const QString& path, const QByteArray& bytes, bool durable)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
@@ -94,7 +95,7 @@ QString writeDurably(const QString& path, const QByteArray& bytes)
         }
         done += n;
     }
-    if (!err && ::fsync(fd) != 0)
+    if (!err && durable && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err)
         err = errno;
@@ -361,11 +362,22 @@ Photo PhotoStore::addFile(qint64 entry, const QString& path, PhotoSide side, con
     }
 }
 
+store::Statement& PhotoStore::kept(std::unique_ptr<store::Statement>& slot, const QString& sql) const
+{
+    if (!slot)
+        slot = std::make_unique<store::Statement>(m_db->handle(), sql);
+    else
+        slot->reset();
+    return *slot;
+}
+
 void PhotoStore::checkEntry(qint64 entry) const
 {
-    store::Statement st(m_db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
+    store::Statement& st = kept(m_hasEntry, QStringLiteral("SELECT 1 FROM ferlo WHERE ID = ?1"));
     st.bind(1, entry);
-    if (!st.step())
+    const bool there = st.step();
+    st.reset(); // no read left open
+    if (!there)
         throw PhotoError(QStringLiteral("The entry is no longer in the collection. Nothing was added."));
 }
 
@@ -468,11 +480,11 @@ static bool holdsBytes(const QString& path, qint64 size, const QByteArray& hash)
     return f.open(QIODevice::ReadOnly) && f.size() == size && sha256Of(f.readAll()) == hash;
 }
 
-QString PhotoStore::writePart(const QByteArray& bytes) const
+QString PhotoStore::writePart(const QByteArray& bytes, bool durable) const
 {
     const QString temp =
         partFolder() + u'/' + QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
-    if (const QString why = writeDurably(temp, bytes); !why.isEmpty())
+    if (const QString why = writeFile(temp, bytes, durable); !why.isEmpty())
         throw store::StoreError(
             QStringLiteral("The photo could not be written into \"%1\": %2.").arg(native(photosDir()), why));
     return temp;
@@ -489,6 +501,38 @@ void PhotoStore::placePart(const QString& temp, const QString& name) const
     }
 }
 
+void PhotoStore::syncParts(const QStringList& temps) const
+{
+    if (temps.isEmpty())
+        return;
+#if defined(Q_OS_LINUX)
+    // One flush of the whole file system makes every file written durable at
+    // once, where a flush of each file would wait for the disk once a file.
+    // Since Linux 5.8 it reports a file that could not be written; the flush
+    // of each file below says which.
+    const int fd = ::open(QFile::encodeName(partFolder()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool synced = ::syncfs(fd) == 0;
+        ::close(fd);
+        if (synced)
+            return;
+    }
+#endif
+    for (const QString& temp : temps) {
+        const int f = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_CLOEXEC);
+        int err = f < 0 ? errno : 0;
+        if (!err && ::fsync(f) != 0)
+            err = errno;
+        if (f >= 0)
+            ::close(f);
+        if (err)
+            throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
+                                        .arg(native(photosDir()), store::diskFull(temp, err)
+                                                                      ? QStringLiteral("the disk is full")
+                                                                      : QString::fromLocal8Bit(std::strerror(err))));
+    }
+}
+
 void PhotoStore::syncPhotosFolder() const
 {
     if (!store::syncPath(photosDir()))
@@ -501,16 +545,17 @@ void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)
         placeSide(p.entry, p.side, 0);
         p.position = 0;
     } else {
-        store::Statement st(m_db->handle(), QStringLiteral("SELECT coalesce(max(position) + 1, 0) FROM photos "
-                                                           "WHERE entry = ?1 AND side = ''"));
+        store::Statement& st = kept(m_lastPosition, QStringLiteral("SELECT coalesce(max(position) + 1, 0) FROM photos "
+                                                                   "WHERE entry = ?1 AND side = ''"));
         st.bind(1, p.entry);
         st.step();
         p.position = int(st.columnInt64(0));
+        st.reset();
     }
-    store::Statement ins(m_db->handle(),
-                         QStringLiteral("INSERT INTO photos (entry, side, caption, position, turns, file, format, "
-                                        "bytes, sha256, width, height, thumb) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, "
-                                        "?7, ?8, ?9, ?10, ?11)"));
+    store::Statement& ins =
+        kept(m_insert, QStringLiteral("INSERT INTO photos (entry, side, caption, position, turns, file, format, "
+                                      "bytes, sha256, width, height, thumb) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, "
+                                      "?7, ?8, ?9, ?10, ?11)"));
     ins.bind(1, p.entry);
     ins.bind(2, sideName(p.side));
     ins.bind(3, p.caption);
@@ -523,9 +568,7 @@ void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)
     ins.bind(10, p.size.height());
     ins.bind(11, thumb);
     ins.exec();
-    store::Statement id(m_db->handle(), QStringLiteral("SELECT last_insert_rowid()"));
-    id.step();
-    p.id = id.columnInt64(0);
+    p.id = sqlite3_last_insert_rowid(m_db->handle());
 }
 
 Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, const QString& caption)
@@ -580,7 +623,8 @@ Photo PhotoBatch::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
         name = c.stem + u' ' + hex + u'.' + c.extension;
     p.file = name;
     if (!m_names.contains(name) && !holdsBytes(folder + u'/' + name, p.bytes, p.sha256)) {
-        m_pending << Pending{m_store.writePart(bytes), name};
+        // Made durable all together by place.
+        m_pending << Pending{m_store.writePart(bytes, false), name};
         m_names.insert(name, p.sha256);
     }
     m_store.insertRow(p, c.thumb);
@@ -591,6 +635,11 @@ void PhotoBatch::place()
 {
     if (m_pending.isEmpty())
         return;
+    // Every file durable before any takes its name.
+    QStringList temps;
+    for (const Pending& p : std::as_const(m_pending))
+        temps << p.temp;
+    m_store.syncParts(temps);
     while (!m_pending.isEmpty()) {
         const Pending next = m_pending.takeFirst();
         m_store.placePart(next.temp, next.name);
@@ -611,10 +660,10 @@ void PhotoBatch::discard()
 // its further photos.
 void PhotoStore::placeSide(qint64 entry, PhotoSide side, qint64 except)
 {
-    store::Statement st(m_db->handle(),
-                        QStringLiteral("UPDATE photos SET side = '', position = (SELECT coalesce(max(position) + 1, 0) "
-                                       "FROM photos WHERE entry = ?1 AND side = '') WHERE entry = ?1 AND side = ?2 "
-                                       "AND id <> ?3"));
+    store::Statement& st =
+        kept(m_placeSide, QStringLiteral("UPDATE photos SET side = '', position = (SELECT coalesce(max(position) + 1, "
+                                         "0) FROM photos WHERE entry = ?1 AND side = '') WHERE entry = ?1 AND side = "
+                                         "?2 AND id <> ?3"));
     st.bind(1, entry);
     st.bind(2, sideName(side));
     st.bind(3, except);

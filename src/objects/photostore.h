@@ -28,12 +28,14 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
 namespace store {
 class Database;
-}
+class Statement;
+} // namespace store
 
 namespace objects {
 
@@ -189,8 +191,11 @@ private:
     void checkEntry(qint64 entry) const;
     // Photos/.part, made when missing.
     QString partFolder() const;
-    // A new file under Photos/.part holding bytes, durable; its path.
-    QString writePart(const QByteArray& bytes) const;
+    // A new file under Photos/.part holding bytes, durable unless told
+    // otherwise; its path.
+    QString writePart(const QByteArray& bytes, bool durable = true) const;
+    // Makes the files written by writePart(..., false) durable.
+    void syncParts(const QStringList& temps) const;
     // Renames the file at temp to name in the Photos folder (the folder is
     // not synced); removes it when it cannot.
     void placePart(const QString& temp, const QString& name) const;
@@ -201,8 +206,11 @@ private:
     void init();
     QList<Photo> select(const QString& where, qint64 key) const;
     void placeSide(qint64 entry, PhotoSide side, qint64 except);
+    // The statement of sql, prepared once and kept: an import adds thousands.
+    store::Statement& kept(std::unique_ptr<store::Statement>& slot, const QString& sql) const;
     std::shared_ptr<store::Database> m_db;
     QString m_dir;
+    mutable std::unique_ptr<store::Statement> m_hasEntry, m_lastPosition, m_placeSide, m_insert;
 };
 
 // Many photos added inside a transaction the caller has open on the store's
@@ -212,10 +220,11 @@ private:
 //     begin; for each photo: batch.add(...); batch.place(); commit
 //
 // add checks the photo as PhotoStore::add does, writes its file under
-// Photos/.part and makes it durable, and inserts its row, uncommitted.
-// place renames every file into place and makes the Photos folder durable
-// once; it must come before the commit, so that a committed row never names
-// a missing file. After a rollback, discard (or the destructor) removes the
+// Photos/.part and inserts its row, uncommitted. place makes every file
+// written durable (one flush of the file system where the system has it),
+// renames them into place and makes the Photos folder durable once; it must
+// come before the commit, so that a committed row never names a missing or
+// partly written file. After a rollback, discard (or the destructor) removes the
 // files not yet placed. A kill leaves either the rows and their files, or
 // no rows and at worst files no row names, which clearUnreferenced removes
 // at a later start.

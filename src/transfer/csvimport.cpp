@@ -25,6 +25,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <sys/stat.h>
@@ -370,7 +371,7 @@ Plan readPlan(const Source& source, int previewRows)
 Plan readPlan(const QString& csvFile, int previewRows) { return readPlan(Source(csvFile), previewRows); }
 
 Outcome importFile(const QString& entriesFile, const Source& source, const Progress& progress,
-                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts)
+                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts, const Along& along)
 {
     Outcome outcome;
     if (!source.refusal().isEmpty()) {
@@ -609,7 +610,8 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
             }
             // The row's ID: its own while it is free, else a new one.
             const bool given = !values[idAt].isNull();
-            const bool takenAlready = given && isTaken(values[idAt].toLongLong());
+            const qint64 fileId = given ? values[idAt].toLongLong() : 0;
+            const bool takenAlready = given && isTaken(fileId);
             if (given && !takenAlready) {
                 top = std::max(top, values[idAt].toLongLong());
             } else {
@@ -630,6 +632,9 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                 insert.bind(i + 1, values[i]);
             insert.exec();
             ++outcome.added;
+            if (along.added)
+                along.added(fileId, values[idAt].isNull() ? sqlite3_last_insert_rowid(db->handle())
+                                                          : values[idAt].toLongLong());
             return true;
         };
         Record record;
@@ -647,6 +652,8 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                                                         .arg(entryCount() - before));
         if (outcome.refusal.isEmpty() && !outcome.cancelled && confirm && !confirm(outcome))
             outcome.cancelled = true;
+        if (outcome.refusal.isEmpty() && !outcome.cancelled && along.write)
+            outcome.refusal = along.write(*db);
         if (!outcome.refusal.isEmpty() || outcome.cancelled) {
             outcome.added = 0;
             db->exec(QStringLiteral("ROLLBACK"));
@@ -664,9 +671,9 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
 }
 
 Outcome importFile(const QString& entriesFile, const QString& csvFile, const Progress& progress,
-                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts)
+                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts, const Along& along)
 {
-    return importFile(entriesFile, Source(csvFile), progress, confirm, wholeTexts);
+    return importFile(entriesFile, Source(csvFile), progress, confirm, wholeTexts, along);
 }
 
 namespace {

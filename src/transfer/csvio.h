@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <functional>
 
+namespace store {
+class Database;
+}
+
 namespace transfer::csv {
 
 // Told how far the work is (done of total, total 0 when not known); false
@@ -104,6 +108,18 @@ struct Outcome {
     bool cancelled = false;
 };
 
+// What a caller writes together with the rows, in the import's transaction
+// (a collection package: the entries' objects and photos).
+struct Along {
+    // Each row added: the ID the file gave it (0: none) and the ID it got.
+    std::function<void(qint64 fileId, qint64 id)> added;
+    // Once every row is in and confirm said yes, just before the commit, on
+    // the import's connection: writes what goes with the rows. A text says
+    // why nothing may be written: the import is refused with it. A throw
+    // rolls everything back and goes on to the caller.
+    std::function<QString(store::Database& entries)> write;
+};
+
 // Reads the source once, checks every row against the field table and adds
 // the accepted ones to the collection in one transaction. A text is as long
 // as the characters the user sees in it; an amount is a finite number of at
@@ -115,10 +131,13 @@ struct Outcome {
 // content; throws store::StoreError when the collection cannot be written.
 // wholeTexts: a text longer than its field's box is taken whole (a
 // collection package gives back what the collection held), not rejected.
+// along: what goes with the rows (see Along).
 Outcome importFile(const QString& entriesFile, const Source& source, const Progress& progress = {},
-                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false);
+                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false,
+                   const Along& along = {});
 Outcome importFile(const QString& entriesFile, const QString& csvFile, const Progress& progress = {},
-                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false);
+                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false,
+                   const Along& along = {});
 
 // When a report is read: Before, in the question asked ahead of the commit
 // (what will be added, what cannot be), or After, once the rows are in.

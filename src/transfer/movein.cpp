@@ -342,7 +342,11 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
                                             [&](const dates::DatePair& p) { return p.sortable == f.name; }))
             fields << store::latin1(f.name);
     QStringList quoted, marks;
+    QHash<QString, int> fieldAt;
+    QList<const store::FieldDef*> defs;
     for (const QString& f : fields) {
+        fieldAt.insert(f, int(quoted.size()));
+        defs << store::entryField(f.toStdString());
         quoted << u'"' + f + u'"';
         marks << QStringLiteral("?");
     }
@@ -361,12 +365,17 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
             }
             ++outcome.read;
             const MappedEntry m = map(entry, routes, &outcome.fields);
+            // The values the entry has; every other field stays empty.
             insert.reset();
-            for (int i = 0; i < fields.size(); ++i) {
-                const QVariant v = m.values.value(fields[i]);
+            sqlite3_clear_bindings(insert.handle());
+            for (auto it = m.values.cbegin(); it != m.values.cend(); ++it) {
+                const int i = fieldAt.value(it.key(), -1);
+                if (i < 0)
+                    continue;
+                const QVariant& v = it.value();
                 insert.bind(i + 1, v);
                 if (v.typeId() == QMetaType::QString) {
-                    const store::FieldDef* f = store::entryField(fields[i].toStdString());
+                    const store::FieldDef* f = defs[i];
                     const QString s = v.toString();
                     if (f && f->width > 0 && s.size() > f->width && characters(s) > f->width)
                         ++outcome.longValues[fields[i]];

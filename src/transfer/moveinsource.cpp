@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace transfer::movein {
@@ -18,11 +20,12 @@ namespace transfer::movein {
 namespace {
 
 constexpr char kSqliteHeader[] = "SQLite format 3";
-// The most a Tellico XML may be, whole: it is read into memory.
-constexpr qint64 kMostXmlBytes = qint64(512) << 20;
 // The most one value of an entry may be, and one picture inline as base64.
 constexpr qint64 kMostValueChars = qint64(16) << 20;
 constexpr qint64 kMostInlineChars = Source::kMostPictureBytes / 3 * 4 + 4;
+// The most bytes of XML between two tags: the longest text a value or an
+// inline picture may be, with room for its line ends and indents.
+constexpr qint64 kMostTextRun = kMostInlineChars + kMostInlineChars / 8;
 constexpr int kMostXmlDepth = 64;
 
 QByteArray head(const QString& path, int n)
@@ -411,6 +414,65 @@ private:
 
 // ---------------------------------------------------------------- Tellico
 
+// The XML as the reader gets it, chunk by chunk from the file or the ZIP: a
+// text longer than any value or picture is refused before the reader
+// gathers it, so that the memory taken stays that of one value whatever the
+// file holds.
+class XmlDevice : public QIODevice {
+public:
+    explicit XmlDevice(std::unique_ptr<QIODevice> in) : m_in(std::move(in))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return m_end; }
+    // Why the XML stopped short, empty when it did not.
+    const QString& failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!m_failure.isEmpty())
+            return -1;
+        const qint64 n = m_in->read(data, std::min<qint64>(maxSize, 1 << 16));
+        if (n < 0) {
+            m_failure = m_in->errorString();
+            return -1;
+        }
+        if (n == 0) {
+            m_end = true;
+            return 0;
+        }
+        // A chunk is far shorter than the limit: only the run that goes on
+        // from the chunks before, and the one that goes on after it, count.
+        const char* first = static_cast<const char*>(std::memchr(data, '<', size_t(n)));
+        if (!first) {
+            m_run += n;
+        } else {
+            m_run += first - data;
+            if (m_run <= kMostTextRun) {
+                const char* last = data + n;
+                while (*--last != '<') {
+                }
+                m_run = data + n - last - 1;
+            }
+        }
+        if (m_run > kMostTextRun) {
+            m_failure =
+                QStringLiteral("its XML holds a text of more than %1 MB, more than any value.").arg(kMostTextRun >> 20);
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<QIODevice> m_in;
+    qint64 m_run = 0; // bytes since the last '<'
+    bool m_end = false;
+    QString m_failure;
+};
+
 // The fields a coin collection has when its field list says "_default".
 constexpr ColumnCaption kTellicoDefaults[] = {
     {"title", "Title"},
@@ -441,8 +503,7 @@ public:
     {
         m_kind = Kind::Tellico;
         m_path = path;
-        const QByteArray first = head(path, 4);
-        if (SafeZip::looksLikeZip(first)) {
+        if (SafeZip::looksLikeZip(head(path, 4))) {
             m_zip = std::make_unique<SafeZip>();
             if (!m_zip->open(path)) {
                 m_refusal = cannot(m_zip->refusal());
@@ -452,21 +513,6 @@ public:
                 m_refusal = cannot(QStringLiteral("it is a ZIP file without tellico.xml."));
                 return;
             }
-            if (!m_zip->read(QStringLiteral("tellico.xml"), kMostXmlBytes, m_xml)) {
-                m_refusal = cannot(m_zip->refusal());
-                return;
-            }
-        } else {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) {
-                m_refusal = cannot(QStringLiteral("it cannot be read (%1).").arg(f.errorString()));
-                return;
-            }
-            if (f.size() > kMostXmlBytes) {
-                m_refusal = cannot(QStringLiteral("it is larger than %1 MB.").arg(kMostXmlBytes >> 20));
-                return;
-            }
-            m_xml = f.readAll();
         }
         survey();
         if (m_refusal.isEmpty())
@@ -475,9 +521,12 @@ public:
 
     void rewind() override
     {
-        m_reader = std::make_unique<QXmlStreamReader>(m_xml);
+        m_reader.reset();
         m_number = 0;
         m_depth = 0;
+        if (!m_refusal.isEmpty() || !openXml())
+            return;
+        m_reader = std::make_unique<QXmlStreamReader>(m_xml.get());
     }
 
     bool next(SourceEntry& entry) override
@@ -501,8 +550,14 @@ public:
 
     QByteArray pictureBytes(const SourcePicture& picture) override
     {
-        if (const auto it = m_inline.constFind(picture.key); it != m_inline.constEnd())
-            return *it;
+        if (const auto it = m_inline.constFind(picture.key); it != m_inline.constEnd()) {
+            QByteArray bytes;
+            if (!m_spool.seek(it->first) || (bytes = m_spool.read(it->second)).size() != it->second)
+                m_refusal = cannot(QStringLiteral("its picture \"%1\" cannot be read back from the temporary "
+                                                  "folder (%2).")
+                                       .arg(picture.key, m_spool.errorString()));
+            return bytes;
+        }
         const QString name = QStringLiteral("images/") + picture.key;
         QByteArray bytes;
         if (!m_zip || !m_zip->has(name))
@@ -513,13 +568,40 @@ public:
     }
 
 private:
+    // The XML opened at its start, read as it is parsed.
+    bool openXml()
+    {
+        m_xml.reset();
+        std::unique_ptr<QIODevice> in;
+        if (m_zip) {
+            in = m_zip->stream(QStringLiteral("tellico.xml"), SafeZip::kMostUnpacked);
+            if (!in) {
+                m_refusal = cannot(m_zip->refusal());
+                return false;
+            }
+        } else {
+            auto f = std::make_unique<QFile>(m_path);
+            if (!f->open(QIODevice::ReadOnly)) {
+                m_refusal = cannot(QStringLiteral("it cannot be read (%1).").arg(f->errorString()));
+                return false;
+            }
+            in = std::move(f);
+        }
+        m_xml = std::make_unique<XmlDevice>(std::move(in));
+        return true;
+    }
+
     // Checks a token: no entity of the document's own, no text past the
     // limit, no nesting past the limit, and XML that is well formed.
     bool safe(QXmlStreamReader& x, qint64 mostText = kMostValueChars)
     {
         if (x.hasError()) {
-            m_refusal =
-                cannot(QStringLiteral("its XML is damaged at line %1 (%2).").arg(x.lineNumber()).arg(x.errorString()));
+            // The file could not be read on, or held a text too long to read.
+            if (m_xml && !m_xml->failure().isEmpty())
+                m_refusal = cannot(m_xml->failure());
+            else
+                m_refusal = cannot(
+                    QStringLiteral("its XML is damaged at line %1 (%2).").arg(x.lineNumber()).arg(x.errorString()));
             return false;
         }
         switch (x.tokenType()) {
@@ -647,7 +729,9 @@ private:
     // pictures it holds inline, and whether it is sound at all.
     void survey()
     {
-        QXmlStreamReader x(m_xml);
+        if (!openXml())
+            return;
+        QXmlStreamReader x(m_xml.get());
         bool root = false, collection = false;
         m_depth = 0;
         while (!x.atEnd()) {
@@ -679,7 +763,21 @@ private:
                             m_refusal = cannot(QStringLiteral("it holds the picture \"%1\" twice.").arg(m_imageId));
                             return;
                         }
-                        m_inline.insert(m_imageId, *decoded);
+                        // Kept aside in a temporary file, not in memory,
+                        // until the import asks for it.
+                        if (!m_spool.isOpen() && !m_spool.open()) {
+                            m_refusal = cannot(QStringLiteral("no temporary file can be made for its pictures (%1).")
+                                                   .arg(m_spool.errorString()));
+                            return;
+                        }
+                        const qint64 at = m_spool.size();
+                        if (!m_spool.seek(at) || m_spool.write(*decoded) != (*decoded).size()) {
+                            m_refusal = cannot(QStringLiteral("its pictures cannot be kept in the temporary folder "
+                                                              "(%1).")
+                                                   .arg(m_spool.errorString()));
+                            return;
+                        }
+                        m_inline.insert(m_imageId, {at, qint64((*decoded).size())});
                     }
                     m_imageId.clear();
                     m_imageText.clear();
@@ -735,6 +833,12 @@ private:
             safe(x);
             return;
         }
+        // A damaged member is found once its last byte is read: the XML may
+        // have ended well before.
+        if (!m_xml->failure().isEmpty()) {
+            m_refusal = cannot(m_xml->failure());
+            return;
+        }
         if (!root || !collection)
             m_refusal = cannot(QStringLiteral("it is a Tellico file without a collection."));
         else if (m_collectionType != u"8")
@@ -742,10 +846,12 @@ private:
     }
 
     std::unique_ptr<SafeZip> m_zip;
-    QByteArray m_xml;
+    std::unique_ptr<XmlDevice> m_xml;
     std::unique_ptr<QXmlStreamReader> m_reader;
     QHash<QString, int> m_index;
-    QHash<QString, QByteArray> m_inline;
+    // The pictures inline: where their bytes are in m_spool.
+    QHash<QString, QPair<qint64, qint64>> m_inline;
+    QTemporaryFile m_spool;
     QString m_imageId, m_imageText, m_collectionType;
     int m_depth = 0;
     qint64 m_number = 0;

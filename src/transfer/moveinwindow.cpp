@@ -119,11 +119,28 @@ bool importFromAnotherProgram(QWidget* parent)
         return importCsvFile(parent, file);
     if (kind == movein::Kind::Package) {
         try {
-            const package::Counts c = package::importPackage(store::appDir(), file);
-            ui::notice(parent, QStringLiteral("%1 entries, %2 objects and %3 photos were added.")
-                                   .arg(c.entries)
-                                   .arg(c.objects)
-                                   .arg(c.photos));
+            ui::ProgressWindow window(parent, {.objectName = "packageprogress",
+                                               .label = QStringLiteral("Reading and adding the entries..."),
+                                               .modality = Qt::WindowModal,
+                                               .showAfterMs = 500});
+            const package::Counts c = package::importPackage(
+                store::appDir(), file, [&window](int permille) { return window.stepPermille(permille); });
+            window.reset();
+            if (c.cancelled) {
+                ui::notice(parent, QStringLiteral("The import was stopped. Nothing was added."));
+                return false;
+            }
+            ui::notice(parent,
+                       QStringLiteral("%1 entries, %2 objects and %3 photos were added.")
+                               .arg(c.entries)
+                               .arg(c.objects)
+                               .arg(c.photos) +
+                           (c.newIds == 1
+                                ? QStringLiteral("\n1 entry got a new ID, since the one in the package was taken.")
+                            : c.newIds ? QStringLiteral("\n%1 entries got a new ID, since the one in the "
+                                                        "package was taken.")
+                                             .arg(c.newIds)
+                                       : QString()));
             return c.entries > 0;
         } catch (const store::UserError& e) {
             ui::message(parent, e.message(), ui::Icon::Stop);

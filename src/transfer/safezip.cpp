@@ -2,6 +2,7 @@
 #include "transfer/safezip.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QSet>
 #include <sys/stat.h>
 #include <zip.h>
@@ -112,50 +113,129 @@ qint64 SafeZip::sizeOf(const QString& name) const
     return qint64(st.size);
 }
 
-bool SafeZip::read(const QString& name, qint64 limit, QByteArray& out)
+namespace {
+
+// One member of the ZIP, unpacked as it is read. libzip checks its size and
+// CRC; one byte more than the directory gives is asked for at the end, so
+// that a member that unpacks further than it claims is an error too.
+class MemberDevice : public QIODevice {
+public:
+    MemberDevice(zip_file_t* file, qint64 size, QString name) : m_file(file), m_size(size), m_name(std::move(name))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~MemberDevice() override
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_size - m_got + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_done && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_failed)
+            return -1;
+        if (m_done)
+            return 0;
+        if (m_got == m_size) {
+            char extra = 0;
+            if (zip_fread(m_file, &extra, 1) != 0)
+                return fail();
+            m_done = true;
+            return 0;
+        }
+        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(std::min(maxSize, m_size - m_got)));
+        if (n <= 0)
+            return fail();
+        m_got += n;
+        if (m_got == m_size) {
+            // The end: libzip checks the CRC when it is asked past it.
+            char extra = 0;
+            if (zip_fread(m_file, &extra, 1) != 0)
+                return fail();
+            m_done = true;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 fail()
+    {
+        m_failed = true;
+        setErrorString(QStringLiteral("its file \"%1\" is damaged (%2).")
+                           .arg(m_name, QString::fromLocal8Bit(zip_file_strerror(m_file))));
+        return -1;
+    }
+    zip_file_t* m_file;
+    qint64 m_size, m_got = 0;
+    QString m_name;
+    bool m_done = false, m_failed = false;
+};
+
+} // namespace
+
+std::unique_ptr<QIODevice> SafeZip::stream(const QString& name, qint64 limit)
 {
-    out.clear();
     const qint64 size = sizeOf(name);
     if (size < 0) {
         m_refusal = QStringLiteral("it holds no file \"%1\".").arg(name);
-        return false;
+        return nullptr;
     }
     if (size > limit) {
         m_refusal = QStringLiteral("its file \"%1\" is %2 MB, more than the %3 MB taken.")
                         .arg(name)
                         .arg(size >> 20)
                         .arg(limit >> 20);
-        return false;
+        return nullptr;
     }
     zip_file_t* f = zip_fopen(m_zip, name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
     if (!f) {
         m_refusal = QStringLiteral("its file \"%1\" cannot be unpacked (%2).")
                         .arg(name, QString::fromLocal8Bit(zip_strerror(m_zip)));
-        return false;
+        return nullptr;
     }
-    out.resize(size);
+    return std::make_unique<MemberDevice>(f, size, name);
+}
+
+bool SafeZip::read(const QString& name, qint64 limit, QByteArray& out)
+{
+    out.clear();
+    const auto in = stream(name, limit);
+    if (!in)
+        return false;
+    QByteArray bytes(in->bytesAvailable(), Qt::Uninitialized);
     qint64 got = 0;
-    bool ok = true;
-    while (got < size) {
-        const zip_int64_t n = zip_fread(f, out.data() + got, zip_uint64_t(size - got));
-        if (n <= 0) {
-            ok = false;
-            break;
+    for (;;) {
+        const qint64 n = in->read(bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            m_refusal = in->errorString();
+            return false;
         }
         got += n;
+        if (n == 0 || got == bytes.size()) {
+            // Past the end: the last checks.
+            char extra = 0;
+            const qint64 more = in->read(&extra, 1);
+            if (more < 0) {
+                m_refusal = in->errorString();
+                return false;
+            }
+            if (more == 0)
+                break;
+            m_refusal = QStringLiteral("its file \"%1\" is damaged (longer than it claims).").arg(name);
+            return false;
+        }
     }
-    // One byte more than the directory says: a member that unpacks further
-    // than it claims is damaged. libzip checks the CRC at the end.
-    char extra = 0;
-    if (ok && zip_fread(f, &extra, 1) != 0)
-        ok = false;
-    if (!ok)
-        m_refusal =
-            QStringLiteral("its file \"%1\" is damaged (%2).").arg(name, QString::fromLocal8Bit(zip_file_strerror(f)));
-    zip_fclose(f);
-    if (!ok)
-        out.clear();
-    return ok;
+    if (got != bytes.size()) {
+        m_refusal = QStringLiteral("its file \"%1\" is damaged (shorter than it claims).").arg(name);
+        return false;
+    }
+    out = std::move(bytes);
+    return true;
 }
 
 } // namespace transfer

@@ -9,6 +9,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
+
+class QIODevice;
 
 struct zip;
 
@@ -38,6 +41,13 @@ public:
     // The whole file, at most limit bytes; false with refusal() set when it is
     // missing, larger, or damaged.
     bool read(const QString& name, qint64 limit, QByteArray& out);
+    // The file as a device that reads it once from its start, unpacking as
+    // it goes, so that a large file takes no more memory than what is read
+    // of it at a time; at most limit bytes. Null with refusal() set when it
+    // is missing or larger. A damaged member is a read error of the device
+    // (read() returns -1, errorString() says why), never bytes taken for
+    // good ones. The device must not outlive the SafeZip.
+    std::unique_ptr<QIODevice> stream(const QString& name, qint64 limit);
 
     // Whether the first bytes of a file are those of a ZIP.
     static bool looksLikeZip(const QByteArray& head);

@@ -501,6 +501,15 @@ void TestCalendarWindow::opensAtTodayWhateverThePairHolds_data()
                                << "1850,03,05";
     QTest::newRow("year 1") << "05,Mar,1"
                             << "1,03,05";
+    // A year alone, as an import from another program stores it.
+    QTest::newRow("year alone 1887") << "1887"
+                                     << "1887";
+    QTest::newRow("year alone 1650") << "1650"
+                                     << "1650";
+    QTest::newRow("year alone 850") << "850"
+                                    << "850";
+    QTest::newRow("year alone -44") << "-44"
+                                    << "-44";
     QTest::newRow("no date") << ""
                              << "";
     QTest::newRow("unreadable") << "sometime"
@@ -523,6 +532,11 @@ void TestCalendarWindow::opensAtTodayWhateverThePairHolds()
     QCOMPARE(shown, QDate(1997, 3, 5));
     QCOMPARE(t.text("Date"), display);
     QCOMPARE(t.text("Date_"), sortable);
+    // Stored as it was when the entry is saved.
+    const QString id = t.id();
+    t.trigger("mnunext");
+    QCOMPARE(t.entry(id, "Date").toString(), display);
+    QCOMPARE(t.entry(id, "Date_").toString(), sortable);
 }
 
 void TestCalendarWindow::todayButtonReturnsToToday()

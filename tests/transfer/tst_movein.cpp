@@ -18,6 +18,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -108,6 +111,37 @@ QList<Coin> awkwardCoins()
                     {u"note"_s, u""_s}};
     Coin empty; // nothing but its order
     return {swiss, greek, japan, empty};
+}
+
+// Every entry's stored values, by ID, the ID left out.
+QMap<qint64, QVariantList> rowsById(const AppDir& dir)
+{
+    auto db = store::Database::open(dir.entries());
+    store::Statement st(db->handle(), u"select * from ferlo order by ID"_s);
+    QMap<qint64, QVariantList> rows;
+    const int id = int(db->columns(u"ferlo"_s).indexOf(u"ID"_s));
+    while (st.step()) {
+        QVariantList row;
+        for (int i = 0; i < sqlite3_column_count(st.handle()); ++i)
+            if (i != id)
+                row << st.column(i);
+        rows.insert(st.columnInt64(id), row);
+    }
+    return rows;
+}
+
+// An entry's photos as they are shown: side, caption, turns, bytes.
+QStringList photosShown(const AppDir& dir, qint64 entry)
+{
+    auto db = store::Database::open(dir.entries());
+    objects::PhotoStore store(db, dir.path());
+    QStringList out;
+    for (const objects::Photo& p : store.photosOf(entry))
+        out << u"%1|%2|%3|%4"_s.arg(objects::sideName(p.side), p.caption)
+                   .arg(p.turns)
+                   .arg(QString::fromLatin1(
+                       QCryptographicHash::hash(store.bytesOf(p), QCryptographicHash::Sha256).toHex()));
+    return out;
 }
 
 QString tolvane() { return QCoreApplication::applicationDirPath() + u"/tolvane"_s; }
@@ -465,6 +499,28 @@ private slots:
         t.w.close();
     }
 
+    // The menu command reads a package of ours into the collection open,
+    // which holds entries: they are added, and the report says how many got
+    // a new ID.
+    void windowImportsAPackage()
+    {
+        testsupport::MainWindowTest t;
+        QVERIFY(t.open());
+        const qint64 before = count(t.dir);
+        QVERIFY(before > 0);
+        const QString zip = t.dir.file(u"Collection.zip"_s);
+        transfer::package::exportPackage(t.dir.path(), zip);
+        ui::FileDialogRecorder::queue(zip);
+        QVERIFY(t.trigger("mnuimport"));
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(u"%1 entries, 0 objects and 0 photos were added.\n%1 entries got a new ID, since "
+                                   "the one in the package was taken."_s.arg(before)),
+                 qPrintable(shown[0]));
+        QCOMPARE(count(t.dir), 2 * before);
+        t.w.close();
+    }
+
     // The collection package: read back into an empty collection it gives
     // every field, object and photo (side, caption, turns, bytes) again; a
     // changed file, or a collection that holds entries, is refused.
@@ -495,11 +551,6 @@ private slots:
         QCOMPARE(out.objects, 1);
         QCOMPARE(out.photos, 2);
         QCOMPARE(mi::detectKind(zip), mi::Kind::Package);
-
-        // Into a collection with entries: refused, nothing changed.
-        const qint64 had = count(from);
-        QVERIFY_THROWS_EXCEPTION(store::UserError, transfer::package::importPackage(from.path(), zip));
-        QCOMPARE(count(from), had);
 
         AppDir to(AppDir::EmptyCollection);
         const auto in = transfer::package::importPackage(to.path(), zip);
@@ -550,6 +601,139 @@ private slots:
             QVERIFY2(e.message().contains(u"checksum differs"_s), qPrintable(e.message()));
         }
         QCOMPARE(count(other), 0);
+    }
+
+    // A package read into a collection that holds entries adds its own:
+    // those already there stay as they were; each new one is the package's
+    // byte for byte, with its object and photos (sides, captions, turns),
+    // under its own ID while that is free, else the next after the largest.
+    // A photo refused at the end writes nothing, entries included.
+    void packageAddsToACollectionWithEntries()
+    {
+        AppDir from(AppDir::Sample);
+        const QByteArray object("\x00object\r\n\xff", 11);
+        const QByteArray obverse = picture("PNG", Qt::red), reverse = picture("JPEG", Qt::blue),
+                         further = picture("PNG", Qt::green, 40, 30);
+        QList<qint64> fromIds;
+        for (const QVariant& v : testsupport::queryColumn(from.entries(), u"select ID from ferlo order by ID"_s))
+            fromIds << v.toLongLong();
+        QVERIFY(fromIds.size() >= 3);
+        {
+            auto db = store::Database::open(from.entries());
+            store::Statement set(
+                db->handle(),
+                u"update ferlo set OLE_Picture = ?1, Notes = ?2, Topic = ?3, Remarks = ?4 where ID = ?5"_s);
+            set.bind(1, object);
+            set.bind(2, u"Zeile eins\r\nZeile zwei\n\n  Ελλάδα, 日本 🇨🇭  "_s.repeated(30));
+            set.bind(3, u"  spaces at both ends, \"quotes\", commas  "_s);
+            set.bind(4, u""_s); // an empty text, apart from no value
+            set.bind(5, fromIds[0]);
+            set.exec();
+            objects::PhotoStore store(db, from.path());
+            store.add(fromIds[0], obverse, objects::PhotoSide::Obverse);
+            store.rotate(store.add(fromIds[0], further, objects::PhotoSide::Further, u"Slab, back"_s).id, 3);
+            store.add(fromIds[2], reverse, objects::PhotoSide::Reverse);
+        }
+        const QString zip = from.file(u"Collection.zip"_s);
+        transfer::package::exportPackage(from.path(), zip);
+        const QByteArray zipBefore = sha(zip);
+
+        // The collection it goes into: the sample entries, the second of
+        // them deleted (its ID free again), one photo of its own.
+        AppDir to(AppDir::Sample);
+        testsupport::query(to.entries(), u"delete from ferlo where ID = ?1"_s, {fromIds[1]});
+        {
+            auto db = store::Database::open(to.entries());
+            objects::PhotoStore(db, to.path()).add(fromIds[0], reverse, objects::PhotoSide::Obverse, u"mine"_s);
+        }
+        const QMap<qint64, QVariantList> had = rowsById(to);
+        const QStringList hadPhotos = photosShown(to, fromIds[0]);
+        qint64 top = testsupport::query(to.entries(), u"select max(seq) from sqlite_sequence where name = 'ferlo'"_s)
+                         .toLongLong();
+        top = std::max(top, had.lastKey());
+        QMap<qint64, qint64> expected; // ID in the package -> ID it gets
+        for (qint64 id : fromIds)
+            expected[id] = had.contains(id) ? ++top : id;
+
+        const auto counts = transfer::package::importPackage(to.path(), zip);
+        QCOMPARE(counts.entries, fromIds.size());
+        QCOMPARE(counts.objects, 1);
+        QCOMPARE(counts.photos, 3);
+        QCOMPARE(counts.newIds, fromIds.size() - 1);
+        QCOMPARE(sha(zip), zipBefore);
+
+        const QMap<qint64, QVariantList> now = rowsById(to), source = rowsById(from);
+        QCOMPARE(now.size(), had.size() + fromIds.size());
+        for (auto it = had.constBegin(); it != had.constEnd(); ++it)
+            QCOMPARE(now.value(it.key()), it.value());
+        for (qint64 id : fromIds)
+            QCOMPARE(now.value(expected[id]), source.value(id));
+        QCOMPARE(photosShown(to, fromIds[0]), hadPhotos);
+        QCOMPARE(photosShown(to, expected[fromIds[0]]), photosShown(from, fromIds[0]));
+        QCOMPARE(photosShown(to, expected[fromIds[2]]), photosShown(from, fromIds[2]));
+        QCOMPARE(photosShown(to, expected[fromIds[0]]).size(), 2);
+
+        // Stopped after its first photo was written: nothing added.
+        const QStringList filesBefore = QDir(to.path() + u"/Photos"_s).entryList(QDir::Files);
+        const auto nothingAdded = [&] {
+            QCOMPARE(rowsById(to), now);
+            QCOMPARE(testsupport::query(to.entries(), u"select count(*) from photos"_s).toLongLong(), 4);
+            QCOMPARE(QDir(to.path() + u"/Photos"_s).entryList(QDir::Files), filesBefore);
+            QCOMPARE(QDir(to.path() + u"/Photos/.part"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+        };
+        QList<int> steps;
+        const auto stopped = transfer::package::importPackage(to.path(), zip, [&](int permille) {
+            steps << permille;
+            return permille <= 500;
+        });
+        QVERIFY(stopped.cancelled);
+        QCOMPARE(stopped.entries, 0);
+        QCOMPARE(steps.last(), 666);
+        nothingAdded();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The same package with its last photo no picture (its checksum
+        // made to match): refused at the last photo, nothing added.
+        const QString bad = from.file(u"Bad.zip"_s);
+        {
+            transfer::SafeZip read;
+            QVERIFY(read.open(zip));
+            QByteArray manifest;
+            QVERIFY(read.read(u"manifest.json"_s, 1 << 20, manifest));
+            QJsonObject m = QJsonDocument::fromJson(manifest).object();
+            const QString last = m[u"photos"_s].toArray().last()[u"file"_s].toString();
+            const QByteArray notPicture = "no picture at all";
+            QJsonObject files = m[u"files"_s].toObject();
+            files[last] = QString::fromLatin1(QCryptographicHash::hash(notPicture, QCryptographicHash::Sha256).toHex());
+            m[u"files"_s] = files;
+            QList<ZipMember> members;
+            for (const QString& name : read.names()) {
+                QByteArray bytes;
+                QVERIFY(read.read(name, qint64(1) << 30, bytes));
+                members << ZipMember{name, name == last               ? notPicture
+                                           : name == u"manifest.json" ? QJsonDocument(m).toJson()
+                                                                      : bytes};
+            }
+            QVERIFY(writeZip(bad, members));
+        }
+        try {
+            transfer::package::importPackage(to.path(), bad);
+            QFAIL("a package with a photo that is no picture was read");
+        } catch (const store::UserError& e) {
+            QVERIFY2(e.message().contains(u"cannot be taken"_s) && e.message().endsWith(u"Nothing was added."_s),
+                     qPrintable(e.message()));
+        }
+        nothingAdded();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The command line adds it as well.
+        QString out;
+        QCOMPARE(runTolvane({u"--import"_s, zip, to.path()}, {}, &out), 0);
+        QVERIFY2(out.contains(u"1 objects and 3 photos were added."_s), qPrintable(out));
+        QCOMPARE(rowsById(to).size(), now.size() + fromIds.size());
+        QCOMPARE(sha(zip), zipBefore);
     }
 
     // Refusals: a clear reason, nothing written, the source as it was.
