@@ -11,8 +11,8 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/usererror.h"
-#include "support/faultydisk.h"
 #include "support/mainwindowtest.h"
+#include "support/testdisk.h"
 #include "support/testsupport.h"
 #include "transfer/csvio.h"
 
@@ -22,7 +22,7 @@
 #include <QtTest>
 #include <functional>
 
-using testsupport::FaultyDisk;
+using testsupport::TestDisk;
 
 namespace {
 
@@ -222,7 +222,7 @@ class TestWriteFaults : public QObject {
     Q_OBJECT
 private slots:
     // The disk is the default VFS before any window opens a file.
-    void initTestCase() { FaultyDisk install; }
+    void initTestCase() { TestDisk install; }
     void init() { testsupport::begin(); }
     void cleanup() { CHECK_CLEAN(); }
 
@@ -253,7 +253,7 @@ void TestWriteFaults::everyWriteFails()
         if (op.prepare)
             op.prepare(t);
         before = t.state();
-        FaultyDisk counting;
+        TestDisk counting;
         QVERIFY(op.run(t));
         calls = counting.calls();
         counting.disarm();
@@ -263,15 +263,15 @@ void TestWriteFaults::everyWriteFails()
     QVERIFY(calls > 0);
 
     QStringList faults;
-    for (const FaultyDisk::Failure failure : {FaultyDisk::Failure::Full, FaultyDisk::Failure::IoError}) {
-        const QString kind = failure == FaultyDisk::Failure::Full ? QStringLiteral("full") : QStringLiteral("I/O");
+    for (const TestDisk::Failure failure : {TestDisk::Failure::Full, TestDisk::Failure::IoError}) {
+        const QString kind = failure == TestDisk::Failure::Full ? QStringLiteral("full") : QStringLiteral("I/O");
         for (int n = 1; n <= calls; ++n) {
             const QString where = QStringLiteral("%1 %2 of %3: ").arg(kind).arg(n).arg(calls);
             Window t;
             QVERIFY(t.openFor(operation));
             if (op.prepare)
                 op.prepare(t);
-            FaultyDisk disk(n, failure);
+            TestDisk disk(n, failure);
             const bool done = op.run(t);
             if (qEnvironmentVariableIsSet("TOLVANE_FAULTS_VERBOSE"))
                 qInfo("%s%s %s", qPrintable(where), done ? "done" : "failed", qPrintable(g_shown.join(u" / ")));
@@ -280,7 +280,7 @@ void TestWriteFaults::everyWriteFails()
             const QString shown = g_shown.join(u" / ");
             g_shown.clear();
             if (!done &&
-                (!shown.contains(failure == FaultyDisk::Failure::Full ? u"the disk is full" : u"disk I/O error") ||
+                (!shown.contains(failure == TestDisk::Failure::Full ? u"the disk is full" : u"disk I/O error") ||
                  (operation != u"backup" && !shown.contains(u"could not be saved"))))
                 faults << where + QStringLiteral("unclear message: ") + shown;
             if (!disk.failed())
@@ -324,7 +324,7 @@ void TestWriteFaults::lostWriteLeavesANamedDamagedBackup()
     {
         Window t;
         QVERIFY(t.openFor(QStringLiteral("backup")));
-        FaultyDisk counting;
+        TestDisk counting;
         store::backUpCollection(t.dir.path(), t.backups(), now);
         calls = counting.calls();
     }
@@ -336,7 +336,7 @@ void TestWriteFaults::lostWriteLeavesANamedDamagedBackup()
         QVERIFY(t.openFor(QStringLiteral("backup")));
         const QString source = contents(t.dir.entries());
         try {
-            FaultyDisk disk(n, FaultyDisk::Failure::Lost);
+            TestDisk disk(n, TestDisk::Failure::Lost);
             store::backUpWhenDue(t.dir.path(), now);
         } catch (const store::DamagedBackup& e) {
             ++damaged;
