@@ -370,7 +370,8 @@ Plan readPlan(const Source& source, int previewRows)
 Plan readPlan(const QString& csvFile, int previewRows) { return readPlan(Source(csvFile), previewRows); }
 
 Outcome importFile(const QString& entriesFile, const Source& source, const Progress& progress,
-                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts)
+                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts,
+                   const std::function<void(store::Database&)>& alsoWrite)
 {
     Outcome outcome;
     if (!source.refusal().isEmpty()) {
@@ -647,6 +648,8 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                                                         .arg(entryCount() - before));
         if (outcome.refusal.isEmpty() && !outcome.cancelled && confirm && !confirm(outcome))
             outcome.cancelled = true;
+        if (outcome.refusal.isEmpty() && !outcome.cancelled && alsoWrite)
+            alsoWrite(*db);
         if (!outcome.refusal.isEmpty() || outcome.cancelled) {
             outcome.added = 0;
             db->exec(QStringLiteral("ROLLBACK"));
@@ -664,9 +667,10 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
 }
 
 Outcome importFile(const QString& entriesFile, const QString& csvFile, const Progress& progress,
-                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts)
+                   const std::function<bool(const Outcome&)>& confirm, bool wholeTexts,
+                   const std::function<void(store::Database&)>& alsoWrite)
 {
-    return importFile(entriesFile, Source(csvFile), progress, confirm, wholeTexts);
+    return importFile(entriesFile, Source(csvFile), progress, confirm, wholeTexts, alsoWrite);
 }
 
 namespace {

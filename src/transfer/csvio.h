@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <functional>
 
+namespace store {
+class Database;
+}
+
 namespace transfer::csv {
 
 // Told how far the work is (done of total, total 0 when not known); false
@@ -115,10 +119,16 @@ struct Outcome {
 // content; throws store::StoreError when the collection cannot be written.
 // wholeTexts: a text longer than its field's box is taken whole (a
 // collection package gives back what the collection held), not rejected.
+// alsoWrite, when given, is called once the rows are in and confirmed, on
+// the import's connection with its transaction open, to write what else
+// belongs to the import (a package's objects and photos), so that all of it
+// is committed or none; a throw there rolls everything back and is passed on.
 Outcome importFile(const QString& entriesFile, const Source& source, const Progress& progress = {},
-                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false);
+                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false,
+                   const std::function<void(store::Database&)>& alsoWrite = {});
 Outcome importFile(const QString& entriesFile, const QString& csvFile, const Progress& progress = {},
-                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false);
+                   const std::function<bool(const Outcome&)>& confirm = {}, bool wholeTexts = false,
+                   const std::function<void(store::Database&)>& alsoWrite = {});
 
 // When a report is read: Before, in the question asked ahead of the commit
 // (what will be added, what cannot be), or After, once the rows are in.

@@ -198,10 +198,50 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
         if (!f.open(QIODevice::WriteOnly) || f.write(csvBytes) != csvBytes.size())
             fail(QStringLiteral("No temporary file can be written."));
     }
-    // All rows or none: a row the import would reject stops it before the commit.
-    const csv::Outcome o = csv::importFile(
-        entries, work.filePath(kEntries), {}, [](const csv::Outcome& so_far) { return so_far.rejectedRows == 0; },
-        true);
+    // Every row, object and photo, or none: they go in one transaction,
+    // which a row the import would reject stops before the commit. The
+    // photo files are written beside their place and moved into it just
+    // before the commit; after a failure those not yet in place go, and
+    // one in place that no row names is cleared at a later start.
+    std::unique_ptr<objects::PhotoStore> photos;
+    std::unique_ptr<objects::PhotoBatch> batch;
+    const auto objectsAndPhotos = [&](store::Database& db) {
+        store::Statement set(db.handle(), QStringLiteral("UPDATE ferlo SET OLE_Picture = ? WHERE ID = ?"));
+        for (const QJsonValue& v : manifest.value(QStringLiteral("objects")).toArray()) {
+            QByteArray bytes;
+            if (!zip.read(v[QStringLiteral("file")].toString(), qint64(1) << 30, bytes))
+                cannot(zip.refusal());
+            set.reset();
+            set.bind(1, bytes);
+            set.bind(2, v[QStringLiteral("entry")].toInteger());
+            set.exec();
+            ++counts.objects;
+        }
+        photos = std::make_unique<objects::PhotoStore>(db, collectionDir);
+        batch = std::make_unique<objects::PhotoBatch>(*photos);
+        for (const QJsonValue& v : manifest.value(QStringLiteral("photos")).toArray()) {
+            QByteArray bytes;
+            if (!zip.read(v[QStringLiteral("file")].toString(), objects::kMostPhotoBytes, bytes))
+                cannot(zip.refusal());
+            const objects::Photo p = batch->add(v[QStringLiteral("entry")].toInteger(), bytes,
+                                                objects::sideFromName(v[QStringLiteral("side")].toString()),
+                                                v[QStringLiteral("caption")].toString());
+            if (const int turns = v[QStringLiteral("turns")].toInt(); turns)
+                photos->rotate(p.id, turns);
+            ++counts.photos;
+        }
+        batch->place();
+    };
+    csv::Outcome o;
+    try {
+        o = csv::importFile(
+            entries, work.filePath(kEntries), {}, [](const csv::Outcome& so_far) { return so_far.rejectedRows == 0; },
+            true, objectsAndPhotos);
+    } catch (...) {
+        if (batch)
+            batch->discard();
+        throw;
+    }
     if (o.rejectedRows > 0) {
         const csv::Rejected& r = o.rejected.constFirst();
         cannot(QStringLiteral("%1 of its entries cannot be read back (row %2 of entries.csv, %3: %4).")
@@ -212,48 +252,6 @@ Counts importPackage(const QString& collectionDir, const QString& zipFile)
     if (!o.refusal.isEmpty() || o.cancelled)
         cannot(csv::describe(o, 5));
     counts.entries = o.added;
-    auto db = store::Database::open(entries);
-    try {
-        store::inTransaction(*db, [&] {
-            store::Statement set(db->handle(), QStringLiteral("UPDATE ferlo SET OLE_Picture = ? WHERE ID = ?"));
-            for (const QJsonValue& v : manifest.value(QStringLiteral("objects")).toArray()) {
-                QByteArray bytes;
-                if (!zip.read(v[QStringLiteral("file")].toString(), qint64(1) << 30, bytes))
-                    cannot(zip.refusal());
-                set.reset();
-                set.bind(1, bytes);
-                set.bind(2, v[QStringLiteral("entry")].toInteger());
-                set.exec();
-                ++counts.objects;
-            }
-        });
-        objects::PhotoStore store(db, collectionDir);
-        for (const QJsonValue& v : manifest.value(QStringLiteral("photos")).toArray()) {
-            QByteArray bytes;
-            if (!zip.read(v[QStringLiteral("file")].toString(), objects::kMostPhotoBytes, bytes))
-                cannot(zip.refusal());
-            const objects::Photo p = store.add(v[QStringLiteral("entry")].toInteger(), bytes,
-                                               objects::sideFromName(v[QStringLiteral("side")].toString()),
-                                               v[QStringLiteral("caption")].toString());
-            if (const int turns = v[QStringLiteral("turns")].toInt(); turns)
-                store.rotate(p.id, turns);
-            ++counts.photos;
-        }
-    } catch (...) {
-        // Back to the empty collection it was.
-        try {
-            objects::PhotoStore store(db, collectionDir);
-            store::Statement ids(db->handle(), QStringLiteral("SELECT ID FROM ferlo"));
-            QList<qint64> all;
-            while (ids.step())
-                all << ids.columnInt64(0);
-            for (qint64 id : all)
-                store.removeAllOf(id);
-            db->exec(QStringLiteral("DELETE FROM ferlo"));
-        } catch (...) {
-        }
-        throw;
-    }
     return counts;
 }
 
