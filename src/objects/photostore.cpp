@@ -85,6 +85,10 @@ QString writeDurably(const QString& path, const QByteArray& bytes)
     qint64 done = 0;
     int err = 0;
     while (done < bytes.size()) {
+        if (const int fault = store::fileFault(store::FileCall::Write)) {
+            err = fault;
+            break;
+        }
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0) {
             if (errno == EINTR)
@@ -94,6 +98,8 @@ QString writeDurably(const QString& path, const QByteArray& bytes)
         }
         done += n;
     }
+    if (!err)
+        err = store::fileFault(store::FileCall::Sync);
     if (!err && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err)
@@ -101,7 +107,7 @@ QString writeDurably(const QString& path, const QByteArray& bytes)
     if (!err)
         return {};
     ::unlink(QFile::encodeName(path).constData());
-    return store::diskFull(path, err) ? QStringLiteral("the disk is full") : QString::fromLocal8Bit(std::strerror(err));
+    return store::fileFailure(path, err);
 }
 
 // The size a picture's header claims, for the formats whose reader gives
@@ -481,18 +487,19 @@ QString PhotoStore::writePart(const QByteArray& bytes) const
 void PhotoStore::placePart(const QString& temp, const QString& name) const
 {
     const QString folder = photosDir();
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(folder + u'/' + name).constData()) != 0) {
+    if (!store::renameFile(temp, folder + u'/' + name)) {
         const int err = errno;
         ::unlink(QFile::encodeName(temp).constData());
         throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
-                                    .arg(native(folder), QString::fromLocal8Bit(std::strerror(err))));
+                                    .arg(native(folder), store::fileFailure(folder, err)));
     }
 }
 
 void PhotoStore::syncPhotosFolder() const
 {
     if (!store::syncPath(photosDir()))
-        throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\".").arg(native(photosDir())));
+        throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
+                                    .arg(native(photosDir()), store::fileFailure(photosDir(), errno)));
 }
 
 void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)

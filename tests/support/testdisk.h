@@ -13,13 +13,18 @@
 //   whose number is failAt fails (0: none): with SQLITE_FULL as on a full
 //   disk, with the I/O error SQLite reports for that kind of call, or
 //   silently (Lost: the disk says done and does nothing, as a failing disk
-//   may). Every other call goes through. From the first such disk on, syncs
+//   may). The file calls the program makes outside SQLite for photos and
+//   restores (store::fileFaultHook: a write, a sync, a rename) are counted
+//   with them and fail alike, with ENOSPC or EIO (a Lost disk leaves them
+//   uncounted). Every other call goes through. From the first such disk on, syncs
 //   are counted and answered without waiting for the disk: what is tested
 //   is what the program does with each call's answer, and a sweep stays
 //   quick.
 //
 // The VFS is the default one from the first TestDisk on, and passes every
 // call through untouched when none lives (but for the quick syncs).
+
+#include "store/photofiles.h"
 
 #include <atomic>
 #include <cerrno>
@@ -49,17 +54,26 @@ public:
         s.failAt = failAt;
         s.calls = 0;
         s.failed = false;
+        s.failedOutside = false;
         s.mode = Mode::FailNth;
+        if (failure != Failure::Lost)
+            store::fileFaultHook = fileCall;
     }
-    ~TestDisk() { state().mode = Mode::Off; }
+    ~TestDisk() { disarm(); }
     TestDisk(const TestDisk&) = delete;
     TestDisk& operator=(const TestDisk&) = delete;
 
-    // Calls counted so far, and whether the chosen one has failed.
+    // Calls counted so far, whether the chosen one has failed, and whether
+    // it was a file call outside SQLite.
     int calls() const { return state().calls; }
     bool failed() const { return state().failed; }
+    bool failedOutsideSqlite() const { return state().failedOutside; }
     // Counting and failing stop: what follows goes through.
-    void disarm() { state().mode = Mode::Off; }
+    void disarm()
+    {
+        state().mode = Mode::Off;
+        store::fileFaultHook = nullptr;
+    }
 
 private:
     enum class Mode { Off, NoGrowth, FailNth };
@@ -70,6 +84,7 @@ private:
         std::atomic<int> calls{0};
         std::atomic<int> failAt{0};
         std::atomic<bool> failed{false};
+        std::atomic<bool> failedOutside{false};
         Failure failure = Failure::Full;
     };
     struct File {
@@ -119,6 +134,15 @@ private:
             return SQLITE_IOERR_TRUNCATE;
         }
         return SQLITE_IOERR;
+    }
+
+    // A file call outside SQLite: 0, or the system error it fails with.
+    static int fileCall(store::FileCall call)
+    {
+        if (fault(call == store::FileCall::Sync ? Kind::Sync : Kind::Write) == SQLITE_OK)
+            return 0;
+        state().failedOutside = true;
+        return state().failure == Failure::Full ? ENOSPC : EIO;
     }
 
     static void install()
