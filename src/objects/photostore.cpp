@@ -497,9 +497,11 @@ void PhotoStore::placePart(const QString& temp, const QString& name) const
 
 void PhotoStore::syncPhotosFolder() const
 {
-    if (!store::syncPath(photosDir()))
-        throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
-                                    .arg(native(photosDir()), store::fileFailure(photosDir(), errno)));
+    if (!store::syncPath(photosDir())) {
+        const QString why = store::fileFailure(photosDir(), errno);
+        throw store::StoreError(
+            QStringLiteral("The photo could not be written into \"%1\": %2.").arg(native(photosDir()), why));
+    }
 }
 
 void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)

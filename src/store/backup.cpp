@@ -417,9 +417,10 @@ QStringList copyPhotos(const QString& collectionDir, const QString& folder)
                 QStringLiteral("The photo \"%1\" in the backup is not the collection's photo.").arg(native(target)));
     }
     // Their names durable before the backup counts.
-    if (!syncPath(to))
-        throw StoreError(
-            QStringLiteral("The backup folder \"%1\" cannot be written: %2.").arg(native(to), fileFailure(to, errno)));
+    if (!syncPath(to)) {
+        const QString why = fileFailure(to, errno);
+        throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written: %2.").arg(native(to), why));
+    }
     return missing;
 }
 

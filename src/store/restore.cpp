@@ -228,9 +228,11 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
         step(QStringLiteral("copy"));
         for (const QString& f : files) {
             QFile::remove(staged(f));
-            if (!copyFile(backupFolder + u'/' + f, staged(f)) || !syncPath(staged(f)))
+            if (!copyFile(backupFolder + u'/' + f, staged(f)) || !syncPath(staged(f))) {
+                const QString why = fileFailure(collectionDir, errno);
                 throw StoreError(QStringLiteral("The file \"%1\" could not be copied into the collection folder: %2.")
-                                     .arg(native(backupFolder + u'/' + f), fileFailure(collectionDir, errno)));
+                                     .arg(native(backupFolder + u'/' + f), why));
+            }
             // A copy keeps the backup's permissions; the collection's file is written.
             QFile(staged(f)).setPermissions(QFile(collectionDir + u'/' + f).permissions());
         }
@@ -240,25 +242,34 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
         for (const QString& p : photos)
             if (bringPhoto(photosFolder(backupFolder) + u'/' + p, photoDir, p))
                 added << p;
-        if (!added.isEmpty() && !syncPath(photoDir))
-            throw StoreError(QStringLiteral("The photos could not be written into \"%1\": %2.")
-                                 .arg(native(photoDir), fileFailure(photoDir, errno)));
+        if (!added.isEmpty() && !syncPath(photoDir)) {
+            const QString why = fileFailure(photoDir, errno);
+            throw StoreError(
+                QStringLiteral("The photos could not be written into \"%1\": %2.").arg(native(photoDir), why));
+        }
         step(QStringLiteral("replace"));
-        for (const QString& f : files)
-            if (!keepAside(collectionDir + u'/' + f, aside(f)))
-                throw StoreError(QStringLiteral("The collection file \"%1\" could not be set aside: %2.")
-                                     .arg(native(collectionDir + u'/' + f), fileFailure(collectionDir, errno)));
         for (const QString& f : files) {
-            if (!moveOver(staged(f), collectionDir + u'/' + f))
+            if (!keepAside(collectionDir + u'/' + f, aside(f))) {
+                const QString why = fileFailure(collectionDir, errno);
+                throw StoreError(QStringLiteral("The collection file \"%1\" could not be set aside: %2.")
+                                     .arg(native(collectionDir + u'/' + f), why));
+            }
+        }
+        for (const QString& f : files) {
+            if (!moveOver(staged(f), collectionDir + u'/' + f)) {
+                const QString why = fileFailure(collectionDir, errno);
                 throw StoreError(QStringLiteral("The collection file \"%1\" could not be replaced: %2.")
-                                     .arg(native(collectionDir + u'/' + f), fileFailure(collectionDir, errno)));
+                                     .arg(native(collectionDir + u'/' + f), why));
+            }
             moved << f;
             step(QStringLiteral("moved one"));
         }
         // The new names durable before the restore counts as done.
-        if (!syncPath(collectionDir))
+        if (!syncPath(collectionDir)) {
+            const QString why = fileFailure(collectionDir, errno);
             throw StoreError(QStringLiteral("The collection folder \"%1\" could not be written: %2.")
-                                 .arg(native(collectionDir), fileFailure(collectionDir, errno)));
+                                 .arg(native(collectionDir), why));
+        }
     } catch (...) {
         // Back as it was: the files set aside return, the copies and the
         // photos brought in go.
@@ -344,9 +355,11 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
                                  p[fileAt].toString()) ||
                       brought;
     // Their names durable before a committed row names them.
-    if (brought && !syncPath(photosFolder(collectionDir)))
+    if (brought && !syncPath(photosFolder(collectionDir))) {
+        const QString why = fileFailure(collectionDir, errno);
         throw StoreError(QStringLiteral("The photos could not be written into \"%1\": %2.")
-                             .arg(native(photosFolder(collectionDir)), fileFailure(collectionDir, errno)));
+                             .arg(native(photosFolder(collectionDir)), why));
+    }
     inTransaction(entries, [&] {
         QStringList marks;
         for (int i = 1; i <= cols.size(); ++i)
