@@ -1,14 +1,14 @@
 // Every write of an operation failed in turn: a save, an add, a delete, a
 // paste, a CSV import, a backup, a photo added, an entry put back from the
 // recently deleted, chosen entries and a whole collection put back from a
-// backup, a package import and an import from another program are each run
-// once to count the writes, syncs and truncations they make (SQLite's and
-// the photo and restore files' alike), then once for each of them with that
-// one call failing, as a full disk and as an I/O error. After each run the
-// user has been told (or the operation was done), the program goes on, the
-// files pass SQLite's integrity check and hold either the whole operation or
-// none of it, every photo row names its file with its bytes, and a repeat
-// with the disk well ends where one clean run ends.
+// backup, a package import and imports from OpenNumismat and Tellico are
+// each run once to count the writes, syncs and truncations they make
+// (SQLite's and the photo and restore files' alike), then once for each of
+// them with that one call failing, as a full disk and as an I/O error. After
+// each run the user has been told (or the operation was done), the program
+// goes on, the files pass SQLite's integrity check and hold either the whole
+// operation or none of it, every photo row names its file with its bytes,
+// and a repeat with the disk well ends where one clean run ends.
 //
 // An operation of more calls than kQuickPoints is tried at kQuickPoints of
 // them spread evenly from the first to the last, unless TOLVANE_FAULTS_FULL
@@ -428,32 +428,56 @@ QMap<QString, Operation> operations()
         .contents = testsupport::AppDir::EmptyCollection,
     };
 
-    // An OpenNumismat collection of two coins, one with two photos.
-    const auto importPeer = [](Window& t) {
-        namespace mi = transfer::movein;
-        auto source = mi::Source::open(t.dir.file(QStringLiteral("coins.db")));
-        const mi::Outcome o = mi::importSource(t.dir.entries(), *source, mi::defaultRoutes(*source), {}, {},
-                                               mi::collectionPhotos(t.dir.path()));
-        if (!o.refusal.isEmpty())
-            throw store::StoreError(o.refusal);
-        if (o.added != 2 || o.photos != 2)
-            throw store::StoreError(QStringLiteral("%1 entries and %2 photos added").arg(o.added).arg(o.photos));
+    // Another program's collection of two coins, one with two photos: an
+    // OpenNumismat file and a Tellico ZIP.
+    const auto importPeer = [](const QString& name) {
+        return [name](Window& t) {
+            namespace mi = transfer::movein;
+            auto source = mi::Source::open(t.dir.file(name));
+            const mi::Outcome o = mi::importSource(t.dir.entries(), *source, mi::defaultRoutes(*source), {}, {},
+                                                   mi::collectionPhotos(t.dir.path()));
+            if (!o.refusal.isEmpty())
+                throw store::StoreError(o.refusal);
+            if (o.added != 2 || o.photos != 2)
+                throw store::StoreError(QStringLiteral("%1 entries and %2 photos added").arg(o.added).arg(o.photos));
+        };
     };
-    ops[QStringLiteral("import from another program")] = {
+    const QByteArray red = moveinfixtures::picture("PNG", Qt::red), blue = moveinfixtures::picture("JPEG", Qt::blue);
+    ops[QStringLiteral("OpenNumismat import")] = {
         .prepare =
-            [](Window& t) {
+            [=](Window& t) {
                 moveinfixtures::Coin tell;
                 tell.values = {{QStringLiteral("title"), QStringLiteral("5 Franken Tell")},
                                {QStringLiteral("country"), QStringLiteral("Schweiz")},
                                {QStringLiteral("year"), 1888}};
-                tell.photos = {{QStringLiteral("obverseimg"), moveinfixtures::picture("PNG", Qt::red)},
-                               {QStringLiteral("reverseimg"), moveinfixtures::picture("JPEG", Qt::blue)}};
+                tell.photos = {{QStringLiteral("obverseimg"), red}, {QStringLiteral("reverseimg"), blue}};
                 moveinfixtures::Coin plain;
                 plain.values = {{QStringLiteral("title"), QStringLiteral("Ein Pfennig")}};
                 moveinfixtures::writeNumismat(t.dir.file(QStringLiteral("coins.db")), 10, {tell, plain});
             },
-        .run = [=](Window& t) { return shownIfRefused([&] { importPeer(t); }); },
-        .retry = importPeer,
+        .run = [=](Window& t) { return shownIfRefused([&] { importPeer(QStringLiteral("coins.db"))(t); }); },
+        .retry = importPeer(QStringLiteral("coins.db")),
+        .through = Operation::Through::Closed,
+        .contents = testsupport::AppDir::EmptyCollection,
+    };
+    ops[QStringLiteral("Tellico import")] = {
+        .prepare =
+            [=](Window& t) {
+                const moveinfixtures::TellicoEntry tell{{{QStringLiteral("title"), QStringLiteral("1974 D 1 Dollar")},
+                                                         {QStringLiteral("country"), QStringLiteral("Canada")},
+                                                         {QStringLiteral("obverse"), QStringLiteral("a1.png")},
+                                                         {QStringLiteral("reverse"), QStringLiteral("b2.jpeg")}}};
+                const moveinfixtures::TellicoEntry plain{{{QStringLiteral("year"), QStringLiteral("1850")}}};
+                const QList<QPair<QString, QByteArray>> images{{QStringLiteral("a1.png"), red},
+                                                               {QStringLiteral("b2.jpeg"), blue}};
+                QVERIFY(moveinfixtures::writeZip(
+                    t.dir.file(QStringLiteral("coins.tc")),
+                    {{QStringLiteral("tellico.xml"), moveinfixtures::tellicoXml({tell, plain}, images, false)},
+                     {QStringLiteral("images/a1.png"), red},
+                     {QStringLiteral("images/b2.jpeg"), blue}}));
+            },
+        .run = [=](Window& t) { return shownIfRefused([&] { importPeer(QStringLiteral("coins.tc"))(t); }); },
+        .retry = importPeer(QStringLiteral("coins.tc")),
         .through = Operation::Through::Closed,
         .contents = testsupport::AppDir::EmptyCollection,
     };
