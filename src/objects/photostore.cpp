@@ -86,6 +86,10 @@ QString writeFile(const QString& path, const QByteArray& bytes, bool durable)
     qint64 done = 0;
     int err = 0;
     while (done < bytes.size()) {
+        if (const int fault = store::fileFault(store::FileCall::Write)) {
+            err = fault;
+            break;
+        }
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0) {
             if (errno == EINTR)
@@ -95,6 +99,8 @@ QString writeFile(const QString& path, const QByteArray& bytes, bool durable)
         }
         done += n;
     }
+    if (!err && durable)
+        err = store::fileFault(store::FileCall::Sync);
     if (!err && durable && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err)
@@ -102,7 +108,7 @@ QString writeFile(const QString& path, const QByteArray& bytes, bool durable)
     if (!err)
         return {};
     ::unlink(QFile::encodeName(path).constData());
-    return store::diskFull(path, err) ? QStringLiteral("the disk is full") : QString::fromLocal8Bit(std::strerror(err));
+    return store::fileFailure(path, err);
 }
 
 // The size a picture's header claims, for the formats whose reader gives
@@ -493,11 +499,11 @@ QString PhotoStore::writePart(const QByteArray& bytes, bool durable) const
 void PhotoStore::placePart(const QString& temp, const QString& name) const
 {
     const QString folder = photosDir();
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(folder + u'/' + name).constData()) != 0) {
+    if (!store::renameFile(temp, folder + u'/' + name)) {
         const int err = errno;
         ::unlink(QFile::encodeName(temp).constData());
         throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
-                                    .arg(native(folder), QString::fromLocal8Bit(std::strerror(err))));
+                                    .arg(native(folder), store::fileFailure(folder, err)));
     }
 }
 
@@ -505,6 +511,9 @@ void PhotoStore::syncParts(const QStringList& temps) const
 {
     if (temps.isEmpty())
         return;
+    if (const int err = store::fileFault(store::FileCall::Sync))
+        throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
+                                    .arg(native(photosDir()), store::fileFailure(temps.first(), err)));
 #if defined(Q_OS_LINUX)
     // One flush of the whole file system makes every file written durable at
     // once, where a flush of each file would wait for the disk once a file.
@@ -527,16 +536,17 @@ void PhotoStore::syncParts(const QStringList& temps) const
             ::close(f);
         if (err)
             throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\": %2.")
-                                        .arg(native(photosDir()), store::diskFull(temp, err)
-                                                                      ? QStringLiteral("the disk is full")
-                                                                      : QString::fromLocal8Bit(std::strerror(err))));
+                                        .arg(native(photosDir()), store::fileFailure(temp, err)));
     }
 }
 
 void PhotoStore::syncPhotosFolder() const
 {
-    if (!store::syncPath(photosDir()))
-        throw store::StoreError(QStringLiteral("The photo could not be written into \"%1\".").arg(native(photosDir())));
+    if (!store::syncPath(photosDir())) {
+        const QString why = store::fileFailure(photosDir(), errno);
+        throw store::StoreError(
+            QStringLiteral("The photo could not be written into \"%1\": %2.").arg(native(photosDir()), why));
+    }
 }
 
 void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)

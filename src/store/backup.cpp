@@ -416,7 +416,11 @@ QStringList copyPhotos(const QString& collectionDir, const QString& folder)
             throw StoreError(
                 QStringLiteral("The photo \"%1\" in the backup is not the collection's photo.").arg(native(target)));
     }
-    syncPath(to);
+    // Their names durable before the backup counts.
+    if (!syncPath(to)) {
+        const QString why = fileFailure(to, errno);
+        throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written: %2.").arg(native(to), why));
+    }
     return missing;
 }
 

@@ -514,19 +514,24 @@ std::shared_ptr<Database> Database::connect(const QString& path, int flags, QStr
     return {};
 }
 
-bool Database::settle(const QString& path)
+bool Database::settle(const QString& path, QString* why)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    QString why;
+    QString failed;
     int rc = SQLITE_ERROR;
-    if (const std::shared_ptr<Database> db = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, why)) {
+    if (const std::shared_ptr<Database> db = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, failed)) {
         sqlite3_busy_timeout(db->handle(), 2000);
         // The checkpoint copies every page of the log into the file and
         // empties the log; the last connection to close (this one, as it
         // goes) then removes both companions.
         rc = sqlite3_exec(db->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        // A refusal of the disk is no other connection's doing.
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            failed = failureReason(db->handle());
     }
+    if (why)
+        *why = failed;
     return rc == SQLITE_OK && !QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 

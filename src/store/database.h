@@ -50,8 +50,10 @@ public:
     // Folds the write-ahead log of a file no other connection of ours has
     // open into the file itself and removes its companion files, so that the
     // file alone holds every save. False when that could not be done (the
-    // file then still holds every save together with its companions).
-    static bool settle(const QString& path);
+    // file then still holds every save together with its companions); why,
+    // when given, then says why for the user, or stays empty when another
+    // connection holds the file.
+    static bool settle(const QString& path, QString* why = nullptr);
     // Makes a new, empty file (used by the data tools, the converter and
     // tests). With a rollback journal the file holds every commit by itself
     // once it is closed; the program's own files use the write-ahead log.

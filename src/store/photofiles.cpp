@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -117,12 +119,43 @@ int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, co
 
 bool syncPath(const QString& path)
 {
+    if (const int err = fileFault(FileCall::Sync)) {
+        errno = err;
+        return false;
+    }
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return ok;
+}
+
+bool renameFile(const QString& from, const QString& to)
+{
+    if (const int err = fileFault(FileCall::Rename)) {
+        errno = err;
+        return false;
+    }
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool copyFile(const QString& from, const QString& to)
+{
+    if (const int err = fileFault(FileCall::Write)) {
+        errno = err;
+        return false;
+    }
+    return QFile::copy(from, to);
+}
+
+QString fileFailure(const QString& path, int err)
+{
+    if (diskFull(path, err))
+        return QStringLiteral("the disk is full");
+    return err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("the system gave no reason");
 }
 
 } // namespace store

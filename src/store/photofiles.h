@@ -48,7 +48,24 @@ QStringList listedPhotoFiles(Database& entries);
 namespace store {
 
 // Makes what was written to the file or folder at path durable (fsync);
-// false when it could not be.
+// false (errno set) when it could not be.
 bool syncPath(const QString& path);
+// Moves the file at from to to (rename); false (errno set) when it could not.
+bool renameFile(const QString& from, const QString& to);
+// Copies the file at from to a new file at to; false when it could not.
+bool copyFile(const QString& from, const QString& to);
+// Why a file call beside path failed with the system error err, for the
+// user: "the disk is full" when it came of a full disk, else the system's
+// own words.
+QString fileFailure(const QString& path, int err);
+
+// For tests: the file calls that photos and restores make outside SQLite (a
+// write, a sync, a rename or link) ask fileFaultHook first; it answers 0 to
+// let the call go, or the system error it fails with instead. Unset, the
+// cost is one test of a pointer.
+enum class FileCall { Write, Sync, Rename };
+using FileFaultHook = int (*)(FileCall call);
+inline FileFaultHook fileFaultHook = nullptr;
+inline int fileFault(FileCall call) { return fileFaultHook ? fileFaultHook(call) : 0; }
 
 } // namespace store

@@ -81,30 +81,35 @@ bool bringPhoto(const QString& from, const QString& photos, const QString& name)
     if (!QDir().mkpath(part))
         throw StoreError(QStringLiteral("The folder \"%1\" cannot be written.").arg(native(part)));
     const QString temp = part + u'/' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
-    if (!QFile::copy(from, temp) || !syncPath(temp)) {
+    if (!copyFile(from, temp) || !syncPath(temp)) {
+        const int err = errno;
         QFile::remove(temp);
-        throw StoreError(QStringLiteral("The photo \"%1\" could not be copied into the collection.").arg(native(from)));
+        throw StoreError(QStringLiteral("The photo \"%1\" could not be copied into the collection: %2.")
+                             .arg(native(from), fileFailure(part, err)));
     }
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    if (!renameFile(temp, target)) {
+        const int err = errno;
         QFile::remove(temp);
-        throw StoreError(QStringLiteral("The photo \"%1\" could not be put in place.").arg(native(target)));
+        throw StoreError(QStringLiteral("The photo \"%1\" could not be put in place: %2.")
+                             .arg(native(target), fileFailure(photos, err)));
     }
     return true;
 }
 
-bool moveOver(const QString& from, const QString& to)
-{
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
+bool moveOver(const QString& from, const QString& to) { return renameFile(from, to); }
 
 // A second name for the file, so that it can be put back: a hard link where
 // the disk allows one, else a copy.
 bool keepAside(const QString& file, const QString& aside)
 {
     QFile::remove(aside);
+    if (const int err = fileFault(FileCall::Rename)) {
+        errno = err;
+        return false;
+    }
     if (::link(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) == 0)
         return true;
-    return QFile::copy(file, aside) && syncPath(aside);
+    return copyFile(file, aside) && syncPath(aside);
 }
 
 } // namespace
@@ -200,10 +205,17 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
     }
     const QStringList files{QLatin1String(kEntriesFileName), QLatin1String(kDataFileName)};
     // Each file must hold every save by itself before it is set aside.
-    for (const QString& f : files)
-        if (!Database::settle(collectionDir + u'/' + f))
-            throw StoreError(QStringLiteral("The collection file \"%1\" is still open; nothing was restored.")
-                                 .arg(native(collectionDir + u'/' + f)));
+    for (const QString& f : files) {
+        QString why;
+        if (Database::settle(collectionDir + u'/' + f, &why))
+            continue;
+        if (!why.isEmpty())
+            throw StoreError(
+                QStringLiteral("The collection file \"%1\" could not be written: %2; nothing was restored.")
+                    .arg(native(collectionDir + u'/' + f), why));
+        throw StoreError(QStringLiteral("The collection file \"%1\" is still open; nothing was restored.")
+                             .arg(native(collectionDir + u'/' + f)));
+    }
     // The collection as it stands, kept first: a restore is undone from it.
     const QString kept = backUpCollection(collectionDir, collectionDir + u'/' + QLatin1String(kBackupFolderName), now);
 
@@ -216,9 +228,11 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
         step(QStringLiteral("copy"));
         for (const QString& f : files) {
             QFile::remove(staged(f));
-            if (!QFile::copy(backupFolder + u'/' + f, staged(f)) || !syncPath(staged(f)))
-                throw StoreError(QStringLiteral("The file \"%1\" could not be copied into the collection folder.")
-                                     .arg(native(backupFolder + u'/' + f)));
+            if (!copyFile(backupFolder + u'/' + f, staged(f)) || !syncPath(staged(f))) {
+                const QString why = fileFailure(collectionDir, errno);
+                throw StoreError(QStringLiteral("The file \"%1\" could not be copied into the collection folder: %2.")
+                                     .arg(native(backupFolder + u'/' + f), why));
+            }
             // A copy keeps the backup's permissions; the collection's file is written.
             QFile(staged(f)).setPermissions(QFile(collectionDir + u'/' + f).permissions());
         }
@@ -228,21 +242,34 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
         for (const QString& p : photos)
             if (bringPhoto(photosFolder(backupFolder) + u'/' + p, photoDir, p))
                 added << p;
-        if (!added.isEmpty())
-            syncPath(photoDir);
+        if (!added.isEmpty() && !syncPath(photoDir)) {
+            const QString why = fileFailure(photoDir, errno);
+            throw StoreError(
+                QStringLiteral("The photos could not be written into \"%1\": %2.").arg(native(photoDir), why));
+        }
         step(QStringLiteral("replace"));
-        for (const QString& f : files)
-            if (!keepAside(collectionDir + u'/' + f, aside(f)))
-                throw StoreError(QStringLiteral("The collection file \"%1\" could not be set aside.")
-                                     .arg(native(collectionDir + u'/' + f)));
         for (const QString& f : files) {
-            if (!moveOver(staged(f), collectionDir + u'/' + f))
-                throw StoreError(QStringLiteral("The collection file \"%1\" could not be replaced.")
-                                     .arg(native(collectionDir + u'/' + f)));
+            if (!keepAside(collectionDir + u'/' + f, aside(f))) {
+                const QString why = fileFailure(collectionDir, errno);
+                throw StoreError(QStringLiteral("The collection file \"%1\" could not be set aside: %2.")
+                                     .arg(native(collectionDir + u'/' + f), why));
+            }
+        }
+        for (const QString& f : files) {
+            if (!moveOver(staged(f), collectionDir + u'/' + f)) {
+                const QString why = fileFailure(collectionDir, errno);
+                throw StoreError(QStringLiteral("The collection file \"%1\" could not be replaced: %2.")
+                                     .arg(native(collectionDir + u'/' + f), why));
+            }
             moved << f;
             step(QStringLiteral("moved one"));
         }
-        syncPath(collectionDir);
+        // The new names durable before the restore counts as done.
+        if (!syncPath(collectionDir)) {
+            const QString why = fileFailure(collectionDir, errno);
+            throw StoreError(QStringLiteral("The collection folder \"%1\" could not be written: %2.")
+                                 .arg(native(collectionDir), why));
+        }
     } catch (...) {
         // Back as it was: the files set aside return, the copies and the
         // photos brought in go.
@@ -257,9 +284,10 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
         syncPath(collectionDir);
         throw;
     }
+    // The names set aside go; one that comes back after a power cut is
+    // replaced by the next restore.
     for (const QString& f : files)
         QFile::remove(aside(f));
-    syncPath(collectionDir);
     return kept;
 }
 
@@ -320,10 +348,18 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
     // The files first: a photo's file is written once and its name says its
     // bytes, so one brought in for a row that never comes is only cleared
     // at a later start.
+    bool brought = false;
     for (const Row& r : rows)
         for (const QVariantList& p : r.photos)
-            bringPhoto(photosFolder(backupFolder) + u'/' + p[fileAt].toString(), photosFolder(collectionDir),
-                       p[fileAt].toString());
+            brought = bringPhoto(photosFolder(backupFolder) + u'/' + p[fileAt].toString(), photosFolder(collectionDir),
+                                 p[fileAt].toString()) ||
+                      brought;
+    // Their names durable before a committed row names them.
+    if (brought && !syncPath(photosFolder(collectionDir))) {
+        const QString why = fileFailure(collectionDir, errno);
+        throw StoreError(QStringLiteral("The photos could not be written into \"%1\": %2.")
+                             .arg(native(photosFolder(collectionDir)), why));
+    }
     inTransaction(entries, [&] {
         QStringList marks;
         for (int i = 1; i <= cols.size(); ++i)

@@ -10,8 +10,8 @@
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/storeerror.h"
-#include "support/fulldisk.h"
 #include "support/mainwindowtest.h"
+#include "support/testdisk.h"
 #include "support/testsupport.h"
 #include "support/widestvalues.h"
 #include "ui/hourglass.h"
@@ -738,10 +738,10 @@ void TestMainWindow::startupFailures()
     };
     const QByteArray before = bytes();
     {
-        std::optional<testsupport::FullDisk> full;
+        std::optional<testsupport::TestDisk> full;
         std::optional<testsupport::PlainUser> plain;
         if (how == u"full")
-            full.emplace();
+            full.emplace(testsupport::TestDisk::noGrowth);
         if (how == u"closed") {
             plain.emplace();
             QVERIFY(QFile::setPermissions(t.dir.path(), QFile::ReadOwner | QFile::WriteOwner));

@@ -9,8 +9,8 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
-#include "support/fulldisk.h"
 #include "support/mainwindowtest.h"
+#include "support/testdisk.h"
 #include "support/testsupport.h"
 
 #include <QAbstractButton>
@@ -900,7 +900,7 @@ private slots:
         auto open = store::Database::open(dir.entries());
         open->exec(u"select count(*) from ferlo"_s);
         {
-            testsupport::FullDisk full;
+            testsupport::TestDisk full(testsupport::TestDisk::noGrowth);
             mainwindow::backUpAtStart(nullptr);
         }
         const QStringList shown = testsupport::messages();
