@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -745,6 +744,8 @@ struct RecordSet::OrderJob {
     bool done = false;
     std::vector<qint64> whole;
     bool failed = false;
+    sqlite3* db = nullptr;      // the thread's connection while it reads, to interrupt it
+    RecordSet* owner = nullptr; // told when the whole order is done; null once stopped
 };
 
 std::vector<qint64> RecordSet::sortAll(const QString& sql)
@@ -799,10 +800,25 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
     const QString upperSql = firstRowsSql();
     const QString whereValue = m_source.whereValue;
     const bool hasWhere = !m_source.whereField.isEmpty();
-    QPointer<RecordSet> self(this);
-    m_orderThread = std::thread([job, file, sql, upperSql, whereValue, hasWhere, split, mid, hi, rows, self] {
+    job->owner = this;
+    m_orderThread = std::thread([job, file, sql, upperSql, whereValue, hasWhere, split, mid, hi, rows] {
         try {
             const auto db = Database::open(file);
+            struct Reading {
+                OrderJob& job;
+                Reading(OrderJob& j, sqlite3* db) : job(j)
+                {
+                    const std::lock_guard lock(job.mutex);
+                    if (job.cancel)
+                        throw StoreError(QStringLiteral("stopped"));
+                    job.db = db;
+                }
+                ~Reading()
+                {
+                    const std::lock_guard lock(job.mutex);
+                    job.db = nullptr;
+                }
+            } reading(*job, db->handle());
             sqlite3_progress_handler(
                 db->handle(), 4096, [](void* j) { return static_cast<OrderJob*>(j)->cancel.load() ? 1 : 0; },
                 job.get());
@@ -847,18 +863,17 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
             job->failed = true;
             job->upperDone = true;
         }
-        {
-            const std::lock_guard lock(job->mutex);
-            job->done = true;
-        }
+        const std::lock_guard lock(job->mutex);
+        job->done = true;
         job->changed.notify_all();
-        // Taken up by the record set's thread when it next handles events.
-        if (!job->cancel.load())
+        // Taken up by the record set's thread when it next handles events; a
+        // record set that is gone by then takes the event with it.
+        if (RecordSet* owner = job->owner)
             QMetaObject::invokeMethod(
-                self.data(),
-                [self, job] {
-                    if (self && self->m_job == job)
-                        self->adoptWholeOrder();
+                owner,
+                [owner, job] {
+                    if (owner->m_job == job)
+                        owner->adoptWholeOrder();
                 },
                 Qt::QueuedConnection);
     });
@@ -985,7 +1000,14 @@ void RecordSet::needWholeOrder()
 void RecordSet::stopOrder()
 {
     if (m_job) {
-        m_job->cancel = true;
+        {
+            // A sort under way ends at once.
+            const std::lock_guard lock(m_job->mutex);
+            m_job->cancel = true;
+            m_job->owner = nullptr;
+            if (m_job->db)
+                sqlite3_interrupt(m_job->db);
+        }
         {
             // Wakes a held thread; taking the lock orders this after its check.
             const std::lock_guard lock(g_holdMutex);
