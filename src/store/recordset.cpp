@@ -822,6 +822,10 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
             sqlite3_progress_handler(
                 db->handle(), 4096, [](void* j) { return static_cast<OrderJob*>(j)->cancel.load() ? 1 : 0; },
                 job.get());
+            // It reads the table once from end to end: a small page cache
+            // does as well as the usual one, and keeps the program's memory
+            // as it was with one connection.
+            db->exec(QStringLiteral("PRAGMA cache_size = -256"));
             db->exec(QStringLiteral("BEGIN"));
             std::vector<qint64> upper;
             {
@@ -851,7 +855,10 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
             std::vector<qint64> keys;
             while (st.step())
                 keys.push_back(st.columnInt64(0));
-            keys.shrink_to_fit();
+            // Room left over is given back only when it is much: the copy
+            // that gives it back would hold both for a moment.
+            if (keys.capacity() - keys.size() > keys.size() / 16)
+                keys.shrink_to_fit();
             st.reset();
             db->exec(QStringLiteral("COMMIT"));
             const std::lock_guard lock(job->mutex);
