@@ -131,7 +131,9 @@ public:
 struct MainSet {
     store::RecordSet rs;
     std::vector<std::unique_ptr<Box>> boxes;
-    explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"))
+    // With whole, the whole order is waited for, as it is done by the time
+    // anyone uses an open collection; without, the first entry is shown.
+    explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"), bool whole = true)
     {
         // The file stays as it is: a find does not build its index here
         // (indexedCollection has one).
@@ -146,6 +148,8 @@ struct MainSet {
         rs.setRecordSource(QStringLiteral("select * from ferlo order by ") + order);
         rs.refresh();
         rs.moveFirst();
+        if (whole)
+            rs.waitForWholeOrder();
     }
 };
 
@@ -179,7 +183,7 @@ void Open_engine(benchmark::State& s)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s) {
-        auto m = std::make_unique<MainSet>(f);
+        auto m = std::make_unique<MainSet>(f, QStringLiteral("Number"), false);
         benchmark::DoNotOptimize(m->rs.currentKey());
         s.PauseTiming();
         m.reset();
@@ -212,7 +216,6 @@ void OpenWhole_engine(benchmark::State& s)
     const QString f = collection(s.range(0));
     for (auto _ : s) {
         MainSet m(f);
-        m.rs.waitForWholeOrder();
         benchmark::DoNotOptimize(m.rs.recordCount());
     }
 }

@@ -87,7 +87,7 @@ public:
     // from a span of `splitFrom`. Tests make them small.
     struct EarlyOrder {
         bool on = true;
-        qint64 from = 5000;
+        qint64 from = 50000;
         qint64 splitFrom = 100000;
         int firstRows = 256;
     };
