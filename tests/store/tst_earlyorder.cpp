@@ -60,16 +60,18 @@ struct AwkwardTable {
         };
         // Twice over, so that equal texts tie and go by key; keys at both ends
         // of the range hold texts from the front and the back of the order.
-        for (int round = 0; round < 2; ++round)
-            for (const QString& t : texts)
-                insert(QVariant(), t);
-        insert(qlonglong(std::numeric_limits<qint64>::min()), QStringLiteral("á"));
-        insert(qlonglong(-7), QStringLiteral("A"));
-        insert(qlonglong(1) << 62, QString());
-        insert((qlonglong(1) << 62) - 1, QStringLiteral("zz"));
-        Statement num(db->handle(),
-                      QStringLiteral("INSERT INTO ferlo (Number) VALUES (42)")); // a number, stored as one
-        num.exec();
+        inTransaction(*db, [&] {
+            for (int round = 0; round < 2; ++round)
+                for (const QString& t : texts)
+                    insert(QVariant(), t);
+            insert(qlonglong(std::numeric_limits<qint64>::min()), QStringLiteral("á"));
+            insert(qlonglong(-7), QStringLiteral("A"));
+            insert(qlonglong(1) << 62, QString());
+            insert((qlonglong(1) << 62) - 1, QStringLiteral("zz"));
+            // A number, stored as one.
+            Statement num(db->handle(), QStringLiteral("INSERT INTO ferlo (Number) VALUES (42)"));
+            num.exec();
+        });
     }
 };
 
