@@ -131,7 +131,9 @@ public:
 struct MainSet {
     store::RecordSet rs;
     std::vector<std::unique_ptr<Box>> boxes;
-    explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"))
+    // With whole, the whole order is waited for, as it is done by the time
+    // anyone uses an open collection; without, the first entry is shown.
+    explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"), bool whole = true)
     {
         // The file stays as it is: a find does not build its index here
         // (indexedCollection has one).
@@ -146,6 +148,8 @@ struct MainSet {
         rs.setRecordSource(QStringLiteral("select * from ferlo order by ") + order);
         rs.refresh();
         rs.moveFirst();
+        if (whole)
+            rs.waitForWholeOrder();
     }
 };
 
@@ -173,12 +177,17 @@ void plainQuery(const QString& file, const char* sql, const char* param = nullpt
     sqlite3_close(db);
 }
 
+// To the first entry shown: the whole order, when it comes after, is not
+// waited for, and closing is not timed.
 void Open_engine(benchmark::State& s)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s) {
-        MainSet m(f);
-        benchmark::DoNotOptimize(m.rs.recordCount());
+        auto m = std::make_unique<MainSet>(f, QStringLiteral("Number"), false);
+        benchmark::DoNotOptimize(m->rs.currentKey());
+        s.PauseTiming();
+        m.reset();
+        s.ResumeTiming();
     }
 }
 
@@ -197,6 +206,50 @@ void Reorder_engine(benchmark::State& s)
         m.rs.setRecordSource(QStringLiteral("select * from ferlo order by Country"));
         m.rs.refresh();
         m.rs.moveFirst();
+    }
+}
+
+// The whole order after opening: the first entry shown, then the order's
+// thread done and taken up.
+void OpenWhole_engine(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    for (auto _ : s) {
+        MainSet m(f);
+        benchmark::DoNotOptimize(m.rs.recordCount());
+    }
+}
+
+// Opening as it was before the first entries showed early: the whole order
+// sorted before the first entry.
+void OpenAtOnce_engine(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    store::RecordSet::earlyOrder().on = false;
+    for (auto _ : s) {
+        MainSet m(f);
+        benchmark::DoNotOptimize(m.rs.recordCount());
+    }
+    store::RecordSet::earlyOrder().on = true;
+}
+
+// Plain SQLite's first rows of the order: a scan keeping the first 256.
+void OpenFirst_sqlite(benchmark::State& s)
+{
+    const QString f = collection(s.range(0));
+    for (auto _ : s)
+        plainQuery(f, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE, rowid LIMIT 256");
+}
+
+void ReorderWhole_engine(benchmark::State& s)
+{
+    MainSet m(collection(s.range(0)));
+    for (auto _ : s) {
+        m.rs.moveFirst();
+        m.rs.setRecordSource(QStringLiteral("select * from ferlo order by Country"));
+        m.rs.refresh();
+        m.rs.moveFirst();
+        m.rs.waitForWholeOrder();
     }
 }
 
@@ -887,8 +940,12 @@ int main(int argc, char** argv)
     }
     SIZES(Open_engine);
     SIZES(Open_sqlite);
+    SIZES(OpenWhole_engine);
+    SIZES(OpenAtOnce_engine);
+    SIZES(OpenFirst_sqlite);
     SIZES(Reorder_engine);
     SIZES(Reorder_sqlite);
+    SIZES(ReorderWhole_engine);
     SIZES(MoveNext_engine);
     SIZES(Goto_engine);
     SIZES(FindLate_engine);

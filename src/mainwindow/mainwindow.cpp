@@ -41,6 +41,7 @@
 #include "ui/messagebox.h"
 #include "ui/modal.h"
 #include "ui/pictures.h"
+#include "ui/progresswindow.h"
 #include "ui/textboxes.h"
 #include "ui/twips.h"
 
@@ -71,6 +72,21 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     m_entries.setObjectName(QStringLiteral("Data1"));
+    // After opening or a reorder the entries show as soon as the first of
+    // their order are known; a command that needs the whole order before it
+    // is there waits in the progress window, and Cancel leaves all as it was.
+    m_entries.setOrderWaiter([this](store::RecordSet& rs) {
+        ui::ProgressWindow wait(this, {.objectName = "orderProgress",
+                                       .title = {},
+                                       .label = QStringLiteral("Putting the entries in order..."),
+                                       .modality = Qt::ApplicationModal,
+                                       .showAfterMs = 300});
+        wait.setRange(0, 0); // no measure of how far the sort has come
+        while (!rs.waitForWholeOrder(50))
+            if (!wait.stepPermille(0))
+                return false;
+        return true;
+    });
     buildForm();
     buildMenus();
     ui::menuKeysFirst(this);
@@ -94,6 +110,11 @@ template <class F> bool MainWindow::run(F&& f)
         f();
         updatePageState();
         return true;
+    } catch (const store::OrderWaitCancelled&) {
+        // The user stopped the wait for the entries' order: nothing changed.
+        ui::defaultPointer();
+        updatePageState();
+        return false;
     } catch (const store::StoreError& e) {
         ui::defaultPointer();
         updatePageState();

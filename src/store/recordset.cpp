@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -24,12 +25,17 @@ WriteNotifier& WriteNotifier::instance()
 
 RecordSet::RecordSet(QObject* parent) : QObject(parent) {}
 
-RecordSet::~RecordSet() { stopFindIndex(); }
+RecordSet::~RecordSet()
+{
+    stopOrder();
+    stopFindIndex();
+}
 
 void RecordSet::setDatabaseName(const QString& path)
 {
     if (path == m_databaseName)
         return;
+    stopOrder();
     stopFindIndex();
     m_databaseName = path;
     m_find.hits.reset();
@@ -39,6 +45,7 @@ void RecordSet::setDatabaseName(const QString& path)
 
 void RecordSet::close()
 {
+    stopOrder();
     stopFindIndex();
     m_find.hits.reset();
     m_readRow.reset();
@@ -100,14 +107,27 @@ void RecordSet::refresh()
         sql += u" ORDER BY " + quoted(src.orderField) + u" COLLATE TOLVANE, rowid";
     else
         sql += u" ORDER BY rowid";
-    Statement st(m_db->handle(), sql);
-    if (!src.whereField.isEmpty())
-        st.bind(1, src.whereValue);
-    std::vector<qint64> keys;
-    while (st.step())
-        keys.push_back(st.columnInt64(0));
-    keys.shrink_to_fit();
-    m_keys = std::move(keys);
+    stopOrder();
+    m_orderSql = sql;
+    m_deletedBeforeWhole.clear();
+    bool early = false;
+    if (!src.orderField.isEmpty() && earlyOrder().on) {
+        // Each end in a query of its own, where SQLite reads one end of the
+        // table instead of scanning it.
+        Statement range(m_db->handle(), u"SELECT (SELECT min(rowid) FROM " + quoted(src.table) +
+                                            u"), (SELECT max(rowid) FROM " + quoted(src.table) + u')');
+        if (range.step() && !range.columnIsNull(0)) {
+            const qint64 lo = range.columnInt64(0), hi = range.columnInt64(1);
+            range.reset();
+            const quint64 span = quint64(hi) - quint64(lo); // keys may lie anywhere in 64 bits
+            if (span >= quint64(std::max<qint64>(earlyOrder().from, 0)))
+                early = refreshEarly(sql, lo, hi);
+        }
+    }
+    if (!early) {
+        m_keys = sortAll(sql);
+        m_whole = true;
+    }
     m_adding = false;
     m_currentDeleted = false;
     m_noMatch = false;
@@ -189,6 +209,8 @@ void RecordSet::save()
             sql += u" DEFAULT VALUES";
         else
             sql += u" (" + cols.join(u',') + u") VALUES (" + marks.join(u',') + u')';
+        // An added row goes after the last one: the whole order first.
+        needWholeOrder();
         checkFileStillThere();
         Statement st(m_db->handle(), sql);
         for (int i = 0; i < values.size(); ++i)
@@ -237,6 +259,8 @@ void RecordSet::commitBoundFields() { save(); }
 
 void RecordSet::moveTo(int pos)
 {
+    if (pos >= int(m_keys.size()) && !m_whole)
+        needWholeOrder(); // past the first rows, or to the end
     save();
     m_currentDeleted = false;
     m_pos = std::clamp(pos, -1, int(m_keys.size()));
@@ -255,6 +279,7 @@ void RecordSet::moveFirst()
 
 void RecordSet::moveLast()
 {
+    needWholeOrder();
     save(); // an added row becomes the last one here
     moveTo(int(m_keys.size()) - 1);
 }
@@ -286,6 +311,7 @@ void RecordSet::addNew()
 void RecordSet::deleteCurrent()
 {
     if (m_adding) {
+        needWholeOrder(); // past the end of the whole order
         m_adding = false;
         m_pos = int(m_keys.size());
         return;
@@ -312,6 +338,8 @@ void RecordSet::deleteCurrent()
     else
         remove();
     m_keys.erase(m_keys.begin() + m_pos);
+    if (!m_whole)
+        m_deletedBeforeWhole.push_back(*key); // still in the order being built
     m_currentDeleted = true;
     for (const Binding& b : m_bindings)
         b.binding->markClean();
@@ -492,7 +520,7 @@ RecordSet::Hits& RecordSet::hits(const QString& criteria)
             h->matched.mark(qint64(v));
         h->complete = true;
     } else {
-        const qint64 rows = qint64(m_keys.size());
+        const qint64 rows = m_whole ? qint64(m_keys.size()) : m_rowsGuess;
         if (rows >= findindex::kWorthIndexing) {
             h->candidates = findindex::candidates(*m_db, m_source.table, c, rows);
             if (!h->candidates && findindex::state(*m_db, m_source.table) != findindex::State::Ready)
@@ -557,7 +585,16 @@ bool RecordSet::matches(Hits& h, qint64 key)
 int RecordSet::walk(Hits& h, int from, int step)
 {
     std::optional<ReadTogether> together;
-    for (int i = from; i >= 0 && i < int(m_keys.size()); i += step) {
+    for (int i = from; i >= 0; i += step) {
+        if (i >= int(m_keys.size())) {
+            if (m_whole || step < 0)
+                break;
+            // Past the first rows of the order: on through the whole of it.
+            together.reset();
+            needWholeOrder();
+            if (i >= int(m_keys.size()))
+                break;
+        }
         if (!h.complete && !together)
             together.emplace(m_db->handle());
         if (matches(h, m_keys[size_t(i)]))
@@ -652,6 +689,7 @@ QVariantList RecordSet::columnValues(const QString& field) const
     QVariantList out;
     if (!m_db || m_keys.empty())
         return out;
+    const_cast<RecordSet*>(this)->needWholeOrder(); // never const itself: a const caller only reads
     const qsizetype idx = m_columns.indexOf(field);
     if (idx < 0)
         throw StoreError(QStringLiteral("There is no field \"%1\" in the collection.").arg(field));
@@ -668,6 +706,332 @@ QVariantList RecordSet::columnValues(const QString& field) const
     }
     st.reset();
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// The order of a large table: its first rows at once, the whole behind.
+
+namespace {
+
+std::mutex g_holdMutex;
+std::condition_variable g_holdChanged;
+bool g_hold = false;
+
+} // namespace
+
+RecordSet::EarlyOrder& RecordSet::earlyOrder()
+{
+    static EarlyOrder settings;
+    return settings;
+}
+
+void RecordSet::holdWholeOrder(bool hold)
+{
+    {
+        const std::lock_guard lock(g_holdMutex);
+        g_hold = hold;
+    }
+    g_holdChanged.notify_all();
+}
+
+// What the order's thread and the record set share.
+struct RecordSet::OrderJob {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<bool> cancel{false};
+    bool upperDone = false; // the upper half's first rows are there (or the thread failed)
+    std::vector<qint64> upper;
+    bool done = false;
+    std::vector<qint64> whole;
+    bool failed = false;
+    sqlite3* db = nullptr;      // the thread's connection while it reads, to interrupt it
+    RecordSet* owner = nullptr; // told when the whole order is done; null once stopped
+};
+
+std::vector<qint64> RecordSet::sortAll(const QString& sql)
+{
+    Statement st(m_db->handle(), sql);
+    if (!m_source.whereField.isEmpty())
+        st.bind(1, m_source.whereValue);
+    std::vector<qint64> keys;
+    while (st.step())
+        keys.push_back(st.columnInt64(0));
+    keys.shrink_to_fit();
+    return keys;
+}
+
+QString RecordSet::firstRowsSql() const
+{
+    // SQLite keeps only the first rows while it scans: no sorter's records, no
+    // files, one pass. The same order as the whole one, ties by key.
+    QString sql = u"SELECT rowid FROM " + quoted(m_source.table) + u" WHERE rowid BETWEEN ?2 AND ?3";
+    if (!m_source.whereField.isEmpty())
+        sql += u" AND " + quoted(m_source.whereField) + u" = ?1 COLLATE TOLVANE";
+    return sql + u" ORDER BY " + quoted(m_source.orderField) + u" COLLATE TOLVANE, rowid LIMIT ?4";
+}
+
+std::vector<qint64> RecordSet::firstRows(sqlite3* db, qint64 lo, qint64 hi, int rows) const
+{
+    Statement st(db, firstRowsSql());
+    if (!m_source.whereField.isEmpty())
+        st.bind(1, m_source.whereValue);
+    st.bind(2, lo);
+    st.bind(3, hi);
+    st.bind(4, qint64(rows));
+    std::vector<qint64> keys;
+    while (st.step())
+        keys.push_back(st.columnInt64(0));
+    return keys;
+}
+
+bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
+{
+    const int rows = std::max(earlyOrder().firstRows, 1);
+    const quint64 span = quint64(hi) - quint64(lo);
+    const bool split = span >= quint64(std::max<qint64>(earlyOrder().splitFrom, 0)) && span > 0 &&
+                       std::thread::hardware_concurrency() > 1;
+    const qint64 mid = split ? qint64(quint64(lo) + span / 2) : hi;
+    auto job = std::make_shared<OrderJob>();
+    // The order's thread reads in one transaction of its own connection: the
+    // upper half's first rows (when the table is split), then the whole order.
+    // Its reading begins before this returns, so that no save of this program
+    // can come between the first rows and the whole order.
+    const QString file = m_databaseName;
+    const QString upperSql = firstRowsSql();
+    const QString whereValue = m_source.whereValue;
+    const bool hasWhere = !m_source.whereField.isEmpty();
+    job->owner = this;
+    m_orderThread = std::thread([job, file, sql, upperSql, whereValue, hasWhere, split, mid, hi, rows] {
+        try {
+            const auto db = Database::open(file);
+            struct Reading {
+                OrderJob& job;
+                Reading(OrderJob& j, sqlite3* db) : job(j)
+                {
+                    const std::lock_guard lock(job.mutex);
+                    if (job.cancel)
+                        throw StoreError(QStringLiteral("stopped"));
+                    job.db = db;
+                }
+                ~Reading()
+                {
+                    const std::lock_guard lock(job.mutex);
+                    job.db = nullptr;
+                }
+            } reading(*job, db->handle());
+            sqlite3_progress_handler(
+                db->handle(), 4096, [](void* j) { return static_cast<OrderJob*>(j)->cancel.load() ? 1 : 0; },
+                job.get());
+            // It reads the table once from end to end: a small page cache
+            // does as well as the usual one, and keeps the program's memory
+            // as it was with one connection.
+            db->exec(QStringLiteral("PRAGMA cache_size = -256"));
+            db->exec(QStringLiteral("BEGIN"));
+            std::vector<qint64> upper;
+            {
+                // Without a split the range is empty: the read still begins.
+                Statement st(db->handle(), upperSql);
+                if (hasWhere)
+                    st.bind(1, whereValue);
+                st.bind(2, split ? mid + 1 : qint64(1));
+                st.bind(3, split ? hi : qint64(0));
+                st.bind(4, qint64(rows));
+                while (st.step())
+                    upper.push_back(st.columnInt64(0));
+            }
+            {
+                const std::lock_guard lock(job->mutex);
+                job->upper = std::move(upper);
+                job->upperDone = true;
+            }
+            job->changed.notify_all();
+            {
+                std::unique_lock lock(g_holdMutex);
+                g_holdChanged.wait(lock, [&job] { return !g_hold || job->cancel.load(); });
+            }
+            Statement st(db->handle(), sql);
+            if (hasWhere)
+                st.bind(1, whereValue);
+            std::vector<qint64> keys;
+            while (st.step())
+                keys.push_back(st.columnInt64(0));
+            // Room left over is given back only when it is much: the copy
+            // that gives it back would hold both for a moment.
+            if (keys.capacity() - keys.size() > keys.size() / 16)
+                keys.shrink_to_fit();
+            st.reset();
+            db->exec(QStringLiteral("COMMIT"));
+            const std::lock_guard lock(job->mutex);
+            job->whole = std::move(keys);
+        } catch (...) {
+            // Stopped, or the file could not be read here: the record set
+            // sorts on its own connection when it needs the whole order.
+            const std::lock_guard lock(job->mutex);
+            job->failed = true;
+            job->upperDone = true;
+        }
+        const std::lock_guard lock(job->mutex);
+        job->done = true;
+        job->changed.notify_all();
+        // Taken up by the record set's thread when it next handles events; a
+        // record set that is gone by then takes the event with it.
+        if (RecordSet* owner = job->owner)
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, job] {
+                    if (owner->m_job == job)
+                        owner->adoptWholeOrder();
+                },
+                Qt::QueuedConnection);
+    });
+    m_job = job;
+    std::vector<qint64> first;
+    try {
+        first = firstRows(m_db->handle(), lo, mid, rows);
+    } catch (...) {
+        stopOrder();
+        throw;
+    }
+    std::vector<qint64> upper;
+    bool failed = false;
+    {
+        std::unique_lock lock(job->mutex);
+        job->changed.wait(lock, [&job] { return job->upperDone; });
+        upper = job->upper;
+        failed = job->failed;
+    }
+    if (failed) {
+        stopOrder();
+        return false;
+    }
+    const bool allThere = int(first.size()) < rows && int(upper.size()) < rows;
+    if (!upper.empty()) {
+        // The first rows of both halves, put in order by one small query.
+        first.insert(first.end(), upper.begin(), upper.end());
+        QString marks;
+        for (size_t i = 0; i < first.size(); ++i)
+            marks += (i ? u",?" : u"?") + QString::number(i + 2);
+        QString merge = u"SELECT rowid FROM " + quoted(m_source.table) + u" WHERE rowid IN (" + marks + u')';
+        merge += u" ORDER BY " + quoted(m_source.orderField) + u" COLLATE TOLVANE, rowid LIMIT ?1";
+        Statement st(m_db->handle(), merge);
+        st.bind(1, qint64(rows));
+        for (size_t i = 0; i < first.size(); ++i)
+            st.bind(int(i) + 2, first[i]);
+        std::vector<qint64> merged;
+        while (st.step())
+            merged.push_back(st.columnInt64(0));
+        first = std::move(merged);
+    }
+    m_keys = std::move(first);
+    if (allThere) {
+        // Every row is among the first ones: that is the whole order.
+        stopOrder();
+        m_whole = true;
+        return true;
+    }
+    m_whole = false;
+    m_rowsGuess = qint64(std::min<quint64>(span, quint64(std::numeric_limits<int>::max()))) + 1;
+    Q_UNUSED(sql);
+    return true;
+}
+
+bool RecordSet::adoptWholeOrder()
+{
+    if (m_whole)
+        return true;
+    if (!m_job)
+        return false;
+    std::vector<qint64> whole;
+    {
+        const std::lock_guard lock(m_job->mutex);
+        if (!m_job->done)
+            return false;
+        if (m_job->failed) {
+            // The order's thread could not read the file: sorted here.
+            m_job->whole = sortAll(m_orderSql);
+        }
+        whole = std::move(m_job->whole);
+    }
+    if (m_orderThread.joinable())
+        m_orderThread.join();
+    m_job.reset();
+    if (!m_deletedBeforeWhole.empty()) {
+        std::sort(m_deletedBeforeWhole.begin(), m_deletedBeforeWhole.end());
+        std::erase_if(whole, [this](qint64 k) {
+            return std::binary_search(m_deletedBeforeWhole.begin(), m_deletedBeforeWhole.end(), k);
+        });
+        m_deletedBeforeWhole.clear();
+    }
+    // The first rows are the beginning of the whole order, read from the same
+    // state of the file; only another program writing in the moment between
+    // the two readings could part them. Then the current row keeps its place
+    // by its key.
+    const bool prefix = whole.size() >= m_keys.size() && std::equal(m_keys.begin(), m_keys.end(), whole.begin());
+    if (!prefix && m_pos >= 0 && m_pos < int(m_keys.size())) {
+        const qint64 key = m_keys[size_t(m_pos)];
+        const auto at = std::find(whole.begin(), whole.end(), key);
+        m_pos = at == whole.end() ? std::min(m_pos, int(whole.size())) : int(at - whole.begin());
+    }
+    m_keys = std::move(whole);
+    m_whole = true;
+    touched();
+    emit wholeOrderReady();
+    return true;
+}
+
+bool RecordSet::waitForWholeOrder(int ms)
+{
+    if (m_whole)
+        return true;
+    if (!m_job)
+        return false;
+    {
+        std::unique_lock lock(m_job->mutex);
+        if (ms < 0)
+            m_job->changed.wait(lock, [this] { return m_job->done; });
+        else if (!m_job->changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_job->done; }))
+            return false;
+    }
+    return adoptWholeOrder();
+}
+
+void RecordSet::needWholeOrder()
+{
+    if (m_whole || adoptWholeOrder())
+        return;
+    if (m_waiter && !m_waiter(*this))
+        throw OrderWaitCancelled();
+    waitForWholeOrder();
+}
+
+void RecordSet::stopOrder()
+{
+    if (m_job) {
+        {
+            // A sort under way ends at once.
+            const std::lock_guard lock(m_job->mutex);
+            m_job->cancel = true;
+            m_job->owner = nullptr;
+            if (m_job->db)
+                sqlite3_interrupt(m_job->db);
+        }
+        {
+            // Wakes a held thread; taking the lock orders this after its check.
+            const std::lock_guard lock(g_holdMutex);
+        }
+        g_holdChanged.notify_all();
+    }
+    if (m_orderThread.joinable())
+        m_orderThread.join();
+    m_job.reset();
+    m_whole = true;
+}
+
+int RecordSet::recordCount() const
+{
+    // The record set is never const itself: a const caller only reads.
+    const_cast<RecordSet*>(this)->needWholeOrder();
+    return int(m_keys.size());
 }
 
 } // namespace store

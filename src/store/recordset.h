@@ -7,16 +7,20 @@
 #include "store/database.h"
 #include "store/keyset.h"
 #include "store/recordsource.h"
+#include "store/storeerror.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
+
+struct sqlite3;
 
 namespace store {
 
@@ -62,7 +66,35 @@ public:
     const QString& recordSource() const { return m_recordSourceText; }
 
     // Builds the key list anew from the record source; the first row is current.
+    // On a large table ordered by a field it returns once the first rows of
+    // the order are known (wholeOrderKnown() false); the whole order follows
+    // on a thread of its own, with a connection of its own, and is taken up
+    // when it is done. Whatever needs more of it (Last, a count, a goto or a
+    // find past the rows known, saving an added row) waits for it first,
+    // through the order waiter when one is set.
     void refresh();
+    bool wholeOrderKnown() const { return m_whole; }
+    // Waits at most ms (-1: as long as it takes) for the whole order and takes
+    // it up; true when it is known. Handles no events.
+    bool waitForWholeOrder(int ms = -1);
+    // Called when a command needs the whole order before it is there: shows
+    // the wait (waitForWholeOrder in steps) and returns false when the user
+    // cancelled it. Without one the command waits plainly.
+    void setOrderWaiter(std::function<bool(RecordSet&)> waiter) { m_waiter = std::move(waiter); }
+    // When the early order is used (on), and how: tables whose row keys span
+    // `from` or more; the first `firstRows` rows; the two halves of the key
+    // range scanned at once (the upper one on the order's own connection)
+    // from a span of `splitFrom`. Tests make them small.
+    struct EarlyOrder {
+        bool on = true;
+        qint64 from = 50000;
+        qint64 splitFrom = 100000;
+        int firstRows = 256;
+    };
+    static EarlyOrder& earlyOrder();
+    // Tests: while held, the order's thread stops after the first rows, so
+    // that a test sees the record set before its whole order is known.
+    static void holdWholeOrder(bool hold);
     bool isOpen() const { return bool(m_db); }
     // Lets go of the file, saving nothing: no row is current until the next
     // refresh.
@@ -88,7 +120,8 @@ public:
     void findPrevious(const QString& criteria);
     bool noMatch() const { return m_noMatch; }
 
-    int recordCount() const { return int(m_keys.size()); }
+    // The number of rows: waits for the whole order.
+    int recordCount() const;
     int position() const { return m_pos; }
     std::optional<qint64> currentKey() const;
 
@@ -112,6 +145,8 @@ public:
 signals:
     // The current row changed (a move, an add, a refresh).
     void currentChanged();
+    // The whole order built after a refresh has been taken up.
+    void wholeOrderReady();
 
 private:
     struct Binding {
@@ -146,6 +181,19 @@ private:
     void startFindIndex();
     void stopFindIndex();
     void touched() { ++m_generation; }
+    struct OrderJob;
+    // The first rows of the order of a large table, the rest following on the
+    // order's thread; false when the table is small enough to sort at once.
+    bool refreshEarly(const QString& sql, qint64 lo, qint64 hi);
+    std::vector<qint64> firstRows(sqlite3* db, qint64 lo, qint64 hi, int rows) const;
+    QString firstRowsSql() const;
+    // Takes up the whole order when it is done; true when it is known.
+    bool adoptWholeOrder();
+    // Makes the whole order known, through the waiter; throws
+    // OrderWaitCancelled when the user cancelled the wait.
+    void needWholeOrder();
+    void stopOrder();
+    std::vector<qint64> sortAll(const QString& sql);
 
     QString m_databaseName;
     QString m_recordSourceText;
@@ -172,6 +220,15 @@ private:
     std::atomic<bool> m_stopIndexer{false};
     bool m_buildsFindIndex = true;
     QString m_keyColumn; // the column that is the row key, if any (ID)
+
+    // The order after refresh while only its first rows are known.
+    QString m_orderSql;                       // the whole order, as refresh() would sort it at once
+    bool m_whole = true;                      // m_keys holds the whole order
+    std::vector<qint64> m_deletedBeforeWhole; // keys deleted from the first rows meanwhile
+    qint64 m_rowsGuess = 0;                   // the span of the row keys, until the count is known
+    std::shared_ptr<OrderJob> m_job;
+    std::thread m_orderThread;
+    std::function<bool(RecordSet&)> m_waiter;
 };
 
 } // namespace store

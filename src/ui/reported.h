@@ -13,6 +13,8 @@ template <class F> bool runReported(QWidget* parent, F&& f)
     try {
         f();
         return true;
+    } catch (const store::OrderWaitCancelled&) {
+        return false; // the user stopped a wait: nothing was done, nothing to say
     } catch (const store::StoreError& e) {
         message(parent, e.message(), Icon::Stop);
         return false;

@@ -9,6 +9,7 @@
 #include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/recordset.h"
 #include "store/storeerror.h"
 #include "support/mainwindowtest.h"
 #include "support/testdisk.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -72,6 +74,7 @@ private slots:
     void photosAtOpeningAndEntryDelete();
     void deleteRefusedOnLastEntry();
     void countEntries();
+    void entriesShowBeforeTheirWholeOrder();
     void updateEntryOrderPlacesNewEntries();
     void exitByMenu();
     void closeBoxSaves();
@@ -610,6 +613,61 @@ void TestMainWindow::countEntries()
     t.trigger("mnunoentry");
     QCOMPARE(testsupport::messages(), QStringList{info(QStringLiteral("Number of entries  12"))});
     QCOMPARE(t.text("ID"), first);
+}
+
+// The first entries show before the whole order is known; a command past
+// them waits in the progress window, whose Cancel leaves the entry shown.
+// The order's thread is held until the test lets it go.
+void TestMainWindow::entriesShowBeforeTheirWholeOrder()
+{
+    struct Early {
+        store::RecordSet::EarlyOrder was = store::RecordSet::earlyOrder();
+        Early()
+        {
+            store::RecordSet::earlyOrder() = {.on = true, .from = 0, .splitFrom = 0, .firstRows = 2};
+            store::RecordSet::holdWholeOrder(true);
+        }
+        ~Early()
+        {
+            store::RecordSet::holdWholeOrder(false);
+            store::RecordSet::earlyOrder() = was;
+        }
+    } early;
+    Window t;
+    QVERIFY(t.open());
+    store::RecordSet& rs = t.w.mainRecordSet();
+    QVERIFY(!rs.wholeOrderKnown());
+    std::vector<qint64> want; // the order of the full sort
+    {
+        store::RecordSet::earlyOrder().on = false;
+        store::RecordSet all;
+        all.setDatabaseName(t.dir.entries());
+        all.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+        all.refresh();
+        for (; !all.eof(); all.moveNext())
+            want.push_back(*all.currentKey());
+        store::RecordSet::earlyOrder().on = true;
+    }
+    QCOMPARE(want.size(), size_t(12));
+    QCOMPARE(t.text("ID"), QString::number(want[0]));
+    t.trigger("mnunext");
+    QCOMPARE(t.text("ID"), QString::number(want[1]));
+    t.trigger("mnuprev");
+    t.trigger("mnunext");
+    QCOMPARE(t.text("ID"), QString::number(want[1]));
+    const auto orderWait = [](QWidget* w) { return w->objectName() == u"orderProgress"; };
+    testsupport::onModalWidget(orderWait, [](QWidget* w) { qobject_cast<QProgressDialog*>(w)->cancel(); });
+    t.trigger("mnunext");
+    QCOMPARE(t.text("ID"), QString::number(want[1]));
+    QVERIFY(!rs.wholeOrderKnown());
+    testsupport::onModalWidget(orderWait, [](QWidget*) { store::RecordSet::holdWholeOrder(false); });
+    t.trigger("mnulast");
+    QVERIFY(rs.wholeOrderKnown());
+    QCOMPARE(t.text("ID"), QString::number(want.back()));
+    t.trigger("mnunoentry");
+    QCOMPARE(testsupport::messages(), QStringList{info(QStringLiteral("Number of entries  12"))});
+    QCOMPARE(t.text("ID"), QString::number(want.front()));
+    QVERIFY(!ui::isHourglass());
 }
 
 void TestMainWindow::updateEntryOrderPlacesNewEntries()

@@ -1,0 +1,352 @@
+// The record set's order of a large table: its first rows shown at once, the
+// whole order built behind on a thread of its own. Each must be exactly the
+// order of the full sort, and the commands that need the whole order wait for
+// it. The thread is held by the test where a test looks at the record set
+// before the whole order is known, so that nothing depends on its speed.
+
+#include "store/database.h"
+#include "store/recordset.h"
+#include "store/storeerror.h"
+#include "support/testsupport.h"
+
+#include <QtTest>
+#include <limits>
+#include <set>
+#include <sqlite3.h>
+
+using namespace store;
+
+namespace {
+
+// The early order's settings for one test, and the thread let go at the end
+// whatever happens.
+struct Early {
+    RecordSet::EarlyOrder was = RecordSet::earlyOrder();
+    Early(int firstRows, bool split, bool hold)
+    {
+        RecordSet::earlyOrder() = {
+            .on = true, .from = 0, .splitFrom = split ? 0 : std::numeric_limits<qint64>::max(), .firstRows = firstRows};
+        RecordSet::holdWholeOrder(hold);
+    }
+    ~Early()
+    {
+        RecordSet::holdWholeOrder(false);
+        RecordSet::earlyOrder() = was;
+    }
+};
+
+// Awkward texts for an order: accents on either side, case, empty and missing
+// values, a very long one, other scripts, ties, a number in a text field,
+// and keys at both ends of the key range.
+struct AwkwardTable {
+    testsupport::AppDir dir{testsupport::AppDir::EmptyCollection};
+    AwkwardTable()
+    {
+        QStringList texts;
+        for (const char* t :
+             {"Österreich", "Oslo",    "osterreich", "OSTERREICH", "Ostrava", "",       "a",    "A",      "á",
+              "Á",          "e\u0301", "é",          "Éire",       "Eire",    "eire",   "Eirf", "straße", "strasse",
+              "STRASSE",    "Æther",   "aether",     "Ørsted",     "Łódź",    "Lodz",   "日本", "Ελλάδα", "Ελλαδα",
+              "Россия",     "россия",  "ſ",          "s",          "Z",       "z",      "zz",   "~",      "0",
+              "10",         "9",       " a",         "a ",         "España",  "Espana", "ß"})
+            texts << QString::fromUtf8(t);
+        texts << QString(10800, u'x') << QString(10800, u'x') + u'é' << QString(); // NULL
+        auto db = Database::open(dir.entries());
+        const auto insert = [&](const QVariant& id, const QString& number) {
+            Statement st(db->handle(), QStringLiteral("INSERT INTO ferlo (ID, Number, Metal) VALUES (?1, ?2, 'x')"));
+            st.bind(1, id);
+            st.bind(2, number.isNull() ? QVariant() : QVariant(number));
+            st.exec();
+        };
+        // Twice over, so that equal texts tie and go by key; keys at both ends
+        // of the range hold texts from the front and the back of the order.
+        inTransaction(*db, [&] {
+            for (int round = 0; round < 2; ++round)
+                for (const QString& t : texts)
+                    insert(QVariant(), t);
+            insert(qlonglong(std::numeric_limits<qint64>::min()), QStringLiteral("á"));
+            insert(qlonglong(-7), QStringLiteral("A"));
+            insert(qlonglong(1) << 62, QString());
+            insert((qlonglong(1) << 62) - 1, QStringLiteral("zz"));
+            // A number, stored as one.
+            Statement num(db->handle(), QStringLiteral("INSERT INTO ferlo (Number) VALUES (42)"));
+            num.exec();
+        });
+    }
+};
+
+// The keys of a record set in its order, walked from the first to the end.
+std::vector<qint64> walkKeys(RecordSet& rs)
+{
+    std::vector<qint64> keys;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        keys.push_back(*rs.currentKey());
+    return keys;
+}
+
+// The order of today's full sort: a record set that sorts at once.
+std::vector<qint64> fullSort(const QString& file, const QString& field)
+{
+    const RecordSet::EarlyOrder was = RecordSet::earlyOrder();
+    RecordSet::earlyOrder().on = false;
+    RecordSet rs;
+    rs.setDatabaseName(file);
+    rs.setRecordSource(u"select * from ferlo order by " + field);
+    rs.refresh();
+    RecordSet::earlyOrder() = was;
+    if (!rs.wholeOrderKnown())
+        return {};
+    return walkKeys(rs);
+}
+
+} // namespace
+
+class TestEarlyOrder : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { testsupport::begin(); }
+    void firstRowsThenWholeOrderAreTheFullSort_data();
+    void firstRowsThenWholeOrderAreTheFullSort();
+    void commandsPastTheFirstRowsWait_data();
+    void commandsPastTheFirstRowsWait();
+    void cancelledWaitChangesNothing();
+    void deleteBeforeTheWholeOrder();
+    void fileChangedByPlainSqliteBetweenRuns();
+};
+
+void TestEarlyOrder::firstRowsThenWholeOrderAreTheFullSort_data()
+{
+    QTest::addColumn<int>("firstRows");
+    QTest::addColumn<bool>("split");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("one first row") << 1 << false << QStringLiteral("Number");
+    QTest::newRow("a few, the key range in two halves") << 5 << true << QStringLiteral("Number");
+    QTest::newRow("more than the front ties") << 13 << true << QStringLiteral("Number");
+    QTest::newRow("every row but the last") << 96 << true << QStringLiteral("Number");
+    QTest::newRow("every row among the first") << 1000 << true << QStringLiteral("Number");
+    QTest::newRow("every row tied") << 7 << true << QStringLiteral("Metal");
+}
+
+void TestEarlyOrder::firstRowsThenWholeOrderAreTheFullSort()
+{
+    QFETCH(int, firstRows);
+    QFETCH(bool, split);
+    QFETCH(QString, field);
+    AwkwardTable table;
+    const std::vector<qint64> want = fullSort(table.dir.entries(), field);
+    QCOMPARE(want.size(), size_t(97));
+    const Early early(firstRows, split, true);
+    RecordSet rs;
+    rs.setDatabaseName(table.dir.entries());
+    rs.setRecordSource(u"select * from ferlo order by " + field);
+    QSignalSpy ready(&rs, &RecordSet::wholeOrderReady);
+    rs.refresh();
+    const bool allFirst = firstRows >= int(want.size());
+    QCOMPARE(rs.wholeOrderKnown(), allFirst);
+    // Before the whole order: the first rows, forwards and back.
+    std::vector<qint64> seen{*rs.currentKey()};
+    const int known = std::min<int>(firstRows, int(want.size()));
+    for (int i = 1; i < known; ++i) {
+        rs.moveNext();
+        seen.push_back(*rs.currentKey());
+    }
+    QVERIFY(std::equal(seen.begin(), seen.end(), want.begin()));
+    for (int i = known - 1; i > 0; --i) {
+        rs.movePrevious();
+        QCOMPARE(*rs.currentKey(), want[size_t(i - 1)]);
+    }
+    rs.movePrevious();
+    QVERIFY(rs.bof());
+    rs.moveNext();
+    QCOMPARE(*rs.currentKey(), want.front());
+    QCOMPARE(rs.wholeOrderKnown(), allFirst);
+    // After it: the whole order, the current row where it was.
+    RecordSet::holdWholeOrder(false);
+    QVERIFY(rs.waitForWholeOrder());
+    QCOMPARE(ready.count(), allFirst ? 0 : 1);
+    QCOMPARE(*rs.currentKey(), want.front());
+    QCOMPARE(rs.recordCount(), int(want.size()));
+    QCOMPARE(walkKeys(rs), want);
+}
+
+void TestEarlyOrder::commandsPastTheFirstRowsWait_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("at"); // the position expected after it; -1: the last
+    for (const char* c :
+         {"last", "count", "next past the first rows", "goto beyond", "find beyond", "find first row", "add", "column"})
+        QTest::newRow(c) << QString::fromLatin1(c) << (QByteArray(c) == "find first row" ? 0 : -1);
+}
+
+void TestEarlyOrder::commandsPastTheFirstRowsWait()
+{
+    QFETCH(QString, command);
+    QFETCH(int, at);
+    AwkwardTable table;
+    const std::vector<qint64> want = fullSort(table.dir.entries(), QStringLiteral("Number"));
+    const Early early(3, true, true);
+    RecordSet rs;
+    rs.setDatabaseName(table.dir.entries());
+    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+    int waits = 0;
+    // What the main window's progress window does, with the thread let go as
+    // soon as a command waits.
+    rs.setOrderWaiter([&waits](RecordSet& r) {
+        ++waits;
+        RecordSet::holdWholeOrder(false);
+        return r.waitForWholeOrder();
+    });
+    rs.refresh();
+    QVERIFY(!rs.wholeOrderKnown());
+    int expectedWaits = 1;
+    if (command == u"last") {
+        rs.moveLast();
+    } else if (command == u"count") {
+        QCOMPARE(rs.recordCount(), int(want.size()));
+        rs.moveLast();
+    } else if (command == u"next past the first rows") {
+        rs.moveNext();
+        rs.moveNext();
+        QCOMPARE(waits, 0);
+        rs.moveNext();
+        QCOMPARE(*rs.currentKey(), want[3]);
+        rs.moveLast();
+    } else if (command == u"goto beyond") {
+        rs.findFirst(u"ID = " + QString::number(want.back()));
+    } else if (command == u"find beyond") {
+        // Every row holding "zz", in the order, and then no more.
+        const QString zz = QStringLiteral("Number = 'zz'");
+        const QVariantList holding =
+            testsupport::queryColumn(table.dir.entries(), QStringLiteral("SELECT ID FROM ferlo WHERE Number = 'zz'"));
+        std::set<qint64> keys;
+        for (const QVariant& v : holding)
+            keys.insert(v.toLongLong());
+        std::vector<qint64> hits;
+        for (qint64 k : want)
+            if (keys.count(k))
+                hits.push_back(k);
+        QCOMPARE(hits.size(), size_t(3));
+        rs.findFirst(zz);
+        for (size_t i = 0; i < hits.size(); ++i) {
+            if (i > 0)
+                rs.findNext(zz);
+            QVERIFY(!rs.noMatch());
+            QCOMPARE(*rs.currentKey(), hits[i]);
+        }
+        rs.findNext(zz);
+        QVERIFY(rs.noMatch());
+        rs.moveLast();
+    } else if (command == u"find first row") {
+        rs.findFirst(u"ID = " + QString::number(want.front()));
+        expectedWaits = 0;
+    } else if (command == u"add") {
+        rs.addNew();
+        QCOMPARE(waits, 0);
+        rs.moveFirst(); // saves the new row, which goes last
+        rs.moveLast();
+    } else if (command == u"column") {
+        QCOMPARE(rs.columnValues(QStringLiteral("ID")).size(), qsizetype(want.size()));
+        rs.moveLast();
+    }
+    QCOMPARE(waits, expectedWaits);
+    if (at >= 0) {
+        QCOMPARE(*rs.currentKey(), want[size_t(at)]);
+        QVERIFY(!rs.wholeOrderKnown());
+        return;
+    }
+    QVERIFY(rs.wholeOrderKnown());
+    std::vector<qint64> order = want;
+    if (command == u"add")
+        order.push_back(*rs.currentKey());
+    QCOMPARE(*rs.currentKey(), order.back());
+    QCOMPARE(walkKeys(rs), order);
+}
+
+void TestEarlyOrder::cancelledWaitChangesNothing()
+{
+    AwkwardTable table;
+    const std::vector<qint64> want = fullSort(table.dir.entries(), QStringLiteral("Number"));
+    const Early early(3, true, true);
+    RecordSet rs;
+    rs.setDatabaseName(table.dir.entries());
+    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+    rs.setOrderWaiter([](RecordSet&) { return false; }); // the user pressed Cancel
+    rs.refresh();
+    rs.moveNext();
+    QVERIFY_THROWS_EXCEPTION(OrderWaitCancelled, rs.moveLast());
+    QVERIFY_THROWS_EXCEPTION(OrderWaitCancelled, rs.recordCount());
+    QVERIFY_THROWS_EXCEPTION(OrderWaitCancelled, rs.findFirst(u"ID = " + QString::number(want.back())));
+    rs.moveNext();
+    QVERIFY_THROWS_EXCEPTION(OrderWaitCancelled, rs.moveNext());
+    QCOMPARE(*rs.currentKey(), want[2]);
+    QVERIFY(!rs.noMatch());
+    QVERIFY(!rs.wholeOrderKnown());
+    RecordSet::holdWholeOrder(false);
+    QVERIFY(rs.waitForWholeOrder());
+    QCOMPARE(*rs.currentKey(), want[2]);
+    rs.moveNext();
+    QCOMPARE(*rs.currentKey(), want[3]);
+    QCOMPARE(walkKeys(rs), want);
+}
+
+void TestEarlyOrder::deleteBeforeTheWholeOrder()
+{
+    AwkwardTable table;
+    std::vector<qint64> want = fullSort(table.dir.entries(), QStringLiteral("Number"));
+    const Early early(4, true, true);
+    RecordSet rs;
+    rs.setDatabaseName(table.dir.entries());
+    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+    rs.refresh();
+    rs.moveNext();
+    rs.deleteCurrent();
+    rs.moveNext(); // the row after the deleted one
+    QCOMPARE(*rs.currentKey(), want[2]);
+    want.erase(want.begin() + 1);
+    RecordSet::holdWholeOrder(false);
+    QVERIFY(rs.waitForWholeOrder());
+    QCOMPARE(rs.position(), 1);
+    QCOMPARE(rs.recordCount(), int(want.size()));
+    QCOMPARE(walkKeys(rs), want);
+    QCOMPARE(fullSort(table.dir.entries(), QStringLiteral("Number")), want);
+}
+
+// Another program writes the file with plain SQLite between two runs of
+// ours: the next run's order is that of the full sort of the file as it is.
+void TestEarlyOrder::fileChangedByPlainSqliteBetweenRuns()
+{
+    AwkwardTable table;
+    const Early early(5, true, false);
+    {
+        RecordSet rs;
+        rs.setDatabaseName(table.dir.entries());
+        rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+        rs.refresh();
+        QVERIFY(rs.waitForWholeOrder());
+    }
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open_v2(table.dir.entries().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+             SQLITE_OK);
+    const char* writes = "INSERT INTO ferlo (Number) VALUES ('Ärger'), (''), ('AAA'), (NULL), ('aaa');"
+                         "UPDATE ferlo SET Number = 'zzz' WHERE rowid IN (SELECT rowid FROM ferlo WHERE Number = 'a');"
+                         "DELETE FROM ferlo WHERE Number = 'Oslo';"
+                         "INSERT INTO ferlo (ID, Number) VALUES (-9000000000000000000, 'Ä');";
+    char* error = nullptr;
+    const int rc = sqlite3_exec(raw, writes, nullptr, nullptr, &error);
+    QVERIFY2(rc == SQLITE_OK, error);
+    sqlite3_close(raw);
+    const std::vector<qint64> want = fullSort(table.dir.entries(), QStringLiteral("Number"));
+    QCOMPARE(want.size(), size_t(97 + 6 - 2));
+    RecordSet rs;
+    rs.setDatabaseName(table.dir.entries());
+    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+    rs.refresh();
+    QCOMPARE(walkKeys(rs), want);
+    QVERIFY(rs.wholeOrderKnown());
+    // And plain SQLite still reads the whole file as it should.
+    QCOMPARE(testsupport::query(table.dir.entries(), QStringLiteral("PRAGMA integrity_check")).toString(),
+             QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(TestEarlyOrder)
+#include "tst_earlyorder.moc"
