@@ -19,7 +19,8 @@
 // are there at the size of a large collection without its gigabytes of
 // files; the backups are then not measured. --reuse takes the collections
 // made by an earlier run of the same size when they are whole. --only=TEXT
-// measures only the ratios whose name holds TEXT, and nothing else.
+// measures only the ratios whose name holds TEXT, and nothing else;
+// --only=backups measures only the ten backups.
 // The collections are made in TOLVANE_BENCH_DIR/photos-N[-every-K] (default:
 // bench-data beside the program) and left there.
 
@@ -666,6 +667,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(count.columnInt64(0)), mb(QFileInfo(photographed).size()),
                 mb(QFileInfo(plain).size()));
 
+    const bool backupsOnly = only == u"backups";
     if (only.isEmpty()) {
         // An entry's photos shown: the list and every thumbnail, from the table.
         QElapsedTimer t;
@@ -684,12 +686,14 @@ int main(int argc, char** argv)
                     msSince(t) / double((ids.size() + 49) / 50), static_cast<long long>(column));
         std::fflush(stdout);
     }
-    compare(plain, photographed, runs, entryMeasures(entries), only);
-    if (!only.isEmpty())
-        return 0;
-    scrollBrowser(dir);
-    photosWindow(dir, ids, runs);
-    std::fflush(stdout);
+    if (!backupsOnly) {
+        compare(plain, photographed, runs, entryMeasures(entries), only);
+        if (!only.isEmpty())
+            return 0;
+        scrollBrowser(dir);
+        photosWindow(dir, ids, runs);
+        std::fflush(stdout);
+    }
 
     if (every == 1) {
         // Ten backups of the unchanged photos.
@@ -725,7 +729,7 @@ int main(int argc, char** argv)
                     mb(together), double(together) / double(qMax<qint64>(1, photoRoom)));
         QDir(target).removeRecursively();
     }
-    if (largePhoto)
+    if (largePhoto && !backupsOnly)
         largePhotoMemory();
     return 0;
 }
