@@ -364,13 +364,15 @@ bool resetPeak()
 
 // The browser scrolled screen by screen through every entry (the first
 // 20,000 of a larger collection), each screen's pictures waited for. The
-// Photos folder is moved away meanwhile: every photographed entry still gets
-// its picture, from the kept thumbnails.
+// photos are moved away meanwhile, their thumbnails left: every photographed
+// entry still gets its picture, from the kept thumbnails.
 void scrollBrowser(const QString& collectionDir)
 {
     const QString photosDir = store::photosFolder(collectionDir);
     const QString away = collectionDir + QStringLiteral("/Photos-away");
-    if (!QDir().rename(photosDir, away))
+    if (!QDir().rename(photosDir, away) || !QDir().mkdir(photosDir) ||
+        (QFileInfo::exists(store::thumbnailsFolder(away)) &&
+         !QDir().rename(store::thumbnailsFolder(away), store::thumbnailsFolder(photosDir))))
         qFatal("the Photos folder could not be moved away");
     {
         browser::BrowserModel model(store::Database::open(collectionDir + u"/Entries.MDB"));
@@ -421,8 +423,11 @@ void scrollBrowser(const QString& collectionDir)
                     "away)\n",
                     "  pictures shown from the kept thumbnails", static_cast<long long>(shown),
                     static_cast<long long>(photographedRows), static_cast<long long>(missing));
+        // A picture missing here would have been made again from a photo.
     }
-    if (!QDir().rename(away, photosDir))
+    if ((QFileInfo::exists(store::thumbnailsFolder(photosDir)) &&
+         !QDir().rename(store::thumbnailsFolder(photosDir), store::thumbnailsFolder(away))) ||
+        !QDir(photosDir).removeRecursively() || !QDir().rename(away, photosDir))
         qFatal("the Photos folder could not be put back");
 }
 
@@ -706,7 +711,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < store::kBackupsKept; ++i)
             backups << store::backUpCollection(dir, target, start.addSecs(i));
         const double backupMs = msSince(t);
-        const qint64 photoRoom = diskUse({photos.photosDir()});
+        // The photos alone, without their thumbnails' folder inside theirs.
+        const qint64 photoRoom = diskUse({photos.photosDir()}) - diskUse({store::thumbnailsFolder(photos.photosDir())});
         const qint64 backupRoom = diskUse(backups);
         const qint64 backupPhotoRoom = diskUse({backups.first() + u"/Photos"});
         const qint64 filesRoom = backupRoom - backupPhotoRoom;
@@ -717,13 +723,18 @@ int main(int argc, char** argv)
                     double(backupRoom) / double(qMax<qint64>(1, photoRoom)));
         std::printf("%-52s %10.1f MB (%.1f MB a backup)\n", "  of which the entries and pick lists", mb(filesRoom),
                     mb(filesRoom) / store::kBackupsKept);
-        // What of each copy of Entries.MDB the photos' thumbnails are.
+        // What of each copy of Entries.MDB the thumbnails of an earlier
+        // version are, and the room the thumbnails' files take, once.
         store::Statement thumbs(db->handle(), QStringLiteral("SELECT sum(length(thumb)), count(*) FROM photos"));
         thumbs.step();
         std::printf("%-52s %10.1f MB a backup (%.1f KB a photo, %.2f %% of its bytes)\n",
-                    "  of which the thumbnails kept in Entries.MDB", mb(thumbs.columnInt64(0)),
+                    "  of which thumbnails kept in Entries.MDB", mb(thumbs.columnInt64(0)),
                     double(thumbs.columnInt64(0)) / 1024.0 / double(qMax<qint64>(1, thumbs.columnInt64(1))),
                     100.0 * double(thumbs.columnInt64(0)) / double(qMax<qint64>(1, photoRoom)));
+        const qint64 thumbRoom = diskUse({store::thumbnailsFolder(photos.photosDir())});
+        std::printf("%-52s %10.1f MB (%.2f %% of the photos), linked into each backup\n",
+                    "thumbnail files in the collection", mb(thumbRoom),
+                    100.0 * double(thumbRoom) / double(qMax<qint64>(1, photoRoom)));
         const qint64 together = diskUse(QStringList{photos.photosDir()} + backups);
         std::printf("%-52s %10.1f MB (%.3fx the photos)\n", "collection's photos and ten backups together",
                     mb(together), double(together) / double(qMax<qint64>(1, photoRoom)));

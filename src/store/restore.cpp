@@ -211,7 +211,8 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
     const auto aside = [&](const QString& f) -> QString { return collectionDir + QStringLiteral("/.replaced ") + f; };
     const QString photoDir = photosFolder(collectionDir);
     QStringList added;
-    QStringList moved; // files of the backup moved into place so far
+    QStringList addedThumbnails; // paths
+    QStringList moved;           // files of the backup moved into place so far
     try {
         step(QStringLiteral("copy"));
         for (const QString& f : files) {
@@ -230,6 +231,11 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
                 added << p;
         if (!added.isEmpty())
             syncPath(photoDir);
+        // Their thumbnails, where the backup has them; one that does not
+        // come is made again from its photo.
+        for (const QString& p : photos)
+            addedThumbnails << shareThumbnails(photosFolder(backupFolder), photoDir, p,
+                                               photoDir + u'/' + QLatin1String(kPhotosPartFolderName));
         step(QStringLiteral("replace"));
         for (const QString& f : files)
             if (!keepAside(collectionDir + u'/' + f, aside(f)))
@@ -254,6 +260,8 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
         }
         for (const QString& p : added)
             QFile::remove(photoDir + u'/' + p);
+        for (const QString& t : addedThumbnails)
+            QFile::remove(t);
         syncPath(collectionDir);
         throw;
     }
@@ -321,9 +329,12 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
     // bytes, so one brought in for a row that never comes is only cleared
     // at a later start.
     for (const Row& r : rows)
-        for (const QVariantList& p : r.photos)
+        for (const QVariantList& p : r.photos) {
             bringPhoto(photosFolder(backupFolder) + u'/' + p[fileAt].toString(), photosFolder(collectionDir),
                        p[fileAt].toString());
+            shareThumbnails(photosFolder(backupFolder), photosFolder(collectionDir), p[fileAt].toString(),
+                            photosFolder(collectionDir) + u'/' + QLatin1String(kPhotosPartFolderName));
+        }
     inTransaction(entries, [&] {
         QStringList marks;
         for (int i = 1; i <= cols.size(); ++i)
