@@ -419,11 +419,12 @@ void scrollBrowser(const QString& collectionDir)
                     "browser scrolled through the entries with pictures", total, rows, screens,
                     total / std::max(screens, 1), median(perScreen),
                     perScreen.empty() ? 0 : *std::max_element(perScreen.begin(), perScreen.end()));
-        std::printf("%-52s %10lld of %lld photographed entries scrolled past (%lld without; the Photos folder "
+        std::printf("%-52s %10lld of %lld photographed entries scrolled past (%lld without; the photos "
                     "away)\n",
                     "  pictures shown from the kept thumbnails", static_cast<long long>(shown),
                     static_cast<long long>(photographedRows), static_cast<long long>(missing));
-        // A picture missing here would have been made again from a photo.
+        // With the photos away a missing thumbnail cannot be made again:
+        // it is counted here as without.
     }
     if ((QFileInfo::exists(store::thumbnailsFolder(photosDir)) &&
          !QDir().rename(store::thumbnailsFolder(photosDir), store::thumbnailsFolder(away))) ||
