@@ -15,7 +15,7 @@
 //                [--no-large-photo] [--only=TEXT]
 //
 // --photo-every=K photographs one entry in K, all with the same two photos'
-// bytes (each photo its own row and thumbnail, the files shared): the rows
+// bytes (each photo its own row; the files and their thumbnails shared): the rows
 // are there at the size of a large collection without its gigabytes of
 // files; the backups are then not measured. --reuse takes the collections
 // made by an earlier run of the same size when they are whole. --only=TEXT
