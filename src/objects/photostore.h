@@ -178,8 +178,9 @@ public:
 
     // Removes the files in the Photos folder with a photo's name
     // (store::isPhotoFileName) that no table lists (the photos table, and
-    // any table named "photos_..." with a column "file"), and everything
-    // under Photos/.part; a file or folder the user put there stays. Only at start, with the
+    // any table named "photos_..." with a column "file"), the thumbnails in
+    // Photos/.thumbnails of the photos no table lists, and everything under
+    // Photos/.part; a file or folder the user put there stays. Only at start, with the
     // collection's lock held, so that no add is under way. Returns how many
     // files were removed.
     int clearUnreferenced();
