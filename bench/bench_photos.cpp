@@ -15,11 +15,12 @@
 //                [--no-large-photo] [--only=TEXT]
 //
 // --photo-every=K photographs one entry in K, all with the same two photos'
-// bytes (each photo its own row and thumbnail, the files shared): the rows
+// bytes (each photo its own row; the files and their thumbnails shared): the rows
 // are there at the size of a large collection without its gigabytes of
 // files; the backups are then not measured. --reuse takes the collections
 // made by an earlier run of the same size when they are whole. --only=TEXT
-// measures only the ratios whose name holds TEXT, and nothing else.
+// measures only the ratios whose name holds TEXT, and nothing else;
+// --only=backups measures only the ten backups.
 // The collections are made in TOLVANE_BENCH_DIR/photos-N[-every-K] (default:
 // bench-data beside the program) and left there.
 
@@ -363,13 +364,15 @@ bool resetPeak()
 
 // The browser scrolled screen by screen through every entry (the first
 // 20,000 of a larger collection), each screen's pictures waited for. The
-// Photos folder is moved away meanwhile: every photographed entry still gets
-// its picture, from the kept thumbnails.
+// photos are moved away meanwhile, their thumbnails left: every photographed
+// entry still gets its picture, from the kept thumbnails.
 void scrollBrowser(const QString& collectionDir)
 {
     const QString photosDir = store::photosFolder(collectionDir);
     const QString away = collectionDir + QStringLiteral("/Photos-away");
-    if (!QDir().rename(photosDir, away))
+    if (!QDir().rename(photosDir, away) || !QDir().mkdir(photosDir) ||
+        (QFileInfo::exists(store::thumbnailsFolder(away)) &&
+         !QDir().rename(store::thumbnailsFolder(away), store::thumbnailsFolder(photosDir))))
         qFatal("the Photos folder could not be moved away");
     {
         browser::BrowserModel model(store::Database::open(collectionDir + u"/Entries.MDB"));
@@ -416,12 +419,16 @@ void scrollBrowser(const QString& collectionDir)
                     "browser scrolled through the entries with pictures", total, rows, screens,
                     total / std::max(screens, 1), median(perScreen),
                     perScreen.empty() ? 0 : *std::max_element(perScreen.begin(), perScreen.end()));
-        std::printf("%-52s %10lld of %lld photographed entries scrolled past (%lld without; the Photos folder "
+        std::printf("%-52s %10lld of %lld photographed entries scrolled past (%lld without; the photos "
                     "away)\n",
                     "  pictures shown from the kept thumbnails", static_cast<long long>(shown),
                     static_cast<long long>(photographedRows), static_cast<long long>(missing));
+        // With the photos away a missing thumbnail cannot be made again:
+        // it is counted here as without.
     }
-    if (!QDir().rename(away, photosDir))
+    if ((QFileInfo::exists(store::thumbnailsFolder(photosDir)) &&
+         !QDir().rename(store::thumbnailsFolder(photosDir), store::thumbnailsFolder(away))) ||
+        !QDir(photosDir).removeRecursively() || !QDir().rename(away, photosDir))
         qFatal("the Photos folder could not be put back");
 }
 
@@ -666,6 +673,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(count.columnInt64(0)), mb(QFileInfo(photographed).size()),
                 mb(QFileInfo(plain).size()));
 
+    const bool backupsOnly = only == u"backups";
     if (only.isEmpty()) {
         // An entry's photos shown: the list and every thumbnail, from the table.
         QElapsedTimer t;
@@ -684,12 +692,14 @@ int main(int argc, char** argv)
                     msSince(t) / double((ids.size() + 49) / 50), static_cast<long long>(column));
         std::fflush(stdout);
     }
-    compare(plain, photographed, runs, entryMeasures(entries), only);
-    if (!only.isEmpty())
-        return 0;
-    scrollBrowser(dir);
-    photosWindow(dir, ids, runs);
-    std::fflush(stdout);
+    if (!backupsOnly) {
+        compare(plain, photographed, runs, entryMeasures(entries), only);
+        if (!only.isEmpty())
+            return 0;
+        scrollBrowser(dir);
+        photosWindow(dir, ids, runs);
+        std::fflush(stdout);
+    }
 
     if (every == 1) {
         // Ten backups of the unchanged photos.
@@ -702,7 +712,8 @@ int main(int argc, char** argv)
         for (int i = 0; i < store::kBackupsKept; ++i)
             backups << store::backUpCollection(dir, target, start.addSecs(i));
         const double backupMs = msSince(t);
-        const qint64 photoRoom = diskUse({photos.photosDir()});
+        // The photos alone, without their thumbnails' folder inside theirs.
+        const qint64 photoRoom = diskUse({photos.photosDir()}) - diskUse({store::thumbnailsFolder(photos.photosDir())});
         const qint64 backupRoom = diskUse(backups);
         const qint64 backupPhotoRoom = diskUse({backups.first() + u"/Photos"});
         const qint64 filesRoom = backupRoom - backupPhotoRoom;
@@ -713,19 +724,24 @@ int main(int argc, char** argv)
                     double(backupRoom) / double(qMax<qint64>(1, photoRoom)));
         std::printf("%-52s %10.1f MB (%.1f MB a backup)\n", "  of which the entries and pick lists", mb(filesRoom),
                     mb(filesRoom) / store::kBackupsKept);
-        // What of each copy of Entries.MDB the photos' thumbnails are.
+        // What of each copy of Entries.MDB the thumbnails of an earlier
+        // version are, and the room the thumbnails' files take, once.
         store::Statement thumbs(db->handle(), QStringLiteral("SELECT sum(length(thumb)), count(*) FROM photos"));
         thumbs.step();
         std::printf("%-52s %10.1f MB a backup (%.1f KB a photo, %.2f %% of its bytes)\n",
-                    "  of which the thumbnails kept in Entries.MDB", mb(thumbs.columnInt64(0)),
+                    "  of which thumbnails kept in Entries.MDB", mb(thumbs.columnInt64(0)),
                     double(thumbs.columnInt64(0)) / 1024.0 / double(qMax<qint64>(1, thumbs.columnInt64(1))),
                     100.0 * double(thumbs.columnInt64(0)) / double(qMax<qint64>(1, photoRoom)));
+        const qint64 thumbRoom = diskUse({store::thumbnailsFolder(photos.photosDir())});
+        std::printf("%-52s %10.1f MB (%.2f %% of the photos), linked into each backup\n",
+                    "thumbnail files in the collection", mb(thumbRoom),
+                    100.0 * double(thumbRoom) / double(qMax<qint64>(1, photoRoom)));
         const qint64 together = diskUse(QStringList{photos.photosDir()} + backups);
         std::printf("%-52s %10.1f MB (%.3fx the photos)\n", "collection's photos and ten backups together",
                     mb(together), double(together) / double(qMax<qint64>(1, photoRoom)));
         QDir(target).removeRecursively();
     }
-    if (largePhoto)
+    if (largePhoto && !backupsOnly)
         largePhotoMemory();
     return 0;
 }

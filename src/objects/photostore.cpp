@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace objects {
@@ -127,6 +128,57 @@ QSize claimedSize(const QByteArray& bytes)
 }
 
 QByteArray sha256Of(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+// A thumbnail's file bytes: a JPEG, or a PNG when it has transparency.
+QByteArray encodedThumbnail(const QImage& small)
+{
+    QByteArray thumb;
+    QBuffer out(&thumb);
+    out.open(QIODevice::WriteOnly);
+    if (small.hasAlphaChannel())
+        small.save(&out, "PNG");
+    else
+        small.convertToFormat(QImage::Format_RGB32).save(&out, "JPEG", 85);
+    return thumb;
+}
+
+// The name of the thumbnail file of the photo file named file holding thumb.
+QString thumbnailName(const QString& file, const QByteArray& thumb)
+{
+    const QStringList names = store::thumbnailFileNames(file);
+    return thumb.startsWith("\x89PNG") ? names.last() : names.first();
+}
+
+// The picture in a thumbnail file, read only when it is a plain file of a
+// thumbnail's size; a null image when it is missing or damaged.
+QImage readThumbnailFile(const QString& path)
+{
+    constexpr qint64 kMostThumbnailBytes = qint64(1) << 20;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMostThumbnailBytes) {
+        bytes.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    // A file cut short is damaged, even where its reader would draw the
+    // part it has.
+    if (bytes.isEmpty() || (!bytes.endsWith("\xFF\xD9") && !bytes.endsWith("IEND\xAE\x42\x60\x82")))
+        return {};
+    return QImage::fromData(bytes);
+}
 
 } // namespace
 
@@ -282,11 +334,79 @@ std::optional<Photo> PhotoStore::firstPhoto(qint64 entry) const
 
 QImage PhotoStore::thumbnail(qint64 photoId) const
 {
-    store::Statement st(m_db->handle(), QStringLiteral("SELECT thumb, turns FROM photos WHERE id = ?1"));
+    store::Statement st(m_db->handle(), QStringLiteral("SELECT file, thumb, turns FROM photos WHERE id = ?1"));
     st.bind(1, photoId);
     if (!st.step())
         return {};
-    return turnedImage(QImage::fromData(st.column(0).toByteArray()), int(st.columnInt64(1)));
+    return turnedImage(keptThumbnail(st.column(0).toString(), st.column(1).toByteArray()), int(st.columnInt64(2)));
+}
+
+bool PhotoStore::readOnly() const { return m_db->readOnly(); }
+
+QImage PhotoStore::keptThumbnail(const QString& file, const QByteArray& column) const
+{
+    if (!column.isEmpty()) {
+        const QImage kept = QImage::fromData(column);
+        if (!kept.isNull())
+            return kept;
+    }
+    if (!plainName(file))
+        return {};
+    const QString folder = store::thumbnailsFolder(photosDir());
+    for (const QString& name : store::thumbnailFileNames(file)) {
+        const QImage kept = readThumbnailFile(folder + u'/' + name);
+        if (!kept.isNull())
+            return kept;
+    }
+    // Missing or damaged: made again from the photo.
+    const QImage small = readPicture(photosDir() + u'/' + file, {QSize(kThumbnailSide, kThumbnailSide), true});
+    if (small.isNull() || readOnly())
+        return small;
+    const QByteArray thumb = encodedThumbnail(small);
+    // The damaged one goes first, whatever its name.
+    for (const QString& name : store::thumbnailFileNames(file))
+        QFile::remove(folder + u'/' + name);
+    writeThumbnail(file, thumb);
+    return QImage::fromData(thumb);
+}
+
+bool PhotoStore::hasThumbnailFile(const QString& file) const
+{
+    const QString folder = store::thumbnailsFolder(photosDir());
+    for (const QString& name : store::thumbnailFileNames(file))
+        if (QFileInfo::exists(folder + u'/' + name))
+            return true;
+    return false;
+}
+
+bool PhotoStore::writeThumbnail(const QString& file, const QByteArray& thumb) const
+{
+    if (thumb.isEmpty() || !plainName(file) || hasThumbnailFile(file))
+        return false;
+    const QString folder = store::thumbnailsFolder(photosDir());
+    QString temp;
+    try {
+        temp = partFolder() + u'/' + QString::number(QRandomGenerator::global()->generate64(), 16) +
+               QStringLiteral(".part");
+    } catch (const store::StoreError&) {
+        return false;
+    }
+    if (!QDir().mkpath(folder))
+        return false;
+    // Not made durable: one lost is made again from its photo.
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(thumb) != thumb.size() || !out.flush()) {
+        out.close();
+        QFile::remove(temp);
+        return false;
+    }
+    out.close();
+    if (::rename(QFile::encodeName(temp).constData(),
+                 QFile::encodeName(folder + u'/' + thumbnailName(file, thumb)).constData()) != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
 }
 
 QHash<qint64, QImage> PhotoStore::firstThumbnails(const QList<qint64>& entries) const
@@ -299,7 +419,7 @@ QHash<qint64, QImage> PhotoStore::firstThumbnails(const QList<qint64>& entries) 
         QStringList marks;
         for (qsizetype i = 0; i < n; ++i)
             marks << QStringLiteral("?%1").arg(i + 1);
-        store::Statement st(m_db->handle(), u"SELECT entry, thumb, turns FROM photos WHERE entry IN (" +
+        store::Statement st(m_db->handle(), u"SELECT entry, file, thumb, turns FROM photos WHERE entry IN (" +
                                                 marks.join(u',') + u") ORDER BY entry, " + kOrder);
         for (qsizetype i = 0; i < n; ++i)
             st.bind(int(i + 1), entries[from + i]);
@@ -311,7 +431,8 @@ QHash<qint64, QImage> PhotoStore::firstThumbnails(const QList<qint64>& entries) 
                 continue;
             any = true;
             last = entry;
-            out.insert(entry, turnedImage(QImage::fromData(st.column(1).toByteArray()), int(st.columnInt64(2))));
+            out.insert(entry, turnedImage(keptThumbnail(st.column(1).toString(), st.column(2).toByteArray()),
+                                          int(st.columnInt64(3))));
         }
     }
     return out;
@@ -448,15 +569,7 @@ PhotoStore::Checked PhotoStore::check(qint64 entry, const QByteArray& bytes, Pho
                                         "megapixels at most). Nothing was added.")
                              .arg(QLatin1String(format->name))
                              .arg(kMostPicturePixels >> 20));
-    QByteArray thumb;
-    {
-        QBuffer out(&thumb);
-        out.open(QIODevice::WriteOnly);
-        if (small.hasAlphaChannel())
-            small.save(&out, "PNG");
-        else
-            small.convertToFormat(QImage::Format_RGB32).save(&out, "JPEG", 85);
-    }
+    const QByteArray thumb = encodedThumbnail(small);
 
     Checked c;
     c.photo.entry = entry;
@@ -549,7 +662,7 @@ void PhotoStore::syncPhotosFolder() const
     }
 }
 
-void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)
+void PhotoStore::insertRow(Photo& p)
 {
     if (p.side != PhotoSide::Further) {
         placeSide(p.entry, p.side, 0);
@@ -564,8 +677,8 @@ void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)
     }
     store::Statement& ins =
         kept(m_insert, QStringLiteral("INSERT INTO photos (entry, side, caption, position, turns, file, format, "
-                                      "bytes, sha256, width, height, thumb) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, "
-                                      "?7, ?8, ?9, ?10, ?11)"));
+                                      "bytes, sha256, width, height) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?6, ?7, ?8, "
+                                      "?9, ?10)"));
     ins.bind(1, p.entry);
     ins.bind(2, sideName(p.side));
     ins.bind(3, p.caption);
@@ -576,7 +689,6 @@ void PhotoStore::insertRow(Photo& p, const QByteArray& thumb)
     ins.bind(8, p.sha256);
     ins.bind(9, p.size.width());
     ins.bind(10, p.size.height());
-    ins.bind(11, thumb);
     ins.exec();
     p.id = sqlite3_last_insert_rowid(m_db->handle());
 }
@@ -600,12 +712,13 @@ Photo PhotoStore::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
         placePart(writePart(bytes), name);
         syncPhotosFolder();
     }
+    writeThumbnail(name, c.thumb);
 
     store::inTransaction(*m_db, [&] {
-        // The entry may have gone while the file was written; the file is
+        // The entry may have gone while the files were written; they are
         // then left for clearUnreferenced.
         checkEntry(entry);
-        insertRow(p, c.thumb);
+        insertRow(p);
     });
     return p;
 }
@@ -637,25 +750,32 @@ Photo PhotoBatch::add(qint64 entry, const QByteArray& bytes, PhotoSide side, con
         m_pending << Pending{m_store.writePart(bytes, false), name};
         m_names.insert(name, p.sha256);
     }
-    m_store.insertRow(p, c.thumb);
+    if (!m_thumbs.contains(name) && !m_store.hasThumbnailFile(name))
+        m_thumbs.insert(name, c.thumb);
+    m_store.insertRow(p);
     return p;
 }
 
 void PhotoBatch::place()
 {
-    if (m_pending.isEmpty())
-        return;
-    // Every file durable before any takes its name.
-    QStringList temps;
-    for (const Pending& p : std::as_const(m_pending))
-        temps << p.temp;
-    m_store.syncParts(temps);
-    while (!m_pending.isEmpty()) {
-        const Pending next = m_pending.takeFirst();
-        m_store.placePart(next.temp, next.name);
+    if (!m_pending.isEmpty()) {
+        // Every file durable before any takes its name.
+        QStringList temps;
+        for (const Pending& p : std::as_const(m_pending))
+            temps << p.temp;
+        m_store.syncParts(temps);
+        while (!m_pending.isEmpty()) {
+            const Pending next = m_pending.takeFirst();
+            m_store.placePart(next.temp, next.name);
+        }
+        m_names.clear();
+        m_store.syncPhotosFolder();
     }
-    m_names.clear();
-    m_store.syncPhotosFolder();
+    // The thumbnails once their photos are in place; one not written is
+    // made again when it is first shown.
+    for (auto it = m_thumbs.cbegin(); it != m_thumbs.cend(); ++it)
+        m_store.writeThumbnail(it.key(), it.value());
+    m_thumbs.clear();
 }
 
 void PhotoBatch::discard()
@@ -664,6 +784,7 @@ void PhotoBatch::discard()
         ::unlink(QFile::encodeName(p.temp).constData());
     m_pending.clear();
     m_names.clear();
+    m_thumbs.clear();
 }
 
 // The photo that holds side on the entry (but except) becomes the last of
@@ -782,6 +903,15 @@ int PhotoStore::clearUnreferenced()
     for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!kept.contains(f.fileName()) && store::isPhotoFileName(f.fileName()))
             removed += dir.remove(f.fileName()) ? 1 : 0;
+    }
+    // The thumbnails of the photos no table lists.
+    QDir thumbs(store::thumbnailsFolder(folder));
+    if (!QFileInfo(thumbs.path()).isSymLink()) {
+        for (const QString& name : thumbs.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QString photo = store::photoOfThumbnail(name);
+            if (!photo.isEmpty() && !kept.contains(photo))
+                removed += thumbs.remove(name) ? 1 : 0;
+        }
     }
     if (removed)
         store::syncPath(folder);

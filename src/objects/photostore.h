@@ -7,15 +7,21 @@
 // written once and never changed: its name holds the entry, the side and a
 // short hash of the bytes ("Photos/12 Obverse 3f2a9c1b7d.jpg"), so the same
 // name always means the same bytes. The table "photos" of Entries.MDB lists
-// them, with each photo's side, caption, place, quarter turns, size and a
-// thumbnail made once when it was added. Turning a photo changes its turns,
-// never its bytes.
+// them, with each photo's side, caption, place, quarter turns and size.
+// Turning a photo changes its turns, never its bytes. Each photo's thumbnail
+// is a file of its own in Photos/.thumbnails, named after the photo's file
+// (store::thumbnailFileNames), made when the photo is added and never
+// changed, so that a backup links it as it links the photo; a collection of
+// an earlier version keeps its thumbnails in the table's column "thumb",
+// which is read where it holds one (new photos leave it empty).
 //
 // A file is written under Photos/.part first, made durable, renamed into
 // place, and only then is its row committed; a row is deleted (committed)
 // before its file goes. So a kill at any moment leaves no row without its
 // file, and at worst a file no row refers to, which clearUnreferenced
-// removes at a later start.
+// removes at a later start. A thumbnail is derived from its photo: it is
+// written without being made durable, and one missing or damaged is made
+// again from the photo when it is asked for.
 //
 // Qt Core and Qt Gui only: no widget.
 
@@ -124,9 +130,12 @@ public:
     // else its first photo.
     std::optional<Photo> firstPhoto(qint64 entry) const;
 
-    // The thumbnail kept in the table, turned as the photo is shown, at most
-    // kThumbnailSide on its longest side; a null image when there is none.
-    // The photo's file is not read.
+    // The photo's thumbnail, turned as the photo is shown, at most
+    // kThumbnailSide on its longest side: the one kept in the table by an
+    // earlier version, else its file. The photo's own file is read only when
+    // the thumbnail is missing or damaged: it is then made again, and its
+    // file written unless the collection is open only to read (a backup
+    // looked at is never written). A null image when there is none.
     QImage thumbnail(qint64 photoId) const;
     // The thumbnails of the first photos of many entries (firstPhoto), by
     // entry, in one query; entries with no photo are left out.
@@ -171,8 +180,9 @@ public:
 
     // Removes the files in the Photos folder with a photo's name
     // (store::isPhotoFileName) that no table lists (the photos table, and
-    // any table named "photos_..." with a column "file"), and everything
-    // under Photos/.part; a file or folder the user put there stays. Only at start, with the
+    // any table named "photos_..." with a column "file"), the thumbnails in
+    // Photos/.thumbnails of the photos no table lists, and everything under
+    // Photos/.part; a file or folder the user put there stays. Only at start, with the
     // collection's lock held, so that no add is under way. Returns how many
     // files were removed.
     int clearUnreferenced();
@@ -202,7 +212,17 @@ private:
     void syncPhotosFolder() const;
     // Inserts p's row (its side taken from the photo that held it, its
     // place), inside the caller's transaction; sets its id and position.
-    void insertRow(Photo& p, const QByteArray& thumb);
+    void insertRow(Photo& p);
+    // The thumbnail of the photo file named file: from column (what an
+    // earlier version kept in the table) when it holds one, else from its
+    // thumbnail file, else made again from the photo (see thumbnail).
+    QImage keptThumbnail(const QString& file, const QByteArray& column) const;
+    // Writes the thumbnail of the photo file named file when it has none,
+    // through Photos/.part, not made durable; false when it could not be.
+    bool writeThumbnail(const QString& file, const QByteArray& thumb) const;
+    bool hasThumbnailFile(const QString& file) const;
+    // Whether the collection is open only to read.
+    bool readOnly() const;
     void init();
     QList<Photo> select(const QString& where, qint64 key) const;
     void placeSide(qint64 entry, PhotoSide side, qint64 except);
@@ -251,6 +271,8 @@ private:
     };
     PhotoStore& m_store;
     QList<Pending> m_pending;
+    // The thumbnails to write once the files are in place, by photo file.
+    QHash<QString, QByteArray> m_thumbs;
     // The names of the pending files, with the hash of their bytes.
     QHash<QString, QByteArray> m_names;
 };

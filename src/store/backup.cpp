@@ -61,8 +61,24 @@ bool isOurFile(const QString& name)
     return false;
 }
 
+// Whether a folder holds plain files whose names name says are ours, and
+// nothing else.
+bool holdsOnly(const QString& folder, bool (*named)(const QString&))
+{
+    const QFileInfoList items =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
+        if (item.isSymLink() || !item.isFile() || !named(item.fileName()))
+            return false;
+    }
+    return true;
+}
+
+bool isThumbnailFileName(const QString& name) { return !photoOfThumbnail(name).isEmpty(); }
+
 // Whether a backup's Photos folder is ours: a folder, not a link, holding
-// plain files with the names photos have, nothing else.
+// plain files with the names photos have and the folder of their
+// thumbnails, nothing else.
 bool isOurPhotosFolder(const QFileInfo& info)
 {
     if (info.fileName() != QLatin1String(kPhotosFolderName) || info.isSymLink() || !info.isDir())
@@ -70,6 +86,9 @@ bool isOurPhotosFolder(const QFileInfo& info)
     const QFileInfoList items =
         QDir(info.filePath()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
+        if (item.fileName() == QLatin1String(kThumbnailsFolderName) && !item.isSymLink() && item.isDir() &&
+            holdsOnly(item.filePath(), isThumbnailFileName))
+            continue;
         if (item.isSymLink() || !item.isFile() || !isPhotoFileName(item.fileName()))
             return false;
     }
@@ -108,6 +127,12 @@ bool removeOurs(const QString& folder, bool finished)
     const QString photos = folder + u'/' + QLatin1String(kPhotosFolderName);
     if (QFileInfo(photos).isDir()) {
         QDir photoDir(photos);
+        if (QFileInfo(thumbnailsFolder(photos)).isDir()) {
+            QDir thumbs(thumbnailsFolder(photos));
+            for (const QString& name : thumbs.entryList(QDir::Files | QDir::Hidden | QDir::System))
+                thumbs.remove(name);
+            photoDir.rmdir(QLatin1String(kThumbnailsFolderName));
+        }
         for (const QString& name : photoDir.entryList(QDir::Files | QDir::Hidden | QDir::System))
             photoDir.remove(name);
         dir.rmdir(QLatin1String(kPhotosFolderName));
@@ -339,8 +364,10 @@ QByteArray sha256Of(QFile& file)
 // disk allows one (a photo's file never changes, so an unchanged photo costs
 // no room again and every backup still holds it whole), else a copy. Each is
 // checked: a link must be the file itself with the size the table gives, a
-// copy must have the bytes' hash. Returns the names of listed photos whose
-// file the collection does not have.
+// copy must have the bytes' hash. Each photo's thumbnail comes with it the
+// same way when the collection has one (one that does not come is made
+// again from the photo when it is shown). Returns the names of listed photos
+// whose file the collection does not have.
 QStringList copyPhotos(const QString& collectionDir, const QString& folder)
 {
     struct Listed {
@@ -415,6 +442,7 @@ QStringList copyPhotos(const QString& collectionDir, const QString& folder)
         if (!whole)
             throw StoreError(
                 QStringLiteral("The photo \"%1\" in the backup is not the collection's photo.").arg(native(target)));
+        shareThumbnails(from, to, p.file);
     }
     // Their names durable before the backup counts.
     if (!syncPath(to)) {

@@ -58,7 +58,8 @@ inline constexpr const char* kDamagedSuffix = " (damaged)";
 // backup's own Photos folder as hard links to the collection's files (a
 // photo's file never changes, so an unchanged photo takes no room again),
 // or as copies where no link can be made; each is checked by its size, a
-// copy by its hash too. A listed photo the collection does not have is
+// copy by its hash too. Each photo's thumbnail file comes with it the same
+// way when the collection has one. A listed photo the collection does not have is
 // named in the backup's note. Throws DamagedCollection when the collection
 // is damaged, StoreError naming the cause otherwise; nothing is left behind
 // then, but for a copy that failed its check while the file passes it: its
@@ -70,7 +71,8 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
 // The backups in target in the order they were written, oldest first. Only
 // folders of ours count: named exactly as a backup is, not a link, holding
 // the two files (and nothing but their companions, the note and a Photos
-// folder of plain files named as photos are).
+// folder of plain files named as photos are, with the folder of their
+// thumbnails).
 QStringList backupFolders(const QString& target);
 
 // The newest backup in target whose files pass SQLite's integrity check

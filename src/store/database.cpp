@@ -584,6 +584,8 @@ void Database::exec(const QString& sql)
     st.exec();
 }
 
+bool Database::readOnly() const { return sqlite3_db_readonly(m_db, "main") == 1; }
+
 QStringList Database::columns(const QString& table) const
 {
     QStringList out;

@@ -71,6 +71,9 @@ public:
     const QString& path() const { return m_path; }
     void exec(const QString& sql);
     QStringList columns(const QString& table) const; // empty when no such table
+    // Whether the connection may only read the file (openToRead, or a file
+    // that cannot be written).
+    bool readOnly() const;
     QString errorText() const;
     // For a connection of openToRead, once what it read has been used:
     // throws StoreError when the file was written meanwhile by a connection

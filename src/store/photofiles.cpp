@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
@@ -16,6 +17,59 @@
 namespace store {
 
 QString photosFolder(const QString& collectionDir) { return collectionDir + u'/' + QLatin1String(kPhotosFolderName); }
+
+QString thumbnailsFolder(const QString& photosFolder)
+{
+    return photosFolder + u'/' + QLatin1String(kThumbnailsFolderName);
+}
+
+QStringList thumbnailFileNames(const QString& photoFile)
+{
+    // A thumbnail is a JPEG unless its picture has transparency.
+    return {photoFile + QStringLiteral(".jpg"), photoFile + QStringLiteral(".png")};
+}
+
+QString photoOfThumbnail(const QString& name)
+{
+    if (!name.endsWith(u".jpg") && !name.endsWith(u".png"))
+        return {};
+    const QString photo = name.chopped(4);
+    return isPhotoFileName(photo) ? photo : QString();
+}
+
+QStringList shareThumbnails(const QString& fromPhotos, const QString& toPhotos, const QString& photoFile,
+                            const QString& partFolder)
+{
+    QStringList added;
+    if (!isPhotoFileName(photoFile))
+        return added;
+    const QString from = thumbnailsFolder(fromPhotos);
+    const QString to = thumbnailsFolder(toPhotos);
+    for (const QString& name : thumbnailFileNames(photoFile)) {
+        const QString source = from + u'/' + name;
+        const QString target = to + u'/' + name;
+        const QFileInfo info(source);
+        if (info.isSymLink() || !info.isFile() || QFileInfo::exists(target))
+            continue;
+        if (!QDir().mkpath(to))
+            return added;
+        const QByteArray dst = QFile::encodeName(target);
+        if (::link(QFile::encodeName(source).constData(), dst.constData()) == 0) {
+            added << target;
+            continue;
+        }
+        if (!partFolder.isEmpty() && !QDir().mkpath(partFolder))
+            return added;
+        const QString temp = partFolder.isEmpty() ? target : partFolder + u'/' + name + QStringLiteral(".part");
+        QFile::remove(temp);
+        if (QFile::copy(source, temp) && QFileInfo(temp).size() == info.size() &&
+            (temp == target || ::rename(QFile::encodeName(temp).constData(), dst.constData()) == 0))
+            added << target;
+        else
+            QFile::remove(temp);
+    }
+    return added;
+}
 
 bool isPhotoFileName(const QString& name)
 {
@@ -111,6 +165,9 @@ int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, co
             continue;
         if (QFile::remove(folder + u'/' + name))
             ++removed;
+        if (isPhotoFileName(name))
+            for (const QString& thumb : thumbnailFileNames(name))
+                QFile::remove(thumbnailsFolder(folder) + u'/' + thumb);
     }
     if (removed)
         syncPath(folder);

@@ -17,8 +17,31 @@ inline constexpr const char* kPhotosPartFolderName = ".part";
 // The table in Entries.MDB that lists them.
 inline constexpr const char* kPhotosTable = "photos";
 
+// The folder inside the Photos folder that holds the photos' thumbnails, a
+// file each, named after its photo's file with the thumbnail's own format
+// after it ("12 Obverse 3f2a9c1b7d.jpg.jpg", "12 3f2a9c1b7d.png.png" for one
+// with transparency). A thumbnail is written once and never changed, like
+// its photo, and made again from the photo when it is missing or damaged.
+inline constexpr const char* kThumbnailsFolderName = ".thumbnails";
+
 // collectionDir/Photos
 QString photosFolder(const QString& collectionDir);
+// photosFolder/.thumbnails
+QString thumbnailsFolder(const QString& photosFolder);
+// The names the thumbnail of the photo file photoFile may have, the one
+// looked for first first.
+QStringList thumbnailFileNames(const QString& photoFile);
+// The photo file a thumbnail's name is named after; empty when name is not
+// a thumbnail's.
+QString photoOfThumbnail(const QString& name);
+// Puts the thumbnails of the photo file photoFile that the Photos folder
+// fromPhotos holds into the Photos folder toPhotos under the same names: a
+// hard link where the disk allows one, else a copy (through partFolder when
+// it is given, so that no half copy ever has a thumbnail's name). One that
+// is there already, or cannot be put there, is left: a thumbnail is made
+// again from its photo when needed. Returns the paths added.
+QStringList shareThumbnails(const QString& fromPhotos, const QString& toPhotos, const QString& photoFile,
+                            const QString& partFolder = {});
 // Whether name is one the collection gives a photo's file: the entry, the
 // side when it has one, the hash of the bytes, the extension of the format
 // ("12 Obverse 3f2a9c1b7d.jpg", "12 3f2a9c1b7d.png").
@@ -36,7 +59,8 @@ bool hasPhotosTable(Database& entries);
 // when the file has no photos table.
 QStringList deletePhotoRows(Database& entries, qint64 entry);
 // Removes those of files (names inside the Photos folder of collectionDir)
-// that no row lists any more. Returns how many went.
+// that no row lists any more, with their thumbnails. Returns how many photo
+// files went.
 int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, const QStringList& files);
 
 // The names of the files the collection's tables list: the photos table and

@@ -223,7 +223,8 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
     const auto aside = [&](const QString& f) -> QString { return collectionDir + QStringLiteral("/.replaced ") + f; };
     const QString photoDir = photosFolder(collectionDir);
     QStringList added;
-    QStringList moved; // files of the backup moved into place so far
+    QStringList addedThumbnails; // paths
+    QStringList moved;           // files of the backup moved into place so far
     try {
         step(QStringLiteral("copy"));
         for (const QString& f : files) {
@@ -247,6 +248,11 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
             throw StoreError(
                 QStringLiteral("The photos could not be written into \"%1\": %2.").arg(native(photoDir), why));
         }
+        // Their thumbnails, where the backup has them; one that does not
+        // come is made again from its photo.
+        for (const QString& p : photos)
+            addedThumbnails << shareThumbnails(photosFolder(backupFolder), photoDir, p,
+                                               photoDir + u'/' + QLatin1String(kPhotosPartFolderName));
         step(QStringLiteral("replace"));
         for (const QString& f : files) {
             if (!keepAside(collectionDir + u'/' + f, aside(f))) {
@@ -281,6 +287,8 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
         }
         for (const QString& p : added)
             QFile::remove(photoDir + u'/' + p);
+        for (const QString& t : addedThumbnails)
+            QFile::remove(t);
         syncPath(collectionDir);
         throw;
     }
@@ -350,10 +358,13 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
     // at a later start.
     bool brought = false;
     for (const Row& r : rows)
-        for (const QVariantList& p : r.photos)
+        for (const QVariantList& p : r.photos) {
             brought = bringPhoto(photosFolder(backupFolder) + u'/' + p[fileAt].toString(), photosFolder(collectionDir),
                                  p[fileAt].toString()) ||
                       brought;
+            shareThumbnails(photosFolder(backupFolder), photosFolder(collectionDir), p[fileAt].toString(),
+                            photosFolder(collectionDir) + u'/' + QLatin1String(kPhotosPartFolderName));
+        }
     // Their names durable before a committed row names them.
     if (brought && !syncPath(photosFolder(collectionDir))) {
         const QString why = fileFailure(collectionDir, errno);

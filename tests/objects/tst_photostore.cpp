@@ -43,6 +43,16 @@ ino_t inodeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The path of the thumbnail file a photo has in a Photos folder; empty when
+// it has none.
+QString thumbnailPath(const QString& photosFolder, const QString& file)
+{
+    for (const QString& name : store::thumbnailFileNames(file))
+        if (QFileInfo::exists(store::thumbnailsFolder(photosFolder) + u'/' + name))
+            return store::thumbnailsFolder(photosFolder) + u'/' + name;
+    return {};
+}
+
 } // namespace
 
 class TestPhotoStore : public QObject {
@@ -59,6 +69,10 @@ private slots:
     void aSideIsHeldByOnePhoto();
     void furtherPhotosReorder();
     void rotateTurnsThumbnailNotBytes();
+    void thumbnailIsMadeAgain_data();
+    void thumbnailIsMadeAgain();
+    void readOnlyOpenWritesNoThumbnail();
+    void thumbnailsInTheColumnStillShow();
     void removeKeepsAFileAnotherRowNames();
     void deletingAnEntryTakesItsPhotos();
     void clearUnreferencedLeavesListedFiles();
@@ -119,8 +133,13 @@ void TestPhotoStore::addGivesTheBytesBack()
     QCOMPARE(photos.photosOf(1).first().caption, u"Certificate"_s);
     QVERIFY(added.file.startsWith(u"1 Obverse "_s));
     QVERIFY(fromFile.file.startsWith(u"2 "_s));
-    // Nothing half-written is left.
-    QCOMPARE(testsupport::filesUnder(photos.photosDir()), QStringList({added.file, fromFile.file}));
+    // Nothing half-written is left; each photo has its thumbnail file, the
+    // table's column is left empty.
+    QStringList files{added.file, fromFile.file};
+    files.sort();
+    QCOMPARE(testsupport::photoFilesUnder(photos.photosDir()), files);
+    QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()), files);
+    QCOMPARE(testsupport::query(dir.entries(), u"SELECT count(*) FROM photos WHERE thumb IS NOT NULL"_s).toInt(), 0);
 }
 
 void TestPhotoStore::orientationMarkIsHonoured()
@@ -249,7 +268,8 @@ void TestPhotoStore::batchLandsWithTheTransaction()
     QCOMPARE(photos.thumbnail(one[0].id).size(), QSize(6, 6));
     QStringList files{added[0].file, added[1].file, added[2].file};
     files.sort();
-    QCOMPARE(testsupport::filesUnder(photos.photosDir()), files);
+    QCOMPARE(testsupport::photoFilesUnder(photos.photosDir()), files);
+    QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()), files);
 }
 
 void TestPhotoStore::aSideIsHeldByOnePhoto()
@@ -326,7 +346,96 @@ void TestPhotoStore::rotateTurnsThumbnailNotBytes()
     QCOMPARE(photos.photo(p.id)->turns, 0);
     QCOMPARE(photos.thumbnail(p.id), upright);
     QCOMPARE(testsupport::fileBytes(photos.pathOf(turned)), bytes);
-    QCOMPARE(testsupport::filesUnder(photos.photosDir()), QStringList{p.file});
+    QCOMPARE(testsupport::photoFilesUnder(photos.photosDir()), QStringList{p.file});
+}
+
+void TestPhotoStore::thumbnailIsMadeAgain_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("removed") << QByteArray() << true;
+    QTest::newRow("emptied") << QByteArray() << false;
+    QTest::newRow("cut short") << QByteArray("cut") << false;
+    QTest::newRow("not a picture") << QByteArray(300, 'x') << false;
+}
+
+// A thumbnail file missing or damaged is made again from its photo when it
+// is asked for, and written again: the next time it is read from its file.
+void TestPhotoStore::thumbnailIsMadeAgain()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(bool, removed);
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const Photo p = photos.add(1, photofixtures::picture("jpeg", 40, 20), PhotoSide::Obverse);
+    const QString path = thumbnailPath(photos.photosDir(), p.file);
+    QVERIFY(!path.isEmpty());
+    const QByteArray whole = testsupport::fileBytes(path);
+    if (removed) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(left == "cut" ? whole.left(whole.size() / 2) : left);
+    }
+    QCOMPARE(photos.thumbnail(p.id).size(), QSize(40, 20));
+    QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()), QStringList{p.file});
+    QVERIFY(!QImage::fromData(testsupport::fileBytes(thumbnailPath(photos.photosDir(), p.file))).isNull());
+    QCOMPARE(testsupport::fileBytes(thumbnailPath(photos.photosDir(), p.file)).size(), whole.size());
+    // The many-entries way too, once more after a removal; the photo itself
+    // gone, nothing can be made.
+    QVERIFY(QFile::remove(thumbnailPath(photos.photosDir(), p.file)));
+    QCOMPARE(photos.firstThumbnails({1}).value(1).size(), QSize(40, 20));
+    QVERIFY(!thumbnailPath(photos.photosDir(), p.file).isEmpty());
+    QVERIFY(QFile::remove(thumbnailPath(photos.photosDir(), p.file)));
+    QVERIFY(QFile::remove(photos.pathOf(p)));
+    QVERIFY(photos.thumbnail(p.id).isNull());
+    QVERIFY(testsupport::thumbnailedPhotos(photos.photosDir()).isEmpty());
+}
+
+// A collection open only to read (a backup looked at) is never written: a
+// missing thumbnail is made in memory.
+void TestPhotoStore::readOnlyOpenWritesNoThumbnail()
+{
+    testsupport::AppDir dir;
+    Photo p;
+    {
+        auto db = store::Database::open(dir.entries());
+        PhotoStore photos(*db);
+        p = photos.add(1, photofixtures::picture("png", 30, 10), PhotoSide::Obverse);
+        QVERIFY(QFile::remove(thumbnailPath(photos.photosDir(), p.file)));
+    }
+    QVERIFY(store::Database::settle(dir.entries()));
+    const QStringList before = testsupport::filesUnder(dir.path());
+    auto db = store::Database::openToRead(dir.entries(), u"ferlo"_s);
+    QVERIFY(db->readOnly());
+    PhotoStore photos(db);
+    QCOMPARE(photos.thumbnail(p.id).size(), QSize(30, 10));
+    QCOMPARE(photos.firstThumbnails({1}).value(1).size(), QSize(30, 10));
+    db.reset();
+    QCOMPARE(testsupport::filesUnder(dir.path()), before);
+}
+
+// A collection of an earlier version keeps its thumbnails in the table: they
+// are shown from there, with no file written and no photo read.
+void TestPhotoStore::thumbnailsInTheColumnStillShow()
+{
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const Photo p = photos.add(2, photofixtures::picture("jpeg", 40, 20), PhotoSide::Reverse);
+    QVERIFY(QDir(photos.photosDir()).removeRecursively());
+    // What an earlier version kept: told apart here by its size.
+    const QByteArray kept = photofixtures::picture("png", 12, 6);
+    store::Statement st(db->handle(), u"UPDATE photos SET thumb = ?1, turns = 1 WHERE id = ?2"_s);
+    st.bind(1, kept);
+    st.bind(2, p.id);
+    st.exec();
+    QCOMPARE(photos.thumbnail(p.id).size(), QSize(6, 12));
+    QCOMPARE(photos.firstThumbnails({2, 3}).keys(), QList<qint64>{2});
+    QCOMPARE(photos.firstThumbnails({2}).value(2).size(), QSize(6, 12));
+    QVERIFY(!QFileInfo::exists(photos.photosDir()));
 }
 
 void TestPhotoStore::removeKeepsAFileAnotherRowNames()
@@ -375,12 +484,14 @@ void TestPhotoStore::deletingAnEntryTakesItsPhotos()
     QCOMPARE(photos.photosOf(kept).size(), 2);
     // The deleted entry is kept for a while with its photo files; purged,
     // it takes them, and a file the kept entry shares stays.
-    QCOMPARE(testsupport::filesUnder(photos.photosDir()).size(), 5);
+    QCOMPARE(testsupport::photoFilesUnder(photos.photosDir()).size(), 5);
+    QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()).size(), 5);
     QCOMPARE(photos.clearUnreferenced(), 0);
     store::purgeDeleted(*entries.database(), dir.path(), {store::deletedEntries(*entries.database()).first().key});
     QStringList keptFiles{keptPhoto.file, shared.file};
     keptFiles.sort();
-    QCOMPARE(testsupport::filesUnder(photos.photosDir()), keptFiles);
+    QCOMPARE(testsupport::photoFilesUnder(photos.photosDir()), keptFiles);
+    QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()), keptFiles);
 
     photos.removeAllOf(kept);
     QVERIFY(testsupport::filesUnder(photos.photosDir()).isEmpty());
@@ -398,17 +509,34 @@ void TestPhotoStore::clearUnreferencedLeavesListedFiles()
     const Photo orphan = photos.add(2, photofixtures::picture("png", 8, 4, 2), PhotoSide::Obverse);
     db->exec(u"DELETE FROM photos WHERE id = "_s + QString::number(orphan.id));
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/.part/8c1f0a.part"_s));
-    // A file another table of photos lists (a bin of deleted ones) stays, and
-    // so do a file and a folder the user put there.
+    // A file another table of photos lists (a bin of deleted ones) stays,
+    // with its thumbnail, and so do a file and a folder the user put there,
+    // among the thumbnails too.
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/7 Reverse 0123456789.png"_s));
     db->exec(u"CREATE TABLE photos_deleted (id INTEGER PRIMARY KEY, file TEXT)"_s);
     db->exec(u"INSERT INTO photos_deleted (file) VALUES ('7 Reverse 0123456789.png')"_s);
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/notes.png"_s));
     QVERIFY(QDir(folder).mkdir(u"Kept by hand"_s));
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/Kept by hand/a.png"_s));
+    const QString thumbs = store::thumbnailsFolder(folder);
+    QString listedThumb;
+    for (const QString& name : store::thumbnailFileNames(listed.file))
+        if (QFile::exists(thumbs + u'/' + name))
+            listedThumb = u".thumbnails/"_s + name;
+    QVERIFY(!listedThumb.isEmpty());
+    QVERIFY(QFile::copy(folder + u'/' + listedThumb, thumbs + u"/7 Reverse 0123456789.png.jpg"_s));
+    QVERIFY(QFile::copy(folder + u'/' + listedThumb, thumbs + u"/mine.jpg"_s));
+    QCOMPARE(testsupport::thumbnailedPhotos(folder).size(), 3);
 
-    QCOMPARE(photos.clearUnreferenced(), 2);
-    QStringList left{u"7 Reverse 0123456789.png"_s, listed.file, u"Kept by hand/a.png"_s, u"notes.png"_s};
+    // The orphan, its thumbnail, the half-written file.
+    QCOMPARE(photos.clearUnreferenced(), 3);
+    QStringList left{u"7 Reverse 0123456789.png"_s,
+                     listed.file,
+                     u"Kept by hand/a.png"_s,
+                     u"notes.png"_s,
+                     listedThumb,
+                     u".thumbnails/7 Reverse 0123456789.png.jpg"_s,
+                     u".thumbnails/mine.jpg"_s};
     left.sort();
     QCOMPARE(testsupport::filesUnder(folder), left);
     QCOMPARE(photos.clearUnreferenced(), 0);
@@ -465,11 +593,16 @@ void TestPhotoStore::backupsLinkPhotosAndRestoreAlone()
     QStringList made;
     for (int i = 0; i < 3; ++i)
         made << store::backUpCollection(dir.path(), target, QDateTime::currentDateTime().addSecs(i));
-    // Every backup holds the photos as the collection's own files.
+    // Every backup holds the photos and their thumbnails as the
+    // collection's own files.
     for (const QString& backup : made) {
         QCOMPARE(store::backupFolders(target).contains(backup), true);
-        for (auto it = original.begin(); it != original.end(); ++it)
+        for (auto it = original.begin(); it != original.end(); ++it) {
             QCOMPARE(inodeOf(backup + u"/Photos/"_s + it.key()), inodeOf(dir.file(u"Photos/"_s + it.key())));
+            const QString thumb = thumbnailPath(dir.file(u"Photos"_s), it.key());
+            QVERIFY(!thumb.isEmpty());
+            QCOMPARE(inodeOf(thumbnailPath(backup + u"/Photos"_s, it.key())), inodeOf(thumb));
+        }
     }
     // The collection's photos go; a backup, copied back alone, has them all.
     QVERIFY(QDir(dir.file(u"Photos"_s)).removeRecursively());
@@ -486,10 +619,15 @@ void TestPhotoStore::backupsLinkPhotosAndRestoreAlone()
         for (const Photo& p : photos.photosOf(entry)) {
             QCOMPARE(photos.bytesOf(p), original.value(p.file));
             QCOMPARE(p.turns, int(entry));
+            QCOMPARE(photos.thumbnail(p.id).size(), QSize(16, 16));
             ++seen;
         }
     }
     QCOMPARE(seen, 3);
+    // Shown from the thumbnails the backup holds, none made again.
+    QStringList files = original.keys();
+    files.sort();
+    QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()), files);
 }
 
 void TestPhotoStore::backupCopiesWhereLinksCannotGo()
@@ -513,6 +651,8 @@ void TestPhotoStore::backupCopiesWhereLinksCannotGo()
     const QString made = store::backUpCollection(dir.path(), other.path(), QDateTime::currentDateTime());
     QVERIFY(inodeOf(made + u"/Photos/"_s + file) != 0);
     QCOMPARE(testsupport::fileBytes(made + u"/Photos/"_s + file), bytes);
+    QCOMPARE(testsupport::fileBytes(thumbnailPath(made + u"/Photos"_s, file)),
+             testsupport::fileBytes(thumbnailPath(dir.file(u"Photos"_s), file)));
     QCOMPARE(store::backupFolders(other.path()), QStringList{made});
 }
 
@@ -655,7 +795,8 @@ void TestPhotoStore::killedAtAnyMomentLosesNoPhoto()
     QStringList named = store::listedPhotoFiles(*db);
     named.removeDuplicates();
     named.sort();
-    QCOMPARE(testsupport::filesUnder(photos.photosDir()), named);
+    QCOMPARE(testsupport::photoFilesUnder(photos.photosDir()), named);
+    QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()), named);
     qInfo("%d kills, %d changes reported done, %lld photos kept", kills, reported,
           static_cast<long long>(named.size()));
 }
@@ -716,7 +857,8 @@ void TestPhotoStore::killedInABatchLeavesAllOrNothing()
     for (const QVariant& v : testsupport::queryColumn(dir.entries(), u"SELECT DISTINCT file FROM photos"_s))
         named << v.toString();
     named.sort();
-    QCOMPARE(testsupport::filesUnder(photos.photosDir()), named);
+    QCOMPARE(testsupport::photoFilesUnder(photos.photosDir()), named);
+    QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()), named);
     qInfo("%d kills, %lld batches reported done, %lld photos kept", kills, static_cast<long long>(reported.size()),
           static_cast<long long>(named.size()));
 }

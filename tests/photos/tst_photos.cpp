@@ -13,6 +13,7 @@
 #include "reports/layout.h"
 #include "reports/painter.h"
 #include "store/database.h"
+#include "store/photofiles.h"
 #include "support/coinpictures.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
@@ -576,6 +577,15 @@ void TestPhotos::browserPictureColumnShowsObverseAndReverse()
         // The photo files are never read for the column: gone, it still shows.
         for (const QString& name : QDir(photos.photosDir()).entryList(QDir::Files))
             QVERIFY(QFile::remove(QDir(photos.photosDir()).filePath(name)));
+        // The second entry's thumbnail kept in the table as an earlier
+        // version kept it, its file gone: shown from the table.
+        const objects::Photo reverse = photos.photosOf(second).first();
+        const QString thumbs = store::thumbnailsFolder(photos.photosDir());
+        const QString file = thumbs + u'/' + store::thumbnailFileNames(reverse.file).first();
+        const QByteArray kept = testsupport::fileBytes(file);
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(QFile::remove(file));
+        testsupport::query(dir.entries(), u"UPDATE photos SET thumb = ?1 WHERE id = ?2"_s, {kept, reverse.id});
     }
     browser::BrowserModel model(db);
     model.setFilter(QString());

@@ -208,13 +208,15 @@ void TestRestore::purgesTakeRowsThenFiles()
         now.addDays(-31).toString(Qt::ISODateWithMs), QString::number(c.id)));
     db->exec(u"UPDATE deleted_ferlo SET deleted_at = '%1' WHERE ID = %2"_s.arg(
         now.addDays(-29).toString(Qt::ISODateWithMs), QString::number(c.other)));
-    QCOMPARE(testsupport::filesUnder(c.photosDir()).size(), 4);
+    QCOMPARE(testsupport::photoFilesUnder(c.photosDir()).size(), 4);
+    QCOMPARE(testsupport::thumbnailedPhotos(c.photosDir()).size(), 4);
     QCOMPARE(store::purgeExpired(*db, c.dir.path(), now), 1);
     const QList<store::DeletedEntry> left = store::deletedEntries(*db);
     QCOMPARE(left.size(), 1);
     QCOMPARE(left[0].id, c.other);
-    // The photo of the one still kept stays.
-    QCOMPARE(testsupport::filesUnder(c.photosDir()), QStringList{c.otherFile});
+    // The photo of the one still kept stays, with its thumbnail.
+    QCOMPARE(testsupport::photoFilesUnder(c.photosDir()), QStringList{c.otherFile});
+    QCOMPARE(testsupport::thumbnailedPhotos(c.photosDir()), QStringList{c.otherFile});
     QCOMPARE(store::purgeExpired(*db, c.dir.path(), now), 0);
 
     QCOMPARE(store::purgeDeleted(*db, c.dir.path(), {left[0].key}), 1);
@@ -299,7 +301,7 @@ void TestRestore::wholeRestore()
     const QByteArray entriesBefore = testsupport::fileBytes(c.dir.entries());
     const QByteArray dataBefore = testsupport::fileBytes(c.dir.data());
     const QStringList photosBefore = testsupport::filesUnder(c.photosDir());
-    QCOMPARE(photosBefore, QStringList{c.otherFile});
+    QCOMPARE(testsupport::photoFilesUnder(c.photosDir()), QStringList{c.otherFile});
 
     store::setRestoreStepHook([&](const QString& step) {
         if (step == failAt)
@@ -333,6 +335,9 @@ void TestRestore::wholeRestore()
         1);
     auto db = store::Database::open(c.dir.entries());
     QCOMPARE(photoLook(*db, c.dir.path(), c.id).size(), 3);
+    // The photos' thumbnails came back with them.
+    QCOMPARE(testsupport::photoFilesUnder(c.photosDir()).size(), 4);
+    QCOMPARE(testsupport::thumbnailedPhotos(c.photosDir()), testsupport::photoFilesUnder(c.photosDir()));
     QCOMPARE(store::listBackups(target).size(), 2);
     QCOMPARE(store::listBackups(target).first().folder, kept);
 }
@@ -370,6 +375,9 @@ void TestRestore::chosenEntriesRestore()
     QCOMPARE(kept[0].id, c.other);
     QCOMPARE(kept[0].country, u"changed"_s);
     QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
+    // The photos came back with their thumbnails.
+    QCOMPARE(testsupport::photoFilesUnder(c.photosDir()).size(), 4);
+    QCOMPARE(testsupport::thumbnailedPhotos(c.photosDir()), testsupport::photoFilesUnder(c.photosDir()));
 }
 
 QTEST_MAIN(TestRestore)

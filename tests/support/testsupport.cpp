@@ -3,6 +3,7 @@
 #include "search/entryorder.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
+#include "store/photofiles.h"
 #include "store/schema.h"
 #include "transfer/copybuffer.h"
 
@@ -60,6 +61,24 @@ QStringList filesUnder(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QStringList photoFilesUnder(const QString& photosFolder)
+{
+    QStringList out = filesUnder(photosFolder);
+    out.removeIf(
+        [](const QString& name) { return name.startsWith(QLatin1String(store::kThumbnailsFolderName) + u'/'); });
+    return out;
+}
+
+QStringList thumbnailedPhotos(const QString& photosFolder)
+{
+    QStringList out;
+    for (const QString& name : QDir(store::thumbnailsFolder(photosFolder)).entryList(QDir::Files | QDir::Hidden))
+        if (const QString photo = store::photoOfThumbnail(name); !photo.isEmpty())
+            out << photo;
     out.sort();
     return out;
 }

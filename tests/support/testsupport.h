@@ -45,6 +45,10 @@ QByteArray fileBytes(const QString& path);
 // The files under a folder and its subfolders, hidden ones too, by name
 // relative to it, sorted.
 QStringList filesUnder(const QString& folder);
+// The files under a Photos folder but its thumbnails, as filesUnder names
+// them; and the photo files whose thumbnail is in it, sorted.
+QStringList photoFilesUnder(const QString& photosFolder);
+QStringList thumbnailedPhotos(const QString& photosFolder);
 
 // Waits for the modal window of class W, runs the action on it and returns.
 // Call it before the command that opens the window; the action must close the

@@ -287,6 +287,9 @@ private slots:
         QCOMPARE(shown[2].side, objects::PhotoSide::Further);
         QCOMPARE(shown[2].caption, u"Photo 1"_s);
         QCOMPARE(store.bytesOf(shown[2]), coins[0].photos[2].second);
+        // Each with its thumbnail file.
+        QCOMPARE(testsupport::photoFilesUnder(store.photosDir()).size(), 3);
+        QCOMPARE(testsupport::thumbnailedPhotos(store.photosDir()), testsupport::photoFilesUnder(store.photosDir()));
     }
 
     // The password is asked before anything is read, and checked.
@@ -925,6 +928,7 @@ private slots:
         const QString photosDir = dir.path() + u"/Photos"_s;
         QCOMPARE(QDir(photosDir).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(QDir(photosDir + u"/.part"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(photosDir + u"/.thumbnails"_s).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // "tolvane --import" killed at random moments of its run: the
