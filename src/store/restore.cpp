@@ -2,6 +2,7 @@
 
 #include "store/backup.h"
 #include "store/database.h"
+#include "store/deleted.h"
 #include "store/photofiles.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
@@ -63,6 +64,21 @@ QStringList photosListed(Database& db)
     Statement st(db.handle(), QStringLiteral("SELECT DISTINCT file FROM photos"));
     while (st.step())
         out << st.column(0).toString();
+    return out;
+}
+
+// The photo files of the recently deleted entries the entries file keeps
+// (not already among listed), read only.
+QStringList deletedPhotosListed(Database& db, const QStringList& listed)
+{
+    QStringList out;
+    if (!db.columns(QLatin1String(kDeletedPhotosTable)).contains(QStringLiteral("file")))
+        return out;
+    const QSet<QString> known(listed.begin(), listed.end());
+    Statement st(db.handle(), u"SELECT DISTINCT file FROM " + QLatin1String(kDeletedPhotosTable));
+    while (st.step())
+        if (const QString f = st.column(0).toString(); !known.contains(f))
+            out << f;
     return out;
 }
 
@@ -198,11 +214,18 @@ QString restoreWholeCollection(const QString& collectionDir, const QString& back
     if (!summary.whole)
         throw StoreError(QStringLiteral("The backup \"%1\" is not whole (%2); nothing was restored.")
                              .arg(native(backupFolder), summary.problem));
-    QStringList photos;
+    QStringList photos, deletedPhotos;
     {
         auto db = Database::openToRead(entriesOf(backupFolder), QStringLiteral("ferlo"));
         photos = photosListed(*db);
+        deletedPhotos = deletedPhotosListed(*db, photos);
     }
+    // The recently deleted entries' photos come too, so that they can be put
+    // back after the restore; one the backup lacks (a backup of a version
+    // that did not keep them) leaves its entry to come back without it.
+    for (const QString& p : std::as_const(deletedPhotos))
+        if (isPhotoFileName(p) && QFileInfo(photosFolder(backupFolder) + u'/' + p).isFile())
+            photos << p;
     const QStringList files{QLatin1String(kEntriesFileName), QLatin1String(kDataFileName)};
     // Each file must hold every save by itself before it is set aside.
     for (const QString& f : files) {

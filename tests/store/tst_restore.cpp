@@ -105,6 +105,7 @@ private slots:
     void backupsListedWithCountsAndCheck();
     void wholeRestore_data();
     void wholeRestore();
+    void wholeRestoreKeepsTheDeletedWithTheirPhotos();
     void chosenEntriesRestore();
 };
 
@@ -340,6 +341,39 @@ void TestRestore::wholeRestore()
     QCOMPARE(testsupport::thumbnailedPhotos(c.photosDir()), testsupport::photoFilesUnder(c.photosDir()));
     QCOMPARE(store::listBackups(target).size(), 2);
     QCOMPARE(store::listBackups(target).first().folder, kept);
+}
+
+// An entry deleted before the backup was kept among the recently deleted
+// with its photo; purged since, it and its photo come back with the backup,
+// and can then be put back whole.
+void TestRestore::wholeRestoreKeepsTheDeletedWithTheirPhotos()
+{
+    Collection c;
+    QStringList looked;
+    {
+        auto db = store::Database::open(c.dir.entries());
+        looked = photoLook(*db, c.dir.path(), c.other);
+    }
+    deleteEntry(c.dir.entries(), c.other);
+    const QString target = c.dir.file(u"Backups"_s);
+    const QDateTime t0 = QDateTime::fromString(u"2026-12-01T10:00:00"_s, Qt::ISODate);
+    const QString backup = store::backUpCollection(c.dir.path(), target, t0);
+    {
+        auto db = store::Database::open(c.dir.entries());
+        store::purgeDeleted(*db, c.dir.path(), {store::deletedEntries(*db).first().key});
+    }
+    QVERIFY(!QFileInfo::exists(c.photosDir() + u'/' + c.otherFile));
+    QVERIFY(store::Database::settle(c.dir.entries()));
+    store::restoreWholeCollection(c.dir.path(), backup, t0.addDays(1));
+
+    QVERIFY(QFileInfo::exists(c.photosDir() + u'/' + c.otherFile));
+    auto db = store::Database::open(c.dir.entries());
+    const QList<store::DeletedEntry> kept = store::deletedEntries(*db);
+    QCOMPARE(kept.size(), 1);
+    const QList<store::Restored> back = store::restoreDeleted(*db, {kept.first().key});
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first().newId, c.other);
+    QCOMPARE(photoLook(*db, c.dir.path(), c.other), looked);
 }
 
 void TestRestore::chosenEntriesRestore()
