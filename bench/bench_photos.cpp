@@ -26,6 +26,7 @@
 
 #include "browser/browsermodel.h"
 #include "browser/columns.h"
+#include "mainset.h"
 #include "objects/photostore.h"
 #include "photos/photoswindow.h"
 #include "photos/photoview.h"
@@ -153,42 +154,7 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// A box the way the main window binds one, without a widget.
-class Box : public store::FieldBinding {
-public:
-    QString text, loaded;
-    void load(const QVariant& v) override { text = loaded = v.toString(); }
-    bool isDirty() const override { return text != loaded; }
-    QVariant value() const override { return text.isEmpty() ? QVariant() : QVariant(text); }
-    void markClean() override { loaded = text; }
-};
-
-// The main window's record set: every field but the object bound, open on
-// the first entry by Number.
-struct MainSet {
-    store::RecordSet rs;
-    std::vector<std::unique_ptr<Box>> boxes;
-    explicit MainSet(const QString& file)
-    {
-        rs.setBuildsFindIndex(false);
-        rs.setDatabaseName(file);
-        for (const store::FieldDef& f : store::kEntryFields) {
-            if (f.type == store::FieldType::Object)
-                continue;
-            boxes.push_back(std::make_unique<Box>());
-            rs.bind(store::latin1(f.name), boxes.back().get());
-        }
-        rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
-        rs.refresh();
-        rs.moveFirst();
-    }
-    // A save between two finds, so that the first does not answer the second.
-    void save()
-    {
-        boxes[3]->text = boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
-        rs.commitBoundFields();
-    }
-};
+using bench::MainSet;
 
 // The time of what a measure measures, in ms: the CPU time of the process
 // (every thread), which other work on the machine changes less, and the wall

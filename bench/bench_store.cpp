@@ -7,6 +7,7 @@
 
 #include "browser/browsermodel.h"
 #include "browser/columns.h"
+#include "mainset.h"
 #include "reports/engine.h"
 #include "reports/painter.h"
 #include "reports/reportdocument.h"
@@ -117,41 +118,7 @@ QString pickLists()
     return path;
 }
 
-// A box the way the main window binds one, without a widget.
-class Box : public store::FieldBinding {
-public:
-    QString text, loaded;
-    void load(const QVariant& v) override { text = loaded = v.toString(); }
-    bool isDirty() const override { return text != loaded; }
-    QVariant value() const override { return text.isEmpty() ? QVariant() : QVariant(text); }
-    void markClean() override { loaded = text; }
-};
-
-// The main window's record set: every field but the object bound.
-struct MainSet {
-    store::RecordSet rs;
-    std::vector<std::unique_ptr<Box>> boxes;
-    // With whole, the whole order is waited for, as it is done by the time
-    // anyone uses an open collection; without, the first entry is shown.
-    explicit MainSet(const QString& file, const QString& order = QStringLiteral("Number"), bool whole = true)
-    {
-        // The file stays as it is: a find does not build its index here
-        // (indexedCollection has one).
-        rs.setBuildsFindIndex(false);
-        rs.setDatabaseName(file);
-        for (const store::FieldDef& f : store::kEntryFields) {
-            if (f.type == store::FieldType::Object)
-                continue;
-            boxes.push_back(std::make_unique<Box>());
-            rs.bind(store::latin1(f.name), boxes.back().get());
-        }
-        rs.setRecordSource(QStringLiteral("select * from ferlo order by ") + order);
-        rs.refresh();
-        rs.moveFirst();
-        if (whole)
-            rs.waitForWholeOrder();
-    }
-};
+using bench::MainSet;
 
 // Plain SQLite: the query, stepped to the end, and the first row read.
 void plainQuery(const QString& file, const char* sql, const char* param = nullptr)
@@ -298,8 +265,7 @@ void FindLate_engine(benchmark::State& s)
     MainSet m(collection(s.range(0)));
     for (auto _ : s) {
         // The cache of a previous find must not help: a save comes between.
-        m.boxes[3]->text = m.boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
-        m.rs.commitBoundFields();
+        m.save();
         m.rs.findFirst(QStringLiteral("Metal Like '*Nickel*' and Notes Like '*lustre lustre*'"));
     }
 }
@@ -316,8 +282,7 @@ void FindMiss_engine(benchmark::State& s)
 {
     MainSet m(collection(s.range(0)));
     for (auto _ : s) {
-        m.boxes[3]->text = m.boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
-        m.rs.commitBoundFields();
+        m.save();
         m.rs.findFirst(QStringLiteral("Metal Like '*unobtainium*'"));
     }
 }
@@ -338,8 +303,7 @@ void findFirstIndexed(benchmark::State& s, const QString& criteria)
 {
     MainSet m(indexedCollection(s.range(0)));
     for (auto _ : s) {
-        m.boxes[3]->text = m.boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
-        m.rs.commitBoundFields();
+        m.save();
         m.rs.findFirst(criteria);
         if (m.rs.noMatch() != criteria.contains(u"unobtainium"))
             s.SkipWithError("the find did not answer as it should");
@@ -362,8 +326,7 @@ void FindRare_engine(benchmark::State& s)
     MainSet m(collection(s.range(0)));
     const QString criteria = QStringLiteral("Number Like '*%1*'").arg(rareNumber(s.range(0)));
     for (auto _ : s) {
-        m.boxes[3]->text = m.boxes[3]->text == u"x" ? QStringLiteral("y") : QStringLiteral("x");
-        m.rs.commitBoundFields();
+        m.save();
         m.rs.findFirst(criteria);
     }
 }
