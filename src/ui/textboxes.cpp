@@ -96,8 +96,19 @@ QTextOption::WrapMode wrapModeFor(const QString& text, bool quick)
 
 } // namespace
 
+QString LimitedTextEdit::text() const
+{
+    if (m_holding)
+        return m_held;
+    QString shown = toPlainText();
+    if (!m_takenIn.isNull() && shown == m_takenInShown)
+        return m_takenIn;
+    return shown;
+}
+
 void LimitedTextEdit::setText(const QString& text)
 {
+    m_takenIn = m_takenInShown = QString();
     m_cap = std::max(m_maxLength, int(text.size()));
     if (text.size() > kHeldTextLength) {
         m_enforcing = true;
@@ -144,13 +155,18 @@ void LimitedTextEdit::takeInHeldText()
     if (!m_holding)
         return;
     const int top = verticalScrollBar()->value();
-    const QString text = std::move(m_held);
+    QString text = std::move(m_held);
     m_held = QString();
     m_lines = {};
     m_holding = false;
     m_enforcing = true; // wrapped as it was held
     setPlainText(text);
     m_enforcing = false;
+    // The editor gives back its own line ends and spaces ("\r\n" as "\n", a
+    // no-break space as a space): until the user edits, the text is still
+    // exactly the one held.
+    m_takenInShown = toPlainText();
+    m_takenIn = text;
     verticalScrollBar()->setValue(top);
 }
 

@@ -29,7 +29,9 @@ public:
     explicit LimitedTextEdit(int maxLength, QWidget* parent = nullptr);
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int n);
-    QString text() const { return m_holding ? m_held : toPlainText(); }
+    // The text as it stands: the one held or put in, exactly, until the
+    // user edits it.
+    QString text() const;
     // Shows the text whole. One holding a run longer than
     // kLongestWordWrapped with no place to break a line wraps anywhere,
     // any other at word boundaries. One longer than kHeldTextLength is held
@@ -67,6 +69,10 @@ private:
     // viewport's present width.
     bool m_holding = false;
     QString m_held;
+    // A held text taken into the editor, and the editor's form of it (its
+    // line ends and spaces are the editor's own): while the editor still
+    // shows that, the text is the one taken in.
+    QString m_takenIn, m_takenInShown;
     struct Line {
         qsizetype from;
         qsizetype length;

@@ -67,6 +67,7 @@ private slots:
     void longTextsShowWholeAndWrapInOnePass();
     void hugeValuesShowWholeAndTakeEdits_data();
     void hugeValuesShowWholeAndTakeEdits();
+    void heldValueTakenInUnchangedIsNotWritten();
     void boundaryMessages();
     void addEntry();
     void addAfterEditSavesEditFirst();
@@ -477,6 +478,39 @@ void TestMainWindow::hugeValuesShowWholeAndTakeEdits()
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, QStringLiteral("Z"));
     QCOMPARE(t.w.fieldText(field), QStringLiteral("Z"));
+}
+
+// The editor has its own forms of some line ends and spaces; a held value
+// clicked into and left unedited is still the stored one, and is not written.
+void TestMainWindow::heldValueTakenInUnchangedIsNotWritten()
+{
+    const QString text = QStringLiteral("one\r\ntwo\nthree\rfour\u00a0five\u2028six\u2029 ").repeated(8000);
+    QVERIFY(text.size() > ui::kHeldTextLength);
+    Window t;
+    const QString id = QString::number(
+        testsupport::query(t.dir.entries(), QStringLiteral("SELECT ID FROM ferlo ORDER BY Number LIMIT 1")).toInt());
+    {
+        auto db = store::Database::open(t.dir.entries());
+        store::Statement st(db->handle(), u"UPDATE ferlo SET Remarks = ?1 WHERE ID = " + id);
+        st.bind(1, text);
+        st.exec();
+        store::Statement(db->handle(), QStringLiteral("CREATE TABLE writes(n)")).exec();
+        store::Statement(
+            db->handle(),
+            QStringLiteral("CREATE TRIGGER counted AFTER UPDATE ON ferlo BEGIN INSERT INTO writes VALUES (1); END"))
+            .exec();
+    }
+    QVERIFY(t.open());
+    t.w.showInfoNotes();
+    auto* memo = qobject_cast<ui::LimitedTextEdit*>(t.w.fieldBox(QStringLiteral("Remarks")));
+    QVERIFY(memo && memo->holdsText());
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(!memo->holdsText());
+    QCOMPARE(t.w.fieldText(QStringLiteral("Remarks")), text);
+    t.trigger("mnunext");
+    t.trigger("mnuprev");
+    QCOMPARE(t.file(QStringLiteral("SELECT count(*) FROM writes")).toInt(), 0);
+    QCOMPARE(t.file(u"SELECT Remarks FROM ferlo WHERE ID = " + id).toString(), text);
 }
 
 void TestMainWindow::boundaryMessages()
