@@ -82,9 +82,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
                                        .modality = Qt::ApplicationModal,
                                        .showAfterMs = 300});
         wait.setRange(0, 0); // no measure of how far the sort has come
-        while (!rs.waitForWholeOrder(50))
+        while (!rs.waitForWholeOrder(50)) {
+            if (!wait.isVisible()) {
+                // Until the window shows, the user's keys and clicks wait
+                // their turn: no command may run inside this one.
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                continue;
+            }
             if (!wait.stepPermille(0))
                 return false;
+        }
         return true;
     });
     buildForm();

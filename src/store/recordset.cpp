@@ -17,6 +17,18 @@
 
 namespace store {
 
+namespace {
+
+// Whether the file keeps a write-ahead log: only then may a reader hold its
+// reading open for seconds while the window saves.
+bool writesAheadLog(Database& db)
+{
+    Statement st(db.handle(), QStringLiteral("PRAGMA journal_mode"));
+    return st.step() && st.column(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 WriteNotifier& WriteNotifier::instance()
 {
     static WriteNotifier notifier;
@@ -36,6 +48,7 @@ void RecordSet::setDatabaseName(const QString& path)
     if (path == m_databaseName)
         return;
     stopOrder();
+    m_whole = true;
     stopFindIndex();
     m_databaseName = path;
     m_find.hits.reset();
@@ -46,6 +59,7 @@ void RecordSet::setDatabaseName(const QString& path)
 void RecordSet::close()
 {
     stopOrder();
+    m_whole = true;
     stopFindIndex();
     m_find.hits.reset();
     m_readRow.reset();
@@ -107,11 +121,11 @@ void RecordSet::refresh()
         sql += u" ORDER BY " + quoted(src.orderField) + u" COLLATE TOLVANE, rowid";
     else
         sql += u" ORDER BY rowid";
+    // Until the new order is in place, a pending whole order of the old one
+    // is still owed (sorted here when needed, should this refresh fail).
     stopOrder();
-    m_orderSql = sql;
-    m_deletedBeforeWhole.clear();
     bool early = false;
-    if (!src.orderField.isEmpty() && earlyOrder().on) {
+    if (!src.orderField.isEmpty() && earlyOrder().on && writesAheadLog(*m_db)) {
         // Each end in a query of its own, where SQLite reads one end of the
         // table instead of scanning it.
         Statement range(m_db->handle(), u"SELECT (SELECT min(rowid) FROM " + quoted(src.table) +
@@ -128,6 +142,8 @@ void RecordSet::refresh()
         m_keys = sortAll(sql);
         m_whole = true;
     }
+    m_orderSql = sql;
+    m_deletedBeforeWhole.clear();
     m_adding = false;
     m_currentDeleted = false;
     m_noMatch = false;
@@ -520,10 +536,12 @@ RecordSet::Hits& RecordSet::hits(const QString& criteria)
             h->matched.mark(qint64(v));
         h->complete = true;
     } else {
+        // Before the whole order is known the rows are only guessed from the
+        // span of their keys: enough to budget the walk, not to write an index.
         const qint64 rows = m_whole ? qint64(m_keys.size()) : m_rowsGuess;
         if (rows >= findindex::kWorthIndexing) {
             h->candidates = findindex::candidates(*m_db, m_source.table, c, rows);
-            if (!h->candidates && findindex::state(*m_db, m_source.table) != findindex::State::Ready)
+            if (m_whole && !h->candidates && findindex::state(*m_db, m_source.table) != findindex::State::Ready)
                 startFindIndex();
         }
         h->budget = testedBeforeScan(rows, h->candidates.has_value());
@@ -879,8 +897,14 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
             QMetaObject::invokeMethod(
                 owner,
                 [owner, job] {
+                    // A failure here (the order sorted on the window's own
+                    // connection after the thread's failed) is met again,
+                    // and reported, by the command that needs the order.
                     if (owner->m_job == job)
-                        owner->adoptWholeOrder();
+                        try {
+                            owner->adoptWholeOrder();
+                        } catch (...) {
+                        }
                 },
                 Qt::QueuedConnection);
     });
@@ -914,7 +938,7 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
         QString merge = u"SELECT rowid FROM " + quoted(m_source.table) + u" WHERE rowid IN (" + marks + u')';
         merge += u" ORDER BY " + quoted(m_source.orderField) + u" COLLATE TOLVANE, rowid LIMIT ?1";
         Statement st(m_db->handle(), merge);
-        st.bind(1, qint64(rows));
+        st.bind(1, allThere ? qint64(-1) : qint64(rows)); // all of them when they are the whole table
         for (size_t i = 0; i < first.size(); ++i)
             st.bind(int(i) + 2, first[i]);
         std::vector<qint64> merged;
@@ -939,10 +963,11 @@ bool RecordSet::adoptWholeOrder()
 {
     if (m_whole)
         return true;
-    if (!m_job)
-        return false;
     std::vector<qint64> whole;
-    {
+    if (!m_job) {
+        // Its thread was stopped (a refresh that failed): sorted here.
+        whole = sortAll(m_orderSql);
+    } else {
         const std::lock_guard lock(m_job->mutex);
         if (!m_job->done)
             return false;
@@ -984,7 +1009,7 @@ bool RecordSet::waitForWholeOrder(int ms)
     if (m_whole)
         return true;
     if (!m_job)
-        return false;
+        return adoptWholeOrder();
     {
         std::unique_lock lock(m_job->mutex);
         if (ms < 0)
@@ -1024,7 +1049,6 @@ void RecordSet::stopOrder()
     if (m_orderThread.joinable())
         m_orderThread.join();
     m_job.reset();
-    m_whole = true;
 }
 
 int RecordSet::recordCount() const

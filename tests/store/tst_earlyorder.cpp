@@ -107,6 +107,7 @@ private slots:
     void init() { testsupport::begin(); }
     void firstRowsThenWholeOrderAreTheFullSort_data();
     void firstRowsThenWholeOrderAreTheFullSort();
+    void halvesEachUnderTheFirstRows();
     void commandsPastTheFirstRowsWait_data();
     void commandsPastTheFirstRowsWait();
     void cancelledWaitChangesNothing();
@@ -166,6 +167,34 @@ void TestEarlyOrder::firstRowsThenWholeOrderAreTheFullSort()
     QCOMPARE(ready.count(), allFirst ? 0 : 1);
     QCOMPARE(*rs.currentKey(), want.front());
     QCOMPARE(rs.recordCount(), int(want.size()));
+    QCOMPARE(walkKeys(rs), want);
+}
+
+// Each half of the key range holds fewer rows than the first rows read, both
+// together more: every row is among them, and none may be left out.
+void TestEarlyOrder::halvesEachUnderTheFirstRows()
+{
+    testsupport::AppDir dir(testsupport::AppDir::EmptyCollection);
+    {
+        auto db = Database::open(dir.entries());
+        inTransaction(*db, [&] {
+            for (qint64 id : {1, 2, 3, 4, 5, 6, 7, 8, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008}) {
+                Statement st(db->handle(), QStringLiteral("INSERT INTO ferlo (ID, Number) VALUES (?1, ?2)"));
+                st.bind(1, id);
+                st.bind(2, QStringLiteral("n%1").arg(id % 7));
+                st.exec();
+            }
+        });
+    }
+    const std::vector<qint64> want = fullSort(dir.entries(), QStringLiteral("Number"));
+    QCOMPARE(want.size(), size_t(16));
+    const Early early(10, true, false);
+    RecordSet rs;
+    rs.setDatabaseName(dir.entries());
+    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+    rs.refresh();
+    QVERIFY(rs.waitForWholeOrder());
+    QCOMPARE(rs.recordCount(), 16);
     QCOMPARE(walkKeys(rs), want);
 }
 
