@@ -46,6 +46,25 @@ namespace {
 using testsupport::info;
 using testsupport::question;
 
+// Puts text in a field of the first entry by Number, straight into the file,
+// and from then on counts every write to an entry in the table "writes".
+// Returns the entry's ID.
+QString putAndCountWrites(const AppDir& dir, const QString& field, const QString& text)
+{
+    const QString id = QString::number(
+        testsupport::query(dir.entries(), QStringLiteral("SELECT ID FROM ferlo ORDER BY Number LIMIT 1")).toInt());
+    auto db = store::Database::open(dir.entries());
+    store::Statement st(db->handle(), u"UPDATE ferlo SET " + field + u" = ?1 WHERE ID = " + id);
+    st.bind(1, text);
+    st.exec();
+    store::Statement(db->handle(), QStringLiteral("CREATE TABLE writes(n)")).exec();
+    store::Statement(
+        db->handle(),
+        QStringLiteral("CREATE TRIGGER counted AFTER UPDATE ON ferlo BEGIN INSERT INTO writes VALUES (1); END"))
+        .exec();
+    return id;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -398,20 +417,7 @@ void TestMainWindow::hugeValuesShowWholeAndTakeEdits()
     QFETCH(QString, field);
     QFETCH(QString, text);
     Window t;
-    const QString id = QString::number(
-        testsupport::query(t.dir.entries(), QStringLiteral("SELECT ID FROM ferlo ORDER BY Number LIMIT 1")).toInt());
-    {
-        auto db = store::Database::open(t.dir.entries());
-        store::Statement st(db->handle(), u"UPDATE ferlo SET " + field + u" = ?1 WHERE ID = " + id);
-        st.bind(1, text);
-        st.exec();
-        // Counts every write to an entry from here on.
-        store::Statement(db->handle(), QStringLiteral("CREATE TABLE writes(n)")).exec();
-        store::Statement(
-            db->handle(),
-            QStringLiteral("CREATE TRIGGER counted AFTER UPDATE ON ferlo BEGIN INSERT INTO writes VALUES (1); END"))
-            .exec();
-    }
+    const QString id = putAndCountWrites(t.dir, field, text);
     QVERIFY(t.open());
     const bool info = field == u"Remarks";
     if (info)
@@ -487,19 +493,7 @@ void TestMainWindow::heldValueTakenInUnchangedIsNotWritten()
     const QString text = QStringLiteral("one\r\ntwo\nthree\rfour\u00a0five\u2028six\u2029 ").repeated(8000);
     QVERIFY(text.size() > ui::kHeldTextLength);
     Window t;
-    const QString id = QString::number(
-        testsupport::query(t.dir.entries(), QStringLiteral("SELECT ID FROM ferlo ORDER BY Number LIMIT 1")).toInt());
-    {
-        auto db = store::Database::open(t.dir.entries());
-        store::Statement st(db->handle(), u"UPDATE ferlo SET Remarks = ?1 WHERE ID = " + id);
-        st.bind(1, text);
-        st.exec();
-        store::Statement(db->handle(), QStringLiteral("CREATE TABLE writes(n)")).exec();
-        store::Statement(
-            db->handle(),
-            QStringLiteral("CREATE TRIGGER counted AFTER UPDATE ON ferlo BEGIN INSERT INTO writes VALUES (1); END"))
-            .exec();
-    }
+    const QString id = putAndCountWrites(t.dir, QStringLiteral("Remarks"), text);
     QVERIFY(t.open());
     t.w.showInfoNotes();
     auto* memo = qobject_cast<ui::LimitedTextEdit*>(t.w.fieldBox(QStringLiteral("Remarks")));
