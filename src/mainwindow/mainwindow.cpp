@@ -83,6 +83,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
                                        .showAfterMs = 300});
         wait.setRange(0, 0); // no measure of how far the sort has come
         while (!rs.waitForWholeOrder(50)) {
+            if (wait.wasCanceled())
+                return false;
             if (!wait.isVisible()) {
                 // Until the window shows, the user's keys and clicks wait
                 // their turn: no command may run inside this one.
