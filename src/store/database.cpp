@@ -10,10 +10,13 @@
 #include <QUrl>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace store {
 
@@ -81,6 +84,35 @@ bool keepsLog(const QString& path)
     const QByteArray head = file.read(20);
     return head.size() == 20 && head.startsWith(QByteArrayView("SQLite format 3", 16)) &&
            (head[18] == 2 || head[19] == 2);
+}
+
+std::atomic<unsigned> g_busyWaits{0};
+
+// Waits for a file another connection holds, as SQLite's busy timeout does
+// (the same steps, two seconds at most), and first says that a wait began.
+int waitWhileBusy(void*, int count)
+{
+    if (count == 0)
+        g_busyWaits.fetch_add(1);
+    static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int kLast = int(std::size(kSteps)) - 1;
+    constexpr int kTimeout = 2000;
+    int delay = 0, prior = 0;
+    if (count <= kLast) {
+        delay = kSteps[count];
+        prior = kTotals[count];
+    } else {
+        delay = kSteps[kLast];
+        prior = kTotals[kLast] + delay * (count - kLast);
+    }
+    if (prior + delay > kTimeout) {
+        delay = kTimeout - prior;
+        if (delay <= 0)
+            return 0;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    return 1;
 }
 
 int collateText(void*, int n1, const void* v1, int n2, const void* v2)
@@ -345,6 +377,8 @@ int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 int Database::collateUtf8(const char* a, int na, const char* b, int nb) { return collateText(nullptr, na, a, nb, b); }
 
+unsigned busyWaitsBegun() { return g_busyWaits.load(); }
+
 int Database::compareText(const QString& a, const QString& b)
 {
     // Empty sorts first; then the letters, accents and case ignored; then
@@ -358,7 +392,7 @@ int Database::compareText(const QString& a, const QString& b)
 
 void Database::configure(Journal journal)
 {
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_handler(m_db, waitWhileBusy, nullptr);
     sqlite3_create_collation_v2(m_db, "TOLVANE", SQLITE_UTF8, nullptr, collateText, nullptr);
     // A committed save survives a killed process and a power cut: the write-ahead
     // log (or the journal) is synced at every commit.
@@ -481,7 +515,7 @@ std::shared_ptr<Database> Database::openToRead(const QString& path, const QStrin
     db->m_path = path;
     db->m_unlocked = stamp;
     db->checkContents(requiredTable, requiredColumns);
-    sqlite3_busy_timeout(db->m_db, 2000);
+    sqlite3_busy_handler(db->m_db, waitWhileBusy, nullptr);
     sqlite3_create_collation_v2(db->m_db, "TOLVANE", SQLITE_UTF8, nullptr, collateText, nullptr);
     return db;
 }
@@ -521,7 +555,7 @@ bool Database::settle(const QString& path, QString* why)
     QString failed;
     int rc = SQLITE_ERROR;
     if (const std::shared_ptr<Database> db = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, failed)) {
-        sqlite3_busy_timeout(db->handle(), 2000);
+        sqlite3_busy_handler(db->handle(), waitWhileBusy, nullptr);
         // The checkpoint copies every page of the log into the file and
         // empties the log; the last connection to close (this one, as it
         // goes) then removes both companions.

@@ -133,6 +133,11 @@ QString quotedName(const QString& name);
 // For plain ASCII it is the lower-case text.
 QString foldedText(const QString& s);
 
+// How many times a connection of this program has begun to wait for the file
+// while another held it: a long write of our own (an index being made) ends
+// when this changes, so that a save never waits for it.
+unsigned busyWaitsBegun();
+
 // Runs a function inside one transaction; rolls back and rethrows on error.
 template <class F> void inTransaction(Database& db, F&& f)
 {

@@ -55,6 +55,20 @@ qint64 schemaVersion(Database& db)
     return st.step() ? st.columnInt64(0) : -1;
 }
 
+// The table's definition and its triggers, as the file holds them now: while
+// these stay, every write to the table is noted, whatever indexes come and go.
+QString tableShape(Database& db, const QString& table)
+{
+    Statement st(db.handle(), QStringLiteral("SELECT type, name, rootpage, sql FROM sqlite_master WHERE tbl_name = ?1 "
+                                             "AND type IN ('table', 'trigger') ORDER BY type, name"));
+    st.bind(1, table);
+    QStringList parts;
+    while (st.step())
+        for (int c = 0; c < 4; ++c)
+            parts << st.column(c).toString();
+    return parts.join(u'\n');
+}
+
 bool hasStateTable(Database& db)
 {
     Statement st(db.handle(),
@@ -332,6 +346,8 @@ State state(Database& db, const QString& table)
     return State::Ready;
 }
 
+void keepThroughNewIndex(Database& db) { setState(db, "schema", schemaVersion(db)); }
+
 void remove(Database& db)
 {
     inTransaction(db, [&] {
@@ -350,7 +366,6 @@ bool build(Database& db, const QString& table, const std::atomic<bool>* stop)
     if (fields.isEmpty())
         throw StoreError(QStringLiteral("The collection file has no table \"%1\".").arg(table));
     remove(db);
-    qint64 schema = -1;
     inTransaction(db, [&] {
         db.exec(QStringLiteral("CREATE TABLE tolvane_find_state (name TEXT PRIMARY KEY, value)"));
         db.exec(QStringLiteral("CREATE TABLE tolvane_find_words (id INTEGER PRIMARY KEY, word TEXT NOT NULL UNIQUE, "
@@ -374,7 +389,7 @@ bool build(Database& db, const QString& table, const std::atomic<bool>* stop)
         setState(db, "fields", fields.join(u'\t'));
         setState(db, "complete", 0);
     });
-    schema = schemaVersion(db);
+    const QString shape = tableShape(db, table);
 
     // First the words and in how many rows each stands; rows written from
     // here on are noted by the triggers and indexed again by the next find.
@@ -440,10 +455,11 @@ bool build(Database& db, const QString& table, const std::atomic<bool>* stop)
             break;
     }
     inTransaction(db, [&] {
-        if (schemaVersion(db) != schema)
-            return; // the schema changed under the build: it stays unfinished
+        // An index made meanwhile changed the schema but let no write go by.
+        if (tableShape(db, table) != shape)
+            return; // the table or its triggers changed under the build: it stays unfinished
         setState(db, "complete", 1);
-        setState(db, "schema", schema);
+        setState(db, "schema", schemaVersion(db));
     });
     return state(db, table) == State::Ready;
 }

@@ -49,6 +49,11 @@ State state(Database& db, const QString& table);
 // leaving the same, when a step could not be written.
 bool build(Database& db, const QString& table, const std::atomic<bool>* stop = nullptr);
 
+// After an index of the table was made in the transaction under way, in
+// which state() was Ready before: the find index stays ready, as an index
+// lets no write go by unnoted.
+void keepThroughNewIndex(Database& db);
+
 // Removes the index, its triggers and its tables.
 void remove(Database& db);
 

@@ -2,6 +2,7 @@
 
 #include "store/deleted.h"
 #include "store/findindex.h"
+#include "store/orderindex.h"
 #include "store/photofiles.h"
 #include "store/storeerror.h"
 
@@ -41,6 +42,7 @@ RecordSet::~RecordSet()
 {
     stopOrder();
     stopFindIndex();
+    stopOrderIndex();
 }
 
 void RecordSet::setDatabaseName(const QString& path)
@@ -50,6 +52,7 @@ void RecordSet::setDatabaseName(const QString& path)
     stopOrder();
     m_whole = true;
     stopFindIndex();
+    stopOrderIndex();
     m_databaseName = path;
     m_find.hits.reset();
     m_readRow.reset();
@@ -61,6 +64,7 @@ void RecordSet::close()
     stopOrder();
     m_whole = true;
     stopFindIndex();
+    stopOrderIndex();
     m_find.hits.reset();
     m_readRow.reset();
     m_db.reset();
@@ -124,6 +128,7 @@ void RecordSet::refresh()
     // Until the new order is in place, a pending whole order of the old one
     // is still owed (sorted here when needed, should this refresh fail).
     stopOrder();
+    m_orderFromIndex = false;
     bool early = false;
     if (!src.orderField.isEmpty() && earlyOrder().on && writesAheadLog(*m_db)) {
         // Each end in a query of its own, where SQLite reads one end of the
@@ -141,6 +146,7 @@ void RecordSet::refresh()
     if (!early) {
         m_keys = sortAll(sql);
         m_whole = true;
+        startOrderIndex();
     }
     m_orderSql = sql;
     m_deletedBeforeWhole.clear();
@@ -652,6 +658,53 @@ void RecordSet::stopFindIndex()
     m_indexer.join();
 }
 
+void RecordSet::startOrderIndex()
+{
+    // Worth it for a large table ordered by a field, when its order was
+    // sorted; never on a file without its log, where the making would hold
+    // up every reader, nor one this program may not write.
+    if (m_orderFromIndex || m_source.orderField.isEmpty() || !m_source.whereField.isEmpty() ||
+        qint64(m_keys.size()) < earlyOrder().indexFrom || m_db->readOnly() || !writesAheadLog(*m_db))
+        return;
+    if (m_orderIndexer.joinable()) {
+        if (!m_orderIndexDone)
+            return; // one at a time
+        m_orderIndexer.join();
+    }
+    m_stopOrderIndexer = false;
+    m_orderIndexDone = false;
+    m_orderIndexer = std::thread([file = m_databaseName, table = m_source.table, field = m_source.orderField,
+                                  stop = &m_stopOrderIndexer, done = &m_orderIndexDone] {
+        struct Done {
+            std::atomic<bool>* done;
+            ~Done() { *done = true; }
+        } finished{done};
+        try {
+            auto db = Database::open(file);
+            // It reads the table once: a small page cache does as well.
+            db->exec(QStringLiteral("PRAGMA cache_size = -256"));
+            orderindex::build(*db, table, field, stop);
+        } catch (...) {
+            // Not made (the file went away, or could not be written): the
+            // order is sorted as before, and the next sort tries again.
+        }
+    });
+}
+
+void RecordSet::stopOrderIndex()
+{
+    if (!m_orderIndexer.joinable())
+        return;
+    m_stopOrderIndexer = true;
+    m_orderIndexer.join();
+}
+
+void RecordSet::waitForOrderIndex()
+{
+    if (m_orderIndexer.joinable())
+        m_orderIndexer.join();
+}
+
 void RecordSet::waitForFindIndex()
 {
     if (m_indexer.joinable())
@@ -761,6 +814,7 @@ struct RecordSet::OrderJob {
     std::vector<qint64> upper;
     bool done = false;
     std::vector<qint64> whole;
+    bool fromIndex = false; // the whole order was read from the order index
     bool failed = false;
     sqlite3* db = nullptr;      // the thread's connection while it reads, to interrupt it
     RecordSet* owner = nullptr; // told when the whole order is done; null once stopped
@@ -768,6 +822,12 @@ struct RecordSet::OrderJob {
 
 std::vector<qint64> RecordSet::sortAll(const QString& sql)
 {
+    m_orderFromIndex = false;
+    if (m_source.whereField.isEmpty() && !m_source.orderField.isEmpty())
+        if (auto keys = orderindex::wholeOrder(m_db->handle(), m_source.table, m_source.orderField)) {
+            m_orderFromIndex = true;
+            return std::move(*keys);
+        }
     Statement st(m_db->handle(), sql);
     if (!m_source.whereField.isEmpty())
         st.bind(1, m_source.whereValue);
@@ -818,96 +878,105 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
     const QString upperSql = firstRowsSql();
     const QString whereValue = m_source.whereValue;
     const bool hasWhere = !m_source.whereField.isEmpty();
+    const QString table = m_source.table, orderField = m_source.orderField;
     job->owner = this;
-    m_orderThread = std::thread([job, file, sql, upperSql, whereValue, hasWhere, split, mid, hi, rows] {
-        try {
-            const auto db = Database::open(file);
-            struct Reading {
-                OrderJob& job;
-                Reading(OrderJob& j, sqlite3* db) : job(j)
+    m_orderThread =
+        std::thread([job, file, sql, upperSql, whereValue, hasWhere, table, orderField, split, mid, hi, rows] {
+            try {
+                const auto db = Database::open(file);
+                struct Reading {
+                    OrderJob& job;
+                    Reading(OrderJob& j, sqlite3* db) : job(j)
+                    {
+                        const std::lock_guard lock(job.mutex);
+                        if (job.cancel)
+                            throw StoreError(QStringLiteral("stopped"));
+                        job.db = db;
+                    }
+                    ~Reading()
+                    {
+                        const std::lock_guard lock(job.mutex);
+                        job.db = nullptr;
+                    }
+                } reading(*job, db->handle());
+                sqlite3_progress_handler(
+                    db->handle(), 4096, [](void* j) { return static_cast<OrderJob*>(j)->cancel.load() ? 1 : 0; },
+                    job.get());
+                // It reads the table once from end to end: a small page cache
+                // does as well as the usual one, and keeps the program's memory
+                // as it was with one connection.
+                db->exec(QStringLiteral("PRAGMA cache_size = -256"));
+                db->exec(QStringLiteral("BEGIN"));
+                std::vector<qint64> upper;
                 {
-                    const std::lock_guard lock(job.mutex);
-                    if (job.cancel)
-                        throw StoreError(QStringLiteral("stopped"));
-                    job.db = db;
+                    // Without a split the range is empty: the read still begins.
+                    Statement st(db->handle(), upperSql);
+                    if (hasWhere)
+                        st.bind(1, whereValue);
+                    st.bind(2, split ? mid + 1 : qint64(1));
+                    st.bind(3, split ? hi : qint64(0));
+                    st.bind(4, qint64(rows));
+                    while (st.step())
+                        upper.push_back(st.columnInt64(0));
                 }
-                ~Reading()
                 {
-                    const std::lock_guard lock(job.mutex);
-                    job.db = nullptr;
+                    const std::lock_guard lock(job->mutex);
+                    job->upper = std::move(upper);
+                    job->upperDone = true;
                 }
-            } reading(*job, db->handle());
-            sqlite3_progress_handler(
-                db->handle(), 4096, [](void* j) { return static_cast<OrderJob*>(j)->cancel.load() ? 1 : 0; },
-                job.get());
-            // It reads the table once from end to end: a small page cache
-            // does as well as the usual one, and keeps the program's memory
-            // as it was with one connection.
-            db->exec(QStringLiteral("PRAGMA cache_size = -256"));
-            db->exec(QStringLiteral("BEGIN"));
-            std::vector<qint64> upper;
-            {
-                // Without a split the range is empty: the read still begins.
-                Statement st(db->handle(), upperSql);
-                if (hasWhere)
-                    st.bind(1, whereValue);
-                st.bind(2, split ? mid + 1 : qint64(1));
-                st.bind(3, split ? hi : qint64(0));
-                st.bind(4, qint64(rows));
-                while (st.step())
-                    upper.push_back(st.columnInt64(0));
-            }
-            {
+                job->changed.notify_all();
+                {
+                    std::unique_lock lock(g_holdMutex);
+                    g_holdChanged.wait(lock, [&job] { return !g_hold || job->cancel.load(); });
+                }
+                std::vector<qint64> keys;
+                std::optional<std::vector<qint64>> indexed;
+                if (!hasWhere)
+                    indexed = orderindex::wholeOrder(db->handle(), table, orderField);
+                if (indexed) {
+                    keys = std::move(*indexed);
+                } else {
+                    Statement st(db->handle(), sql);
+                    if (hasWhere)
+                        st.bind(1, whereValue);
+                    while (st.step())
+                        keys.push_back(st.columnInt64(0));
+                    // Room left over is given back only when it is much: the copy
+                    // that gives it back would hold both for a moment.
+                    if (keys.capacity() - keys.size() > keys.size() / 16)
+                        keys.shrink_to_fit();
+                }
+                db->exec(QStringLiteral("COMMIT"));
                 const std::lock_guard lock(job->mutex);
-                job->upper = std::move(upper);
+                job->whole = std::move(keys);
+                job->fromIndex = indexed.has_value();
+            } catch (...) {
+                // Stopped, or the file could not be read here: the record set
+                // sorts on its own connection when it needs the whole order.
+                const std::lock_guard lock(job->mutex);
+                job->failed = true;
                 job->upperDone = true;
             }
+            const std::lock_guard lock(job->mutex);
+            job->done = true;
             job->changed.notify_all();
-            {
-                std::unique_lock lock(g_holdMutex);
-                g_holdChanged.wait(lock, [&job] { return !g_hold || job->cancel.load(); });
-            }
-            Statement st(db->handle(), sql);
-            if (hasWhere)
-                st.bind(1, whereValue);
-            std::vector<qint64> keys;
-            while (st.step())
-                keys.push_back(st.columnInt64(0));
-            // Room left over is given back only when it is much: the copy
-            // that gives it back would hold both for a moment.
-            if (keys.capacity() - keys.size() > keys.size() / 16)
-                keys.shrink_to_fit();
-            st.reset();
-            db->exec(QStringLiteral("COMMIT"));
-            const std::lock_guard lock(job->mutex);
-            job->whole = std::move(keys);
-        } catch (...) {
-            // Stopped, or the file could not be read here: the record set
-            // sorts on its own connection when it needs the whole order.
-            const std::lock_guard lock(job->mutex);
-            job->failed = true;
-            job->upperDone = true;
-        }
-        const std::lock_guard lock(job->mutex);
-        job->done = true;
-        job->changed.notify_all();
-        // Taken up by the record set's thread when it next handles events; a
-        // record set that is gone by then takes the event with it.
-        if (RecordSet* owner = job->owner)
-            QMetaObject::invokeMethod(
-                owner,
-                [owner, job] {
-                    // A failure here (the order sorted on the window's own
-                    // connection after the thread's failed) is met again,
-                    // and reported, by the command that needs the order.
-                    if (owner->m_job == job)
-                        try {
-                            owner->adoptWholeOrder();
-                        } catch (...) {
-                        }
-                },
-                Qt::QueuedConnection);
-    });
+            // Taken up by the record set's thread when it next handles events; a
+            // record set that is gone by then takes the event with it.
+            if (RecordSet* owner = job->owner)
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner, job] {
+                        // A failure here (the order sorted on the window's own
+                        // connection after the thread's failed) is met again,
+                        // and reported, by the command that needs the order.
+                        if (owner->m_job == job)
+                            try {
+                                owner->adoptWholeOrder();
+                            } catch (...) {
+                            }
+                    },
+                    Qt::QueuedConnection);
+        });
     m_job = job;
     std::vector<qint64> first;
     try {
@@ -974,6 +1043,8 @@ bool RecordSet::adoptWholeOrder()
         if (m_job->failed) {
             // The order's thread could not read the file: sorted here.
             m_job->whole = sortAll(m_orderSql);
+        } else {
+            m_orderFromIndex = m_job->fromIndex;
         }
         whole = std::move(m_job->whole);
     }
@@ -1000,6 +1071,7 @@ bool RecordSet::adoptWholeOrder()
     m_keys = std::move(whole);
     m_whole = true;
     touched();
+    startOrderIndex();
     emit wholeOrderReady();
     return true;
 }

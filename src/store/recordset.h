@@ -85,11 +85,15 @@ public:
     // `from` or more; the first `firstRows` rows; the two halves of the key
     // range scanned at once (the upper one on the order's own connection)
     // from a span of `splitFrom`. Tests make them small.
+    // The order field of a table of `indexFrom` rows or more gets an index
+    // kept in the file (store/orderindex.h), made on a thread of its own
+    // once the whole order was sorted without one, and read from then on.
     struct EarlyOrder {
         bool on = true;
         qint64 from = 50000;
         qint64 splitFrom = 100000;
         int firstRows = 256;
+        qint64 indexFrom = 50000;
     };
     static EarlyOrder& earlyOrder();
     // Tests: while held, the order's thread stops after the first rows, so
@@ -136,6 +140,11 @@ public:
     // Waits until the find index a find started building is done (tests and
     // benchmarks).
     void waitForFindIndex();
+    // Waits until the order index begun after a sort is made (tests and
+    // benchmarks).
+    void waitForOrderIndex();
+    // Whether the last whole order was read from the order index.
+    bool orderFromIndex() const { return m_orderFromIndex; }
     // Whether a find may build the file's find index when it has none (on by
     // default; off for benchmarks of the file as it is).
     void setBuildsFindIndex(bool on) { m_buildsFindIndex = on; }
@@ -194,6 +203,8 @@ private:
     void needWholeOrder();
     void stopOrder();
     std::vector<qint64> sortAll(const QString& sql);
+    void startOrderIndex();
+    void stopOrderIndex();
 
     QString m_databaseName;
     QString m_recordSourceText;
@@ -229,6 +240,11 @@ private:
     std::shared_ptr<OrderJob> m_job;
     std::thread m_orderThread;
     std::function<bool(RecordSet&)> m_waiter;
+    bool m_orderFromIndex = false;
+    // The order field's index, made on a thread of its own after a sort.
+    std::thread m_orderIndexer;
+    std::atomic<bool> m_stopOrderIndexer{false};
+    std::atomic<bool> m_orderIndexDone{true};
 };
 
 } // namespace store

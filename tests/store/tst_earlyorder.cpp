@@ -5,14 +5,18 @@
 // before the whole order is known, so that nothing depends on its speed.
 
 #include "store/database.h"
+#include "store/findindex.h"
+#include "store/orderindex.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "support/testsupport.h"
 
 #include <QtTest>
 #include <limits>
+#include <semaphore>
 #include <set>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace store;
 
@@ -84,20 +88,40 @@ std::vector<qint64> walkKeys(RecordSet& rs)
     return keys;
 }
 
-// The order of today's full sort: a record set that sorts at once.
+// The order of the full sort of the table.
 std::vector<qint64> fullSort(const QString& file, const QString& field)
 {
-    const RecordSet::EarlyOrder was = RecordSet::earlyOrder();
-    RecordSet::earlyOrder().on = false;
-    RecordSet rs;
-    rs.setDatabaseName(file);
-    rs.setRecordSource(u"select * from ferlo order by " + field);
-    rs.refresh();
-    RecordSet::earlyOrder() = was;
-    if (!rs.wholeOrderKnown())
-        return {};
-    return walkKeys(rs);
+    auto db = Database::open(file);
+    Statement st(db->handle(), u"SELECT rowid FROM ferlo ORDER BY " + quotedName(field) + u" COLLATE TOLVANE, rowid");
+    std::vector<qint64> keys;
+    while (st.step())
+        keys.push_back(st.columnInt64(0));
+    return keys;
 }
+
+// Writes of another program, through the plain SQLite C API.
+void plainSqlite(const QString& file, const char* sql)
+{
+    sqlite3* raw = nullptr;
+    QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(raw, sql, nullptr, nullptr, &error);
+    const QString why = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(raw);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+}
+
+// Values only another program would store: a zero byte inside a text, bytes
+// that are no UTF-8, a byte order mark, pictures, numbers of both kinds, the
+// Kelvin sign (a capital K beyond ASCII), the ASCII letters between the two
+// cases and texts the same but for case.
+constexpr const char* kRawAwkward =
+    "INSERT INTO ferlo (Number, Metal) VALUES (CAST(x'610062' AS TEXT), 'x'), (CAST(x'610063' AS TEXT), 'x'),"
+    "(CAST(x'ff41' AS TEXT), 'x'), (CAST(x'fe41' AS TEXT), 'x'), (CAST(x'efbbbf61' AS TEXT), 'x'),"
+    "(x'00ff', 'x'), (x'41', 'X'), (2.5, 'x'), (-1, 'x'), ('\xE2\x84\xAA', 'x'), ('k', 'x'), ('K', 'x'), ('[', 'x'),"
+    "('_', 'x'), ('`', 'x'), ('Ab', 'X'), ('aB', 'x'), ('AB', 'x'), ('ab', 'X'), ('a' || char(127), 'x'),"
+    "('Z_', 'x'), ('z`', 'x'), ('ab', 'x'), ('Ab', 'x');";
 
 } // namespace
 
@@ -113,6 +137,12 @@ private slots:
     void cancelledWaitChangesNothing();
     void deleteBeforeTheWholeOrder();
     void fileChangedByPlainSqliteBetweenRuns();
+    void wholeOrderFromTheIndexIsTheFullSort_data();
+    void wholeOrderFromTheIndexIsTheFullSort();
+    void indexKeptRightByPlainSqlite();
+    void indexNotOursOrOutOfOrderIsNotUsed();
+    void recordSetMakesTheIndexAfterASort();
+    void aSaveWaitingEndsTheMaking();
 };
 
 void TestEarlyOrder::firstRowsThenWholeOrderAreTheFullSort_data()
@@ -375,6 +405,201 @@ void TestEarlyOrder::fileChangedByPlainSqliteBetweenRuns()
     // And plain SQLite still reads the whole file as it should.
     QCOMPARE(testsupport::query(table.dir.entries(), QStringLiteral("PRAGMA integrity_check")).toString(),
              QStringLiteral("ok"));
+}
+
+void TestEarlyOrder::wholeOrderFromTheIndexIsTheFullSort_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("firstRows"); // 0: the order sorted at once
+    QTest::newRow("texts, at once") << QStringLiteral("Number") << 0;
+    QTest::newRow("texts, after the first rows") << QStringLiteral("Number") << 6;
+    QTest::newRow("nearly every row tied") << QStringLiteral("Metal") << 6;
+    QTest::newRow("no value at all") << QStringLiteral("Country") << 0;
+}
+
+void TestEarlyOrder::wholeOrderFromTheIndexIsTheFullSort()
+{
+    QFETCH(QString, field);
+    QFETCH(int, firstRows);
+    AwkwardTable table;
+    plainSqlite(table.dir.entries(), kRawAwkward);
+    const std::vector<qint64> want = fullSort(table.dir.entries(), field);
+    QCOMPARE(want.size(), size_t(97 + 24));
+    {
+        auto db = Database::open(table.dir.entries());
+        QVERIFY(!orderindex::exists(db->handle(), QStringLiteral("ferlo"), field));
+        QVERIFY(!orderindex::wholeOrder(db->handle(), QStringLiteral("ferlo"), field));
+        QVERIFY(orderindex::build(*db, QStringLiteral("ferlo"), field));
+        QVERIFY(orderindex::exists(db->handle(), QStringLiteral("ferlo"), field));
+        const auto read = orderindex::wholeOrder(db->handle(), QStringLiteral("ferlo"), field);
+        QVERIFY(read);
+        QCOMPARE(*read, want);
+    }
+    const Early early(std::max(firstRows, 1), true, false);
+    RecordSet::earlyOrder().on = firstRows > 0;
+    RecordSet rs;
+    rs.setDatabaseName(table.dir.entries());
+    rs.setRecordSource(u"select * from ferlo order by " + field);
+    rs.refresh();
+    QVERIFY(rs.waitForWholeOrder());
+    QVERIFY(rs.orderFromIndex());
+    QCOMPARE(walkKeys(rs), want);
+}
+
+// SQLite keeps the index as another program writes the file: our next run's
+// order is still the full sort's.
+void TestEarlyOrder::indexKeptRightByPlainSqlite()
+{
+    AwkwardTable table;
+    {
+        auto db = Database::open(table.dir.entries());
+        QVERIFY(orderindex::build(*db, QStringLiteral("ferlo"), QStringLiteral("Number")));
+    }
+    plainSqlite(table.dir.entries(),
+                "INSERT INTO ferlo (Number) VALUES ('Ärger'), (''), ('AAA'), (NULL), ('aaa'), ('Aaa');"
+                "UPDATE ferlo SET Number = 'zzz' WHERE rowid IN (SELECT rowid FROM ferlo WHERE Number = 'a');"
+                "UPDATE ferlo SET Number = 'Oslo' WHERE Number = 'Ørsted';"
+                "DELETE FROM ferlo WHERE Number = 'Eire';"
+                "INSERT INTO ferlo (ID, Number) VALUES (-9000000000000000000, 'Ä'), (9000000000000000000, 'a');");
+    plainSqlite(table.dir.entries(), kRawAwkward);
+    const std::vector<qint64> want = fullSort(table.dir.entries(), QStringLiteral("Number"));
+    QCOMPARE(want.size(), size_t(97 + 8 - 2 + 24));
+    auto db = Database::open(table.dir.entries());
+    const auto read = orderindex::wholeOrder(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number"));
+    QVERIFY(read);
+    QCOMPARE(*read, want);
+}
+
+// An index of the name that is not ours (another collation, more columns),
+// or one another program's NOCASE put out of order: the order is sorted.
+void TestEarlyOrder::indexNotOursOrOutOfOrderIsNotUsed()
+{
+    AwkwardTable table;
+    const QString name = orderindex::indexName(QStringLiteral("ferlo"), QStringLiteral("Number"));
+    const std::vector<qint64> want = fullSort(table.dir.entries(), QStringLiteral("Number"));
+    for (const QString& columns : {QStringLiteral("(Number)"), QStringLiteral("(Number COLLATE NOCASE, Metal)"),
+                                   QStringLiteral("(Number COLLATE NOCASE DESC)")}) {
+        plainSqlite(table.dir.entries(), (u"CREATE INDEX \"" + name + u"\" ON ferlo " + columns).toUtf8().constData());
+        auto db = Database::open(table.dir.entries());
+        QVERIFY2(!orderindex::exists(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number")),
+                 qPrintable(columns));
+        QVERIFY(!orderindex::wholeOrder(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number")));
+        db->exec(u"DROP INDEX \"" + name + u'"');
+    }
+    {
+        // A program whose NOCASE orders backwards.
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(table.dir.entries().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        sqlite3_create_collation(
+            raw, "NOCASE", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+                return -sqlite3_strnicmp(static_cast<const char*>(a), static_cast<const char*>(b), std::min(n1, n2));
+            });
+        QCOMPARE(sqlite3_exec(raw, (u"CREATE INDEX \"" + name + u"\" ON ferlo (Number COLLATE NOCASE)").toUtf8(),
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    auto db = Database::open(table.dir.entries());
+    QVERIFY(orderindex::exists(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number")));
+    QVERIFY(!orderindex::wholeOrder(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number")));
+    const Early early(5, true, false);
+    RecordSet rs;
+    rs.setDatabaseName(table.dir.entries());
+    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+    rs.refresh();
+    QVERIFY(rs.waitForWholeOrder());
+    QVERIFY(!rs.orderFromIndex());
+    QCOMPARE(walkKeys(rs), want);
+}
+
+// After a sort of a large table the record set makes the index, leaving a
+// ready find index ready; the next run reads the order from it.
+void TestEarlyOrder::recordSetMakesTheIndexAfterASort()
+{
+    AwkwardTable table;
+    {
+        auto db = Database::open(table.dir.entries());
+        QVERIFY(findindex::build(*db, QStringLiteral("ferlo")));
+    }
+    const std::vector<qint64> want = fullSort(table.dir.entries(), QStringLiteral("Country"));
+    for (const bool early : {false, true}) {
+        const Early settings(5, true, false);
+        RecordSet::earlyOrder().on = early;
+        RecordSet::earlyOrder().indexFrom = 10;
+        const QString field = early ? QStringLiteral("Number") : QStringLiteral("Country");
+        const std::vector<qint64> order = fullSort(table.dir.entries(), field);
+        {
+            RecordSet rs;
+            rs.setDatabaseName(table.dir.entries());
+            rs.setRecordSource(u"select * from ferlo order by " + field);
+            rs.refresh();
+            QVERIFY(rs.waitForWholeOrder());
+            QVERIFY(!rs.orderFromIndex());
+            rs.waitForOrderIndex();
+        }
+        auto db = Database::open(table.dir.entries());
+        QVERIFY(orderindex::exists(db->handle(), QStringLiteral("ferlo"), field));
+        QCOMPARE(findindex::state(*db, QStringLiteral("ferlo")), findindex::State::Ready);
+        RecordSet rs;
+        rs.setDatabaseName(table.dir.entries());
+        rs.setRecordSource(u"select * from ferlo order by " + field);
+        rs.refresh();
+        QVERIFY(rs.waitForWholeOrder());
+        QVERIFY(rs.orderFromIndex());
+        QCOMPARE(walkKeys(rs), order);
+    }
+    QCOMPARE(fullSort(table.dir.entries(), QStringLiteral("Country")), want);
+}
+
+namespace {
+std::binary_semaphore g_making{0}, g_goOn{0};
+}
+
+// A save of ours that has to wait for the file while the index is being made
+// ends the making; the save is written and the index is not there.
+void TestEarlyOrder::aSaveWaitingEndsTheMaking()
+{
+    testsupport::AppDir dir(testsupport::AppDir::EmptyCollection);
+    plainSqlite(dir.entries(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                               "INSERT INTO ferlo (Number) SELECT 'n' || (i * 7919 % 5000) FROM n;");
+    orderindex::setBuildHook([] {
+        g_making.release();
+        g_goOn.acquire();
+    });
+    std::atomic<int> made{-1};
+    std::thread maker([&] {
+        try {
+            auto db = Database::open(dir.entries());
+            made = orderindex::build(*db, QStringLiteral("ferlo"), QStringLiteral("Number")) ? 1 : 0;
+        } catch (...) {
+            made = 2;
+        }
+    });
+    g_making.acquire(); // the file is held for writing
+    const unsigned before = busyWaitsBegun();
+    std::thread saver([&] {
+        auto db = Database::open(dir.entries());
+        // Tried again should this machine be slower than the wait.
+        for (;;) {
+            try {
+                db->exec(QStringLiteral("INSERT INTO ferlo (Number) VALUES ('saved')"));
+                return;
+            } catch (const StoreError&) {
+            }
+        }
+    });
+    while (busyWaitsBegun() == before)
+        std::this_thread::yield();
+    g_goOn.release();
+    maker.join();
+    saver.join();
+    orderindex::setBuildHook(nullptr);
+    QCOMPARE(made.load(), 0);
+    auto db = Database::open(dir.entries());
+    QVERIFY(!orderindex::exists(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number")));
+    QCOMPARE(testsupport::query(dir.entries(), QStringLiteral("SELECT count(*) FROM ferlo WHERE Number = 'saved'")),
+             QVariant(1));
 }
 
 QTEST_GUILESS_MAIN(TestEarlyOrder)

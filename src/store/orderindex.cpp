@@ -1,0 +1,290 @@
+#include "store/orderindex.h"
+
+#include "store/database.h"
+#include "store/findindex.h"
+#include "store/storeerror.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <utility>
+
+namespace store::orderindex {
+
+namespace {
+
+// Beyond this many texts with letters beyond ASCII, sorting the table costs
+// no more than reading the index and sorting those; they are held while the
+// index is read (a few megabytes at this number).
+constexpr size_t kMostOtherTexts = 131072;
+
+std::atomic<void (*)()> g_buildHook{nullptr};
+
+// A text NOCASE orders as we do: bytes 1 to 127 only (NOCASE stops comparing
+// at a zero byte; we do not).
+bool plainText(const unsigned char* p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i] == 0 || p[i] >= 0x80)
+            return false;
+    return true;
+}
+
+unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// NOCASE's comparison of two plain texts.
+int compareNoCase(const unsigned char* a, int na, const unsigned char* b, int nb)
+{
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i) {
+        const unsigned char x = lower(a[i]), y = lower(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return na < nb ? -1 : (na > nb ? 1 : 0);
+}
+
+// A row of a text with other letters, kept while the index is read.
+struct OtherText {
+    qint64 key;
+    QByteArray value;
+    QString folded; // its letters as the order compares them first
+};
+
+// Ours against a plain text, decided by the folded letters where they
+// differ: a plain text's folded letters are its lower-case bytes. Where they
+// are the same, the full comparison.
+int compareOtherToPlain(const OtherText& o, const unsigned char* p, int n)
+{
+    const qsizetype m = std::min<qsizetype>(o.folded.size(), n);
+    for (qsizetype i = 0; i < m; ++i) {
+        const char16_t u = o.folded[i].unicode();
+        const char16_t c = lower(p[i]);
+        if (u != c)
+            return u < c ? -1 : 1;
+    }
+    if (o.folded.size() != n)
+        return o.folded.size() < n ? -1 : 1;
+    return Database::collateUtf8(o.value.constData(), int(o.value.size()), reinterpret_cast<const char*>(p), n);
+}
+
+// Plain texts the same but for case, as the index gives them (in key order);
+// handed on in ours: by their exact letters, then by key.
+class Run {
+public:
+    bool empty() const { return m_rows.empty(); }
+    const std::string& first() const { return m_variants.front(); }
+    void add(qint64 key, const unsigned char* p, int n)
+    {
+        const std::string_view v(reinterpret_cast<const char*>(p), size_t(n));
+        size_t at = 0;
+        while (at < m_variants.size() && m_variants[at] != v)
+            ++at;
+        if (at == m_variants.size())
+            m_variants.emplace_back(v);
+        m_rows.push_back({key, quint32(at)});
+    }
+    // Calls f(key, text) for each row in ours, then empties the run.
+    template <class F> void flush(F&& f)
+    {
+        if (m_variants.size() > 1)
+            std::stable_sort(m_rows.begin(), m_rows.end(), [this](const Row& a, const Row& b) {
+                return m_variants[a.variant] < m_variants[b.variant];
+            });
+        for (const Row& r : m_rows)
+            f(r.key, m_variants[r.variant]);
+        m_rows.clear();
+        m_variants.clear();
+    }
+
+private:
+    struct Row {
+        qint64 key;
+        quint32 variant;
+    };
+    std::vector<std::string> m_variants;
+    std::vector<Row> m_rows;
+};
+
+QString readSql(const QString& table, const QString& field)
+{
+    return u"SELECT rowid, " + quotedName(field) + u" FROM " + quotedName(table) + u" INDEXED BY " +
+           quotedName(indexName(table, field)) + u" ORDER BY " + quotedName(field) + u" COLLATE NOCASE, rowid";
+}
+
+// One reading of the index from end to end. Rows that are not plain texts
+// (empty fields and numbers come before every text, pictures after) and runs
+// of plain texts go to plain(key, text or null, whether past the texts) in
+// ours; texts with other letters to other(key, text). False when the index is
+// out of order.
+template <class Plain, class Other> bool readIndex(sqlite3* db, const QString& sql, Plain&& plain, Other&& other)
+{
+    Statement st(db, sql);
+    sqlite3_stmt* s = st.handle();
+    Run run;
+    const auto flush = [&] { run.flush([&](qint64 key, const std::string& t) { plain(key, &t, false); }); };
+    while (st.step()) {
+        const qint64 key = sqlite3_column_int64(s, 0);
+        if (const int type = sqlite3_column_type(s, 1); type != SQLITE_TEXT) {
+            flush();
+            plain(key, nullptr, type == SQLITE_BLOB);
+            continue;
+        }
+        const auto* p = sqlite3_column_text(s, 1);
+        const int n = sqlite3_column_bytes(s, 1);
+        if (!plainText(p, n)) {
+            if (!other(key, p, n))
+                return false;
+            continue;
+        }
+        if (!run.empty()) {
+            const std::string& f = run.first();
+            const int c = compareNoCase(reinterpret_cast<const unsigned char*>(f.data()), int(f.size()), p, n);
+            if (c > 0)
+                return false;
+            if (c < 0)
+                flush();
+        }
+        run.add(key, p, n);
+    }
+    flush();
+    return true;
+}
+
+} // namespace
+
+QString indexName(const QString& table, const QString& field) { return u"tolvane_order_" + table + u'_' + field; }
+
+bool exists(sqlite3* db, const QString& table, const QString& field)
+{
+    const QString name = indexName(table, field);
+    {
+        Statement st(db, QStringLiteral("SELECT 1 FROM pragma_index_list(?1) WHERE name = ?2 AND partial = 0"));
+        st.bind(1, table);
+        st.bind(2, name);
+        if (!st.step())
+            return false;
+    }
+    // One column, the field, in NOCASE, ascending.
+    Statement st(db, QStringLiteral("SELECT seqno, name, coll, desc FROM pragma_index_xinfo(?1) WHERE key = 1"));
+    st.bind(1, name);
+    if (!st.step())
+        return false;
+    const bool right = st.columnInt64(0) == 0 && st.column(1).toString() == field &&
+                       st.column(2).toString().compare(u"NOCASE", Qt::CaseInsensitive) == 0 && st.columnInt64(3) == 0;
+    return right && !st.step();
+}
+
+std::optional<std::vector<qint64>> wholeOrder(sqlite3* db, const QString& table, const QString& field)
+{
+    if (!exists(db, table, field))
+        return std::nullopt;
+    const QString sql = readSql(table, field);
+    std::vector<qint64> keys;
+    std::vector<OtherText> others;
+    const bool inOrder = readIndex(
+        db, sql, [&](qint64 key, const std::string*, bool) { keys.push_back(key); },
+        [&](qint64 key, const unsigned char* p, int n) {
+            if (others.size() >= kMostOtherTexts)
+                return false;
+            others.push_back({key, QByteArray(reinterpret_cast<const char*>(p), n), {}});
+            return true;
+        });
+    if (!inOrder)
+        return std::nullopt;
+    if (!others.empty()) {
+        // The other texts in ours, then merged into the rest on a second
+        // reading of the index.
+        for (OtherText& o : others)
+            o.folded = foldedText(QString::fromUtf8(o.value));
+        std::sort(others.begin(), others.end(), [](const OtherText& a, const OtherText& b) {
+            if (const int c = a.folded.compare(b.folded))
+                return c < 0;
+            if (const int c = Database::collateUtf8(a.value.constData(), int(a.value.size()), b.value.constData(),
+                                                    int(b.value.size())))
+                return c < 0;
+            return a.key < b.key;
+        });
+        const size_t rows = keys.size() + others.size();
+        keys = {};
+        keys.reserve(rows);
+        size_t next = 0;
+        const auto mergeBefore = [&](const unsigned char* p, int n, qint64 key) {
+            while (next < others.size()) {
+                const int c = compareOtherToPlain(others[next], p, n);
+                if (c > 0 || (c == 0 && others[next].key > key))
+                    break;
+                keys.push_back(others[next++].key);
+            }
+        };
+        const bool again = readIndex(
+            db, sql,
+            [&](qint64 key, const std::string* text, bool afterTexts) {
+                if (text)
+                    mergeBefore(reinterpret_cast<const unsigned char*>(text->data()), int(text->size()), key);
+                else if (afterTexts)
+                    while (next < others.size())
+                        keys.push_back(others[next++].key);
+                keys.push_back(key);
+            },
+            [](qint64, const unsigned char*, int) { return true; });
+        if (!again)
+            return std::nullopt;
+        while (next < others.size())
+            keys.push_back(others[next++].key);
+    }
+    if (keys.capacity() - keys.size() > keys.size() / 16)
+        keys.shrink_to_fit();
+    return keys;
+}
+
+bool build(Database& db, const QString& table, const QString& field, const std::atomic<bool>* stop)
+{
+    if (exists(db.handle(), table, field))
+        return true;
+    db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // Ends the building when asked to, or when a save of this program begins
+    // to wait for the file: the index can be made another time.
+    struct Watch {
+        const std::atomic<bool>* stop;
+        unsigned waits;
+        void (*hook)();
+    } watch{stop, busyWaitsBegun(), g_buildHook.load()};
+    sqlite3_progress_handler(
+        db.handle(), 1000,
+        [](void* w) {
+            auto* watch = static_cast<Watch*>(w);
+            if (watch->hook)
+                std::exchange(watch->hook, nullptr)();
+            return (watch->stop && watch->stop->load()) || busyWaitsBegun() != watch->waits ? 1 : 0;
+        },
+        &watch);
+    try {
+        if (!exists(db.handle(), table, field)) {
+            const bool findReady = findindex::state(db, table) == findindex::State::Ready;
+            db.exec(u"CREATE INDEX " + quotedName(indexName(table, field)) + u" ON " + quotedName(table) + u" (" +
+                    quotedName(field) + u" COLLATE NOCASE)");
+            if (findReady)
+                findindex::keepThroughNewIndex(db);
+        }
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (const StoreError&) {
+        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+        const bool interrupted = (stop && stop->load()) || busyWaitsBegun() != watch.waits;
+        try {
+            db.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        if (interrupted)
+            return false;
+        throw;
+    }
+    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+    return true;
+}
+
+void setBuildHook(void (*hook)()) { g_buildHook = hook; }
+
+} // namespace store::orderindex
