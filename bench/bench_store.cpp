@@ -16,6 +16,7 @@
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/findindex.h"
+#include "store/orderindex.h"
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/texts.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 #include <sqlite3.h>
@@ -67,6 +69,18 @@ QString collection(qint64 n)
             auto db = store::Database::open(path);
             if (store::findindex::state(*db, QStringLiteral("ferlo")) != store::findindex::State::Missing)
                 store::findindex::remove(*db);
+            // Nor with the order indexes an earlier version made.
+            const QVariantList names = [&] {
+                QVariantList out;
+                store::Statement st(db->handle(),
+                                    QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                   "'index' AND name LIKE 'tolvane\\_order\\_%' ESCAPE '\\'"));
+                while (st.step())
+                    out << st.column(0);
+                return out;
+            }();
+            for (const QVariant& name : names)
+                db->exec(u"DROP INDEX " + store::quotedName(name.toString()));
         }
     }
     if (!QFile::exists(path)) {
@@ -103,6 +117,39 @@ QString indexedCollection(qint64 n)
                      QFileInfo(collection(n)).size(), (store::Database::settle(tmp), QFileInfo(tmp).size()));
         if (!QFile::rename(tmp, path))
             qFatal("the indexed collection could not be kept");
+    }
+    return path;
+}
+
+// A copy of the collection of n entries with the order indexes of Number
+// and Country: the file the program keeps once it has been opened and
+// reordered by Country.
+QString orderedCollection(qint64 n)
+{
+    const QString path = dataDir() + QStringLiteral("/Entries-%1-ordered.MDB").arg(n);
+    if (!QFile::exists(path)) {
+        const QString tmp = path + u".tmp";
+        for (const char* companion : {"", "-wal", "-shm"})
+            QFile::remove(tmp + QLatin1String(companion));
+        if (!store::Database::settle(collection(n)) || !QFile::copy(collection(n), tmp))
+            qFatal("the collection of %lld entries could not be copied", n);
+        qint64 size = QFileInfo(tmp).size();
+        for (const char* field : {"Number", "Country"}) {
+            QElapsedTimer t;
+            t.start();
+            {
+                auto db = store::Database::open(tmp);
+                if (!store::orderindex::build(*db, QStringLiteral("ferlo"), QString::fromLatin1(field)))
+                    qFatal("the order index was not made");
+            }
+            store::Database::settle(tmp);
+            const qint64 grown = QFileInfo(tmp).size();
+            std::fprintf(stderr, "the order index of %s made in %.1f s; the file grew by %lld bytes\n", field,
+                         t.elapsed() / 1000.0, grown - size);
+            size = grown;
+        }
+        if (!QFile::rename(tmp, path))
+            qFatal("the ordered collection could not be kept");
     }
     return path;
 }
@@ -146,9 +193,8 @@ void plainQuery(const QString& file, const char* sql, const char* param = nullpt
 
 // To the first entry shown: the whole order, when it comes after, is not
 // waited for, and closing is not timed.
-void Open_engine(benchmark::State& s)
+void openFirst(benchmark::State& s, const QString& f)
 {
-    const QString f = collection(s.range(0));
     for (auto _ : s) {
         auto m = std::make_unique<MainSet>(f, QStringLiteral("Number"), false);
         benchmark::DoNotOptimize(m->rs.currentKey());
@@ -157,6 +203,7 @@ void Open_engine(benchmark::State& s)
         s.ResumeTiming();
     }
 }
+void Open_engine(benchmark::State& s) { openFirst(s, collection(s.range(0))); }
 
 void Open_sqlite(benchmark::State& s)
 {
@@ -165,38 +212,38 @@ void Open_sqlite(benchmark::State& s)
         plainQuery(f, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE");
 }
 
-void Reorder_engine(benchmark::State& s)
+// To the first entry by Country, or (whole) to the whole order.
+void reorder(benchmark::State& s, const QString& f, bool whole)
 {
-    MainSet m(collection(s.range(0)));
+    MainSet m(f);
     for (auto _ : s) {
         m.rs.moveFirst();
         m.rs.setRecordSource(QStringLiteral("select * from ferlo order by Country"));
         m.rs.refresh();
         m.rs.moveFirst();
+        if (whole)
+            m.rs.waitForWholeOrder();
     }
 }
+void Reorder_engine(benchmark::State& s) { reorder(s, collection(s.range(0)), false); }
 
 // The whole order after opening: the first entry shown, then the order's
 // thread done and taken up.
-void OpenWhole_engine(benchmark::State& s)
+void openWhole(benchmark::State& s, const QString& f)
 {
-    const QString f = collection(s.range(0));
     for (auto _ : s) {
         MainSet m(f);
         benchmark::DoNotOptimize(m.rs.recordCount());
     }
 }
+void OpenWhole_engine(benchmark::State& s) { openWhole(s, collection(s.range(0))); }
 
 // Opening as it was before the first entries showed early: the whole order
 // sorted before the first entry.
 void OpenAtOnce_engine(benchmark::State& s)
 {
-    const QString f = collection(s.range(0));
     store::RecordSet::earlyOrder().on = false;
-    for (auto _ : s) {
-        MainSet m(f);
-        benchmark::DoNotOptimize(m.rs.recordCount());
-    }
+    openWhole(s, collection(s.range(0)));
     store::RecordSet::earlyOrder().on = true;
 }
 
@@ -208,23 +255,30 @@ void OpenFirst_sqlite(benchmark::State& s)
         plainQuery(f, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE, rowid LIMIT 256");
 }
 
-void ReorderWhole_engine(benchmark::State& s)
-{
-    MainSet m(collection(s.range(0)));
-    for (auto _ : s) {
-        m.rs.moveFirst();
-        m.rs.setRecordSource(QStringLiteral("select * from ferlo order by Country"));
-        m.rs.refresh();
-        m.rs.moveFirst();
-        m.rs.waitForWholeOrder();
-    }
-}
+void ReorderWhole_engine(benchmark::State& s) { reorder(s, collection(s.range(0)), true); }
 
 void Reorder_sqlite(benchmark::State& s)
 {
     const QString f = collection(s.range(0));
     for (auto _ : s)
         plainQuery(f, "SELECT rowid FROM ferlo ORDER BY Country COLLATE NOCASE");
+}
+
+// The same on the file with its order indexes, against plain SQLite's sort
+// of the file as made (the _sqlite twins are Open_sqlite and Reorder_sqlite,
+// named again so that the table gives the ratio).
+void OpenOrdered_engine(benchmark::State& s) { openFirst(s, orderedCollection(s.range(0))); }
+void OpenWholeOrdered_engine(benchmark::State& s) { openWhole(s, orderedCollection(s.range(0))); }
+void OpenWholeOrdered_sqlite(benchmark::State& s) { Open_sqlite(s); }
+void ReorderOrdered_engine(benchmark::State& s) { reorder(s, orderedCollection(s.range(0)), false); }
+void ReorderWholeOrdered_engine(benchmark::State& s) { reorder(s, orderedCollection(s.range(0)), true); }
+void ReorderWholeOrdered_sqlite(benchmark::State& s) { Reorder_sqlite(s); }
+// Plain SQLite reading the order index itself.
+void OrderIndexRead_sqlite(benchmark::State& s)
+{
+    const QString f = orderedCollection(s.range(0));
+    for (auto _ : s)
+        plainQuery(f, "SELECT rowid FROM ferlo ORDER BY Number COLLATE NOCASE");
 }
 
 void MoveNext_engine(benchmark::State& s)
@@ -339,16 +393,6 @@ void FindRare_sqlite(benchmark::State& s)
                    like.constData());
 }
 
-void EditSaveIndexed_engine(benchmark::State& s)
-{
-    MainSet m(indexedCollection(s.range(0)));
-    int i = 0;
-    for (auto _ : s) {
-        m.boxes[3]->text = QStringLiteral("Edited %1").arg(++i);
-        m.rs.commitBoundFields();
-    }
-}
-
 void FindNext_engine(benchmark::State& s)
 {
     MainSet m(collection(s.range(0)));
@@ -384,9 +428,8 @@ private:
     qint64 m_top = 0;
 };
 
-void AddSave_engine(benchmark::State& s)
+void addSave(benchmark::State& s, const QString& file)
 {
-    const QString file = collection(s.range(0));
     KeepSize keep(file);
     MainSet m(file);
     for (auto _ : s) {
@@ -396,16 +439,36 @@ void AddSave_engine(benchmark::State& s)
         m.rs.moveLast();
     }
 }
+void AddSave_engine(benchmark::State& s) { addSave(s, collection(s.range(0))); }
+void AddSaveOrdered_engine(benchmark::State& s) { addSave(s, orderedCollection(s.range(0))); }
 
-void EditSave_engine(benchmark::State& s)
+// Changes the box of one field (the fourth, or Number: an ordered one) and
+// saves.
+void editSave(benchmark::State& s, const QString& file, bool ordered)
 {
-    MainSet m(collection(s.range(0)));
+    MainSet m(file);
+    size_t box = 3;
+    if (ordered) {
+        box = 0;
+        for (const store::FieldDef& f : store::kEntryFields) {
+            if (store::latin1(f.name) == u"Number")
+                break;
+            if (f.type != store::FieldType::Object)
+                ++box;
+        }
+    }
+    const QString was = m.boxes[box]->text;
     int i = 0;
     for (auto _ : s) {
-        m.boxes[3]->text = QStringLiteral("Edited %1").arg(++i);
+        m.boxes[box]->text = QStringLiteral("Edited %1").arg(++i);
         m.rs.commitBoundFields();
     }
+    m.boxes[box]->text = was; // the collection stays as generated
+    m.rs.commitBoundFields();
 }
+void EditSave_engine(benchmark::State& s) { editSave(s, collection(s.range(0)), false); }
+void EditSaveIndexed_engine(benchmark::State& s) { editSave(s, indexedCollection(s.range(0)), false); }
+void EditSaveOrdered_engine(benchmark::State& s) { editSave(s, orderedCollection(s.range(0)), true); }
 
 // Plain SQLite saving with the same promise as ours: the write-ahead log,
 // synced to the disk at every commit. Most of a save's wall time is that sync.
@@ -890,6 +953,9 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Files are measured as they are: no order index is made here (the
+    // ordered collection has its own).
+    store::RecordSet::earlyOrder().indexFrom = std::numeric_limits<qint64>::max();
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         const QByteArray a(argv[i]);
@@ -909,6 +975,13 @@ int main(int argc, char** argv)
     SIZES(Reorder_engine);
     SIZES(Reorder_sqlite);
     SIZES(ReorderWhole_engine);
+    SIZES(OpenOrdered_engine);
+    SIZES(OpenWholeOrdered_engine);
+    SIZES(OpenWholeOrdered_sqlite);
+    SIZES(ReorderOrdered_engine);
+    SIZES(ReorderWholeOrdered_engine);
+    SIZES(ReorderWholeOrdered_sqlite);
+    SIZES(OrderIndexRead_sqlite);
     SIZES(MoveNext_engine);
     SIZES(Goto_engine);
     SIZES(FindLate_engine);
@@ -926,6 +999,8 @@ int main(int argc, char** argv)
     SIZES(EditSave_engine);
     SIZES(EditSave_sqlite);
     SIZES(EditSaveIndexed_engine);
+    SIZES(AddSaveOrdered_engine);
+    SIZES(EditSaveOrdered_engine);
     SIZES(Delete_engine);
     SIZES(Count_engine);
     SIZES(Count_sqlite);

@@ -240,6 +240,107 @@ std::optional<std::vector<qint64>> wholeOrder(sqlite3* db, const QString& table,
     return keys;
 }
 
+std::optional<std::vector<qint64>> firstRows(sqlite3* db, const QString& table, const QString& field, int rows)
+{
+    // Beyond this many texts to sort, the scan of the table is as quick.
+    constexpr size_t kMostTexts = 131072;
+    if (rows <= 0 || !exists(db, table, field))
+        return std::nullopt;
+    struct Text {
+        qint64 key;
+        QByteArray value;
+    };
+    std::vector<qint64> before, after; // empty fields and numbers; pictures
+    std::vector<Text> texts;
+    const auto keep = [&texts](qint64 key, const unsigned char* p, int n) {
+        texts.push_back({key, QByteArray(reinterpret_cast<const char*>(p), n)});
+        return texts.size() <= kMostTexts;
+    };
+    // The index in its order up to the rows-th row that is not a text with
+    // other letters, and the plain texts the same as that one but for case.
+    // Every row beyond them sorts after them in ours, but for texts with
+    // other letters that begin as that row does (see below).
+    std::optional<QByteArray> last;
+    {
+        Statement st(db, readSql(table, field));
+        sqlite3_stmt* s = st.handle();
+        int counted = 0;
+        QByteArray plainBefore; // the last plain text, to find the index out of order
+        while (st.step()) {
+            const qint64 key = sqlite3_column_int64(s, 0);
+            const int type = sqlite3_column_type(s, 1);
+            if (last) {
+                const auto* p = sqlite3_column_text(s, 1);
+                const int n = sqlite3_column_bytes(s, 1);
+                if (type != SQLITE_TEXT || !plainText(p, n) ||
+                    compareNoCase(reinterpret_cast<const unsigned char*>(last->constData()), int(last->size()), p, n) !=
+                        0)
+                    break;
+                if (!keep(key, p, n))
+                    return std::nullopt;
+                continue;
+            }
+            if (type == SQLITE_TEXT) {
+                const auto* p = sqlite3_column_text(s, 1);
+                const int n = sqlite3_column_bytes(s, 1);
+                if (!keep(key, p, n))
+                    return std::nullopt;
+                if (plainText(p, n)) {
+                    if (compareNoCase(reinterpret_cast<const unsigned char*>(plainBefore.constData()),
+                                      int(plainBefore.size()), p, n) > 0)
+                        return std::nullopt;
+                    plainBefore = texts.back().value;
+                    if (++counted == rows)
+                        last = plainBefore;
+                }
+                continue;
+            }
+            (type == SQLITE_BLOB ? after : before).push_back(key);
+            if (++counted == rows)
+                break; // all empty fields and numbers, or past every text
+        }
+    }
+    if (last) {
+        // A text whose letters up to its first one beyond ASCII (or a zero)
+        // are a beginning q of that row's sorts after q in ours, and may sort
+        // before the row itself; in the index it stands among the texts that
+        // go on from q with a byte from 0x80: read those, for each q.
+        for (qsizetype m = 0; m <= last->size(); ++m) {
+            QByteArray from = last->left(m) + char(0x80), to;
+            QString sql = u"SELECT rowid, " + quotedName(field) + u" FROM " + quotedName(table) + u" INDEXED BY " +
+                          quotedName(indexName(table, field)) + u" WHERE " + quotedName(field) +
+                          u" >= ?1 COLLATE NOCASE";
+            if (m > 0) {
+                to = last->left(m);
+                to.back() = char(lower(static_cast<unsigned char>(to.back())) + 1);
+                sql += u" AND " + quotedName(field) + u" < ?2 COLLATE NOCASE";
+            }
+            Statement st(db, sql);
+            sqlite3_stmt* s = st.handle();
+            sqlite3_bind_text(s, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+            if (m > 0)
+                sqlite3_bind_text(s, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
+            while (st.step())
+                if (sqlite3_column_type(s, 1) == SQLITE_TEXT &&
+                    !keep(sqlite3_column_int64(s, 0), sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1)))
+                    return std::nullopt;
+        }
+    }
+    std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
+        if (const int c = Database::collateUtf8(a.value.constData(), int(a.value.size()), b.value.constData(),
+                                                int(b.value.size())))
+            return c < 0;
+        return a.key < b.key;
+    });
+    std::vector<qint64> keys = std::move(before);
+    for (const Text& t : texts)
+        keys.push_back(t.key);
+    keys.insert(keys.end(), after.begin(), after.end());
+    if (keys.size() > size_t(rows))
+        keys.resize(size_t(rows));
+    return keys;
+}
+
 bool build(Database& db, const QString& table, const QString& field, const std::atomic<bool>* stop)
 {
     if (exists(db.handle(), table, field))

@@ -33,6 +33,12 @@ bool exists(sqlite3* db, const QString& table, const QString& field);
 // many texts hold letters beyond ASCII that sorting the table is as quick.
 std::optional<std::vector<qint64>> wholeOrder(sqlite3* db, const QString& table, const QString& field);
 
+// The first `rows` row keys of that order (fewer when the table holds
+// fewer), from the index: its first rows and, beyond them, only the few
+// places where a text with other letters may sort before them. Nothing when
+// there is no index or too many rows would be read.
+std::optional<std::vector<qint64>> firstRows(sqlite3* db, const QString& table, const QString& field, int rows);
+
 // Makes the index (in one transaction, which a save of this program waiting
 // for the file ends at once). True when the index is there afterwards; false
 // when stop was set or a save came first. Throws StoreError when it cannot be

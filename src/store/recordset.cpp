@@ -866,7 +866,12 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
 {
     const int rows = std::max(earlyOrder().firstRows, 1);
     const quint64 span = quint64(hi) - quint64(lo);
-    const bool split = span >= quint64(std::max<qint64>(earlyOrder().splitFrom, 0)) && span > 0 &&
+    // From the order index when there is one: a few reads of it, where the
+    // scan reads the whole table.
+    std::optional<std::vector<qint64>> indexed;
+    if (m_source.whereField.isEmpty())
+        indexed = orderindex::firstRows(m_db->handle(), m_source.table, m_source.orderField, rows);
+    const bool split = !indexed && span >= quint64(std::max<qint64>(earlyOrder().splitFrom, 0)) && span > 0 &&
                        std::thread::hardware_concurrency() > 1;
     const qint64 mid = split ? qint64(quint64(lo) + span / 2) : hi;
     auto job = std::make_shared<OrderJob>();
@@ -980,7 +985,7 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
     m_job = job;
     std::vector<qint64> first;
     try {
-        first = firstRows(m_db->handle(), lo, mid, rows);
+        first = indexed ? std::move(*indexed) : firstRows(m_db->handle(), lo, mid, rows);
     } catch (...) {
         stopOrder();
         throw;

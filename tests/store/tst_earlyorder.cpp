@@ -112,6 +112,8 @@ void plainSqlite(const QString& file, const char* sql)
     QVERIFY2(rc == SQLITE_OK, qPrintable(why));
 }
 
+constexpr int kRawRows = 30;
+
 // Values only another program would store: a zero byte inside a text, bytes
 // that are no UTF-8, a byte order mark, pictures, numbers of both kinds, the
 // Kelvin sign (a capital K beyond ASCII), the ASCII letters between the two
@@ -121,7 +123,8 @@ constexpr const char* kRawAwkward =
     "(CAST(x'ff41' AS TEXT), 'x'), (CAST(x'fe41' AS TEXT), 'x'), (CAST(x'efbbbf61' AS TEXT), 'x'),"
     "(x'00ff', 'x'), (x'41', 'X'), (2.5, 'x'), (-1, 'x'), ('\xE2\x84\xAA', 'x'), ('k', 'x'), ('K', 'x'), ('[', 'x'),"
     "('_', 'x'), ('`', 'x'), ('Ab', 'X'), ('aB', 'x'), ('AB', 'x'), ('ab', 'X'), ('a' || char(127), 'x'),"
-    "('Z_', 'x'), ('z`', 'x'), ('ab', 'x'), ('Ab', 'x');";
+    "('Z_', 'x'), ('z`', 'x'), ('ab', 'x'), ('Ab', 'x'), ('Eiré', 'x'), ('Ei' || char(0), 'x'),"
+    "('Eire' || char(0) || 'a', 'x'), ('Zürich', 'x'), ('zz' || char(769), 'x'), ('10' || char(160), 'x');";
 
 } // namespace
 
@@ -139,6 +142,7 @@ private slots:
     void fileChangedByPlainSqliteBetweenRuns();
     void wholeOrderFromTheIndexIsTheFullSort_data();
     void wholeOrderFromTheIndexIsTheFullSort();
+    void firstRowsFromTheIndexAreTheFullSorts();
     void indexKeptRightByPlainSqlite();
     void indexNotOursOrOutOfOrderIsNotUsed();
     void recordSetMakesTheIndexAfterASort();
@@ -424,7 +428,7 @@ void TestEarlyOrder::wholeOrderFromTheIndexIsTheFullSort()
     AwkwardTable table;
     plainSqlite(table.dir.entries(), kRawAwkward);
     const std::vector<qint64> want = fullSort(table.dir.entries(), field);
-    QCOMPARE(want.size(), size_t(97 + 24));
+    QCOMPARE(want.size(), size_t(97 + kRawRows));
     {
         auto db = Database::open(table.dir.entries());
         QVERIFY(!orderindex::exists(db->handle(), QStringLiteral("ferlo"), field));
@@ -446,6 +450,25 @@ void TestEarlyOrder::wholeOrderFromTheIndexIsTheFullSort()
     QCOMPARE(walkKeys(rs), want);
 }
 
+// Whatever row the first rows end at, they are the full sort's first rows.
+void TestEarlyOrder::firstRowsFromTheIndexAreTheFullSorts()
+{
+    AwkwardTable table;
+    plainSqlite(table.dir.entries(), kRawAwkward);
+    auto db = Database::open(table.dir.entries());
+    for (const QString field : {QStringLiteral("Number"), QStringLiteral("Metal"), QStringLiteral("Country")}) {
+        const std::vector<qint64> want = fullSort(table.dir.entries(), field);
+        QVERIFY(!orderindex::firstRows(db->handle(), QStringLiteral("ferlo"), field, 5));
+        QVERIFY(orderindex::build(*db, QStringLiteral("ferlo"), field));
+        for (int rows = 1; rows <= int(want.size()) + 1; ++rows) {
+            const auto first = orderindex::firstRows(db->handle(), QStringLiteral("ferlo"), field, rows);
+            QVERIFY(first);
+            const std::vector<qint64> head(want.begin(), want.begin() + std::min<int>(rows, int(want.size())));
+            QVERIFY2(*first == head, qPrintable(QStringLiteral("%1, %2 rows").arg(field).arg(rows)));
+        }
+    }
+}
+
 // SQLite keeps the index as another program writes the file: our next run's
 // order is still the full sort's.
 void TestEarlyOrder::indexKeptRightByPlainSqlite()
@@ -463,7 +486,7 @@ void TestEarlyOrder::indexKeptRightByPlainSqlite()
                 "INSERT INTO ferlo (ID, Number) VALUES (-9000000000000000000, 'Ä'), (9000000000000000000, 'a');");
     plainSqlite(table.dir.entries(), kRawAwkward);
     const std::vector<qint64> want = fullSort(table.dir.entries(), QStringLiteral("Number"));
-    QCOMPARE(want.size(), size_t(97 + 8 - 2 + 24));
+    QCOMPARE(want.size(), size_t(97 + 8 - 2 + kRawRows));
     auto db = Database::open(table.dir.entries());
     const auto read = orderindex::wholeOrder(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number"));
     QVERIFY(read);
