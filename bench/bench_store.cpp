@@ -93,6 +93,18 @@ QString collection(qint64 n)
     return path;
 }
 
+// A fresh copy of the collection of n entries beside path, to be made into
+// the file at path; its name.
+QString copyToMake(qint64 n, const QString& path)
+{
+    const QString tmp = path + u".tmp";
+    for (const char* companion : {"", "-wal", "-shm"})
+        QFile::remove(tmp + QLatin1String(companion));
+    if (!store::Database::settle(collection(n)) || !QFile::copy(collection(n), tmp))
+        qFatal("the collection of %lld entries could not be copied", n);
+    return tmp;
+}
+
 // A copy of the collection of n entries with its find index, made once: the
 // file the program keeps after its first find. The other benchmarks use the
 // file without it, so that both are measured in one run.
@@ -100,11 +112,7 @@ QString indexedCollection(qint64 n)
 {
     const QString path = dataDir() + QStringLiteral("/Entries-%1-indexed.MDB").arg(n);
     if (!QFile::exists(path)) {
-        const QString tmp = path + u".tmp";
-        for (const char* companion : {"", "-wal", "-shm"})
-            QFile::remove(tmp + QLatin1String(companion));
-        if (!store::Database::settle(collection(n)) || !QFile::copy(collection(n), tmp))
-            qFatal("the collection of %lld entries could not be copied", n);
+        const QString tmp = copyToMake(n, path);
         std::fprintf(stderr, "indexing %lld entries...\n", n);
         QElapsedTimer t;
         t.start();
@@ -128,11 +136,7 @@ QString orderedCollection(qint64 n)
 {
     const QString path = dataDir() + QStringLiteral("/Entries-%1-ordered.MDB").arg(n);
     if (!QFile::exists(path)) {
-        const QString tmp = path + u".tmp";
-        for (const char* companion : {"", "-wal", "-shm"})
-            QFile::remove(tmp + QLatin1String(companion));
-        if (!store::Database::settle(collection(n)) || !QFile::copy(collection(n), tmp))
-            qFatal("the collection of %lld entries could not be copied", n);
+        const QString tmp = copyToMake(n, path);
         qint64 size = QFileInfo(tmp).size();
         for (const char* field : {"Number", "Country"}) {
             QElapsedTimer t;

@@ -88,6 +88,23 @@ std::vector<qint64> walkKeys(RecordSet& rs)
     return keys;
 }
 
+// The whole order of a record set opened on file by field; whether it was
+// read from the order index. With waitForIndex, the index it begins to make
+// is waited for.
+std::vector<qint64> openedOrder(const QString& file, const QString& field, bool& fromIndex, bool waitForIndex = false)
+{
+    RecordSet rs;
+    rs.setDatabaseName(file);
+    rs.setRecordSource(u"select * from ferlo order by " + field);
+    rs.refresh();
+    if (!rs.waitForWholeOrder())
+        return {};
+    fromIndex = rs.orderFromIndex();
+    if (waitForIndex)
+        rs.waitForOrderIndex();
+    return walkKeys(rs);
+}
+
 // The order of the full sort of the table.
 std::vector<qint64> fullSort(const QString& file, const QString& field)
 {
@@ -441,13 +458,9 @@ void TestEarlyOrder::wholeOrderFromTheIndexIsTheFullSort()
     }
     const Early early(std::max(firstRows, 1), true, false);
     RecordSet::earlyOrder().on = firstRows > 0;
-    RecordSet rs;
-    rs.setDatabaseName(table.dir.entries());
-    rs.setRecordSource(u"select * from ferlo order by " + field);
-    rs.refresh();
-    QVERIFY(rs.waitForWholeOrder());
-    QVERIFY(rs.orderFromIndex());
-    QCOMPARE(walkKeys(rs), want);
+    bool fromIndex = false;
+    QCOMPARE(openedOrder(table.dir.entries(), field, fromIndex), want);
+    QVERIFY(fromIndex);
 }
 
 // Whatever row the first rows end at, they are the full sort's first rows.
@@ -527,13 +540,9 @@ void TestEarlyOrder::indexNotOursOrOutOfOrderIsNotUsed()
     QVERIFY(orderindex::exists(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number")));
     QVERIFY(!orderindex::wholeOrder(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number")));
     const Early early(5, true, false);
-    RecordSet rs;
-    rs.setDatabaseName(table.dir.entries());
-    rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
-    rs.refresh();
-    QVERIFY(rs.waitForWholeOrder());
-    QVERIFY(!rs.orderFromIndex());
-    QCOMPARE(walkKeys(rs), want);
+    bool fromIndex = true;
+    QCOMPARE(openedOrder(table.dir.entries(), QStringLiteral("Number"), fromIndex), want);
+    QVERIFY(!fromIndex);
 }
 
 // After a sort of a large table the record set makes the index, leaving a
@@ -552,25 +561,14 @@ void TestEarlyOrder::recordSetMakesTheIndexAfterASort()
         RecordSet::earlyOrder().indexFrom = 10;
         const QString field = early ? QStringLiteral("Number") : QStringLiteral("Country");
         const std::vector<qint64> order = fullSort(table.dir.entries(), field);
-        {
-            RecordSet rs;
-            rs.setDatabaseName(table.dir.entries());
-            rs.setRecordSource(u"select * from ferlo order by " + field);
-            rs.refresh();
-            QVERIFY(rs.waitForWholeOrder());
-            QVERIFY(!rs.orderFromIndex());
-            rs.waitForOrderIndex();
-        }
+        bool fromIndex = true;
+        QCOMPARE(openedOrder(table.dir.entries(), field, fromIndex, true), order);
+        QVERIFY(!fromIndex);
         auto db = Database::open(table.dir.entries());
         QVERIFY(orderindex::exists(db->handle(), QStringLiteral("ferlo"), field));
         QCOMPARE(findindex::state(*db, QStringLiteral("ferlo")), findindex::State::Ready);
-        RecordSet rs;
-        rs.setDatabaseName(table.dir.entries());
-        rs.setRecordSource(u"select * from ferlo order by " + field);
-        rs.refresh();
-        QVERIFY(rs.waitForWholeOrder());
-        QVERIFY(rs.orderFromIndex());
-        QCOMPARE(walkKeys(rs), order);
+        QCOMPARE(openedOrder(table.dir.entries(), field, fromIndex), order);
+        QVERIFY(fromIndex);
     }
     QCOMPARE(fullSort(table.dir.entries(), QStringLiteral("Country")), want);
 }
