@@ -89,11 +89,12 @@ bool keepsLog(const QString& path)
 std::atomic<unsigned> g_busyWaits{0};
 
 // Waits for a file another connection holds, as SQLite's busy timeout does
-// (the same steps, two seconds at most), and first says that a wait began.
+// (the same steps, two seconds at most), and says at each step that it is
+// waiting: a long write of ours that began after its first step still hears
+// it at the next.
 int waitWhileBusy(void*, int count)
 {
-    if (count == 0)
-        g_busyWaits.fetch_add(1);
+    g_busyWaits.fetch_add(1);
     static constexpr int kSteps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
     constexpr int kLast = int(std::size(kSteps)) - 1;
@@ -378,6 +379,16 @@ int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 int Database::collateUtf8(const char* a, int na, const char* b, int nb) { return collateText(nullptr, na, a, nb, b); }
 
 unsigned busyWaitsBegun() { return g_busyWaits.load(); }
+
+ReadTogether::ReadTogether(sqlite3* db)
+    : m_db(db), m_own(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+{}
+
+ReadTogether::~ReadTogether()
+{
+    if (m_own)
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
 
 int Database::compareText(const QString& a, const QString& b)
 {

@@ -133,9 +133,24 @@ QString quotedName(const QString& name);
 // For plain ASCII it is the lower-case text.
 QString foldedText(const QString& s);
 
-// How many times a connection of this program has begun to wait for the file
-// while another held it: a long write of our own (an index being made) ends
-// when this changes, so that a save never waits for it.
+// Reads of the file that follow each other share one read transaction
+// (when none is open on the connection) instead of taking and giving back
+// the file's locks for each, and see one state of the file.
+class ReadTogether {
+public:
+    explicit ReadTogether(sqlite3* db);
+    ~ReadTogether();
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_own;
+};
+
+// How many times a connection of this program has waited a step for the
+// file while another held it: a long write of our own (an index being made)
+// ends when this changes, so that a save never waits for it.
 unsigned busyWaitsBegun();
 
 // Runs a function inside one transaction; rolls back and rethrows on error.

@@ -179,6 +179,8 @@ bool exists(sqlite3* db, const QString& table, const QString& field)
 
 std::optional<std::vector<qint64>> wholeOrder(sqlite3* db, const QString& table, const QString& field)
 {
+    // Both readings see one state of the file.
+    const ReadTogether together(db);
     if (!exists(db, table, field))
         return std::nullopt;
     const QString sql = readSql(table, field);
@@ -244,7 +246,10 @@ std::optional<std::vector<qint64>> firstRows(sqlite3* db, const QString& table, 
 {
     // Beyond this many texts to sort, the scan of the table is as quick.
     constexpr size_t kMostTexts = 131072;
-    if (rows <= 0 || !exists(db, table, field))
+    if (rows <= 0)
+        return std::nullopt;
+    const ReadTogether together(db);
+    if (!exists(db, table, field))
         return std::nullopt;
     struct Text {
         qint64 key;
@@ -306,24 +311,26 @@ std::optional<std::vector<qint64>> firstRows(sqlite3* db, const QString& table, 
         // before the row itself; in the index it stands among the texts that
         // go on from q with a byte from 0x80: read those, for each q.
         for (qsizetype m = 0; m <= last->size(); ++m) {
-            QByteArray from = last->left(m) + char(0x80), to;
-            QString sql = u"SELECT rowid, " + quotedName(field) + u" FROM " + quotedName(table) + u" INDEXED BY " +
-                          quotedName(indexName(table, field)) + u" WHERE " + quotedName(field) +
-                          u" >= ?1 COLLATE NOCASE";
-            if (m > 0) {
-                to = last->left(m);
-                to.back() = char(lower(static_cast<unsigned char>(to.back())) + 1);
-                sql += u" AND " + quotedName(field) + u" < ?2 COLLATE NOCASE";
-            }
-            Statement st(db, sql);
+            // Only the lower end is bound: an upper one could read as a
+            // number in a column of numbers, and a number sorts before every
+            // text. The reading stops where the texts no longer begin with q.
+            const QByteArray from = last->left(m) + char(0x80);
+            Statement st(db, u"SELECT rowid, " + quotedName(field) + u" FROM " + quotedName(table) + u" INDEXED BY " +
+                                 quotedName(indexName(table, field)) + u" WHERE " + quotedName(field) +
+                                 u" >= ?1 COLLATE NOCASE ORDER BY " + quotedName(field) + u" COLLATE NOCASE, rowid");
             sqlite3_stmt* s = st.handle();
             sqlite3_bind_text(s, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
-            if (m > 0)
-                sqlite3_bind_text(s, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
-            while (st.step())
-                if (sqlite3_column_type(s, 1) == SQLITE_TEXT &&
-                    !keep(sqlite3_column_int64(s, 0), sqlite3_column_text(s, 1), sqlite3_column_bytes(s, 1)))
+            const auto* q = reinterpret_cast<const unsigned char*>(last->constData());
+            while (st.step()) {
+                if (sqlite3_column_type(s, 1) != SQLITE_TEXT)
+                    break; // the pictures, after every text
+                const auto* p = sqlite3_column_text(s, 1);
+                const int n = sqlite3_column_bytes(s, 1);
+                if (n < m || compareNoCase(p, int(m), q, int(m)) != 0)
+                    break;
+                if (!keep(sqlite3_column_int64(s, 0), p, n))
                     return std::nullopt;
+            }
         }
     }
     std::sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {

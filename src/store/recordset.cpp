@@ -480,23 +480,6 @@ qint64 testedBeforeScan(qint64 rows, bool narrowed)
     return narrowed ? findindex::narrowsTo(rows) : std::clamp<qint64>(rows / 1024, 64, 256);
 }
 
-// Reads of the file that follow each other share one read transaction
-// instead of taking and giving back the file's locks for each.
-struct ReadTogether {
-    sqlite3* db;
-    bool own;
-    explicit ReadTogether(sqlite3* d)
-        : db(d), own(sqlite3_get_autocommit(d) && sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
-    {}
-    ~ReadTogether()
-    {
-        if (own)
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    ReadTogether(const ReadTogether&) = delete;
-    ReadTogether& operator=(const ReadTogether&) = delete;
-};
-
 Criteria::Raw rawColumn(sqlite3_stmt* raw, int i)
 {
     Criteria::Raw r;

@@ -468,8 +468,12 @@ void TestEarlyOrder::firstRowsFromTheIndexAreTheFullSorts()
 {
     AwkwardTable table;
     plainSqlite(table.dir.entries(), kRawAwkward);
+    // Texts in a column of numbers, beside numbers.
+    plainSqlite(table.dir.entries(), "UPDATE ferlo SET Quantity = CASE rowid % 4 WHEN 0 THEN '1921z' WHEN 1 THEN "
+                                     "'1921\xC3\xA9' WHEN 2 THEN 1921 ELSE '1921' || Number END");
     auto db = Database::open(table.dir.entries());
-    for (const QString field : {QStringLiteral("Number"), QStringLiteral("Metal"), QStringLiteral("Country")}) {
+    for (const QString field :
+         {QStringLiteral("Number"), QStringLiteral("Metal"), QStringLiteral("Country"), QStringLiteral("Quantity")}) {
         const std::vector<qint64> want = fullSort(table.dir.entries(), field);
         QVERIFY(!orderindex::firstRows(db->handle(), QStringLiteral("ferlo"), field, 5));
         QVERIFY(orderindex::build(*db, QStringLiteral("ferlo"), field));
