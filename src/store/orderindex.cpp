@@ -5,6 +5,7 @@
 #include "store/storeerror.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -15,10 +16,11 @@ namespace store::orderindex {
 
 namespace {
 
-// Beyond this many texts with letters beyond ASCII, sorting the table costs
-// no more than reading the index and sorting those; they are held while the
-// index is read (a few megabytes at this number).
-constexpr size_t kMostOtherTexts = 131072;
+// Beyond this many texts with letters beyond ASCII (16 bytes each while the
+// index is read), or this many different ones, sorting the table costs no
+// more than reading the index and sorting those.
+constexpr size_t kMostOtherTexts = 262144;
+constexpr size_t kMostOtherValues = 65536;
 
 std::atomic<void (*)()> g_buildHook{nullptr};
 
@@ -46,16 +48,12 @@ int compareNoCase(const unsigned char* a, int na, const unsigned char* b, int nb
     return na < nb ? -1 : (na > nb ? 1 : 0);
 }
 
-// A row of a text with other letters, kept while the index is read.
+// A text with other letters, kept once however many rows hold it.
 struct OtherText {
-    qint64 key;
     QByteArray value;
     QString folded; // its letters as the order compares them first
 };
 
-// Ours against a plain text, decided by the folded letters where they
-// differ: a plain text's folded letters are its lower-case bytes. Where they
-// are the same, the full comparison.
 int compareOtherToPlain(const OtherText& o, const unsigned char* p, int n)
 {
     const qsizetype m = std::min<qsizetype>(o.folded.size(), n);
@@ -185,29 +183,55 @@ std::optional<std::vector<qint64>> wholeOrder(sqlite3* db, const QString& table,
         return std::nullopt;
     const QString sql = readSql(table, field);
     std::vector<qint64> keys;
-    std::vector<OtherText> others;
+    // The rows of texts with other letters, each by its text's number; a
+    // collection holds few such texts (countries, metals) in many rows.
+    struct Other {
+        qint64 key;
+        quint32 text;
+    };
+    std::vector<Other> others;
+    std::vector<OtherText> texts;
+    QHash<QByteArray, quint32> numbers;
     const bool inOrder = readIndex(
         db, sql, [&](qint64 key, const std::string*, bool) { keys.push_back(key); },
         [&](qint64 key, const unsigned char* p, int n) {
-            if (others.size() >= kMostOtherTexts)
-                return false;
-            others.push_back({key, QByteArray(reinterpret_cast<const char*>(p), n), {}});
-            return true;
+            QByteArray value(reinterpret_cast<const char*>(p), n);
+            auto it = numbers.find(value);
+            if (it == numbers.end()) {
+                if (texts.size() >= kMostOtherValues)
+                    return false;
+                it = numbers.insert(value, quint32(texts.size()));
+                texts.push_back({std::move(value), {}});
+            }
+            others.push_back({key, *it});
+            return others.size() <= kMostOtherTexts;
         });
     if (!inOrder)
         return std::nullopt;
     if (!others.empty()) {
-        // The other texts in ours, then merged into the rest on a second
-        // reading of the index.
-        for (OtherText& o : others)
-            o.folded = foldedText(QString::fromUtf8(o.value));
-        std::sort(others.begin(), others.end(), [](const OtherText& a, const OtherText& b) {
-            if (const int c = a.folded.compare(b.folded))
-                return c < 0;
-            if (const int c = Database::collateUtf8(a.value.constData(), int(a.value.size()), b.value.constData(),
-                                                    int(b.value.size())))
-                return c < 0;
-            return a.key < b.key;
+        // The other texts in ours, then their rows merged into the rest on a
+        // second reading of the index.
+        numbers.clear();
+        for (OtherText& t : texts)
+            t.folded = foldedText(QString::fromUtf8(t.value));
+        const auto compare = [&texts](quint32 a, quint32 b) {
+            const OtherText &x = texts[a], &y = texts[b];
+            if (const int c = x.folded.compare(y.folded))
+                return c;
+            return Database::collateUtf8(x.value.constData(), int(x.value.size()), y.value.constData(),
+                                         int(y.value.size()));
+        };
+        std::vector<quint32> byOrder(texts.size());
+        for (quint32 i = 0; i < byOrder.size(); ++i)
+            byOrder[i] = i;
+        std::sort(byOrder.begin(), byOrder.end(), [&](quint32 a, quint32 b) { return compare(a, b) < 0; });
+        // Texts that tie (bytes that are no UTF-8 read alike) share a rank,
+        // and their rows go by key.
+        std::vector<quint32> rank(texts.size());
+        for (size_t i = 0; i < byOrder.size(); ++i)
+            rank[byOrder[i]] = i > 0 && compare(byOrder[i - 1], byOrder[i]) == 0 ? rank[byOrder[i - 1]] : quint32(i);
+        std::sort(others.begin(), others.end(), [&rank](const Other& a, const Other& b) {
+            return rank[a.text] != rank[b.text] ? rank[a.text] < rank[b.text] : a.key < b.key;
         });
         const size_t rows = keys.size() + others.size();
         keys = {};
@@ -215,7 +239,7 @@ std::optional<std::vector<qint64>> wholeOrder(sqlite3* db, const QString& table,
         size_t next = 0;
         const auto mergeBefore = [&](const unsigned char* p, int n, qint64 key) {
             while (next < others.size()) {
-                const int c = compareOtherToPlain(others[next], p, n);
+                const int c = compareOtherToPlain(texts[others[next].text], p, n);
                 if (c > 0 || (c == 0 && others[next].key > key))
                     break;
                 keys.push_back(others[next++].key);
