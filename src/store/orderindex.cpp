@@ -8,8 +8,10 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace store::orderindex {
@@ -76,13 +78,29 @@ public:
     const std::string& first() const { return m_variants.front(); }
     void add(qint64 key, const unsigned char* p, int n)
     {
+        // Mostly the same letters as the row before; a few ways of writing
+        // them are looked through, many are looked up.
         const std::string_view v(reinterpret_cast<const char*>(p), size_t(n));
-        size_t at = 0;
-        while (at < m_variants.size() && m_variants[at] != v)
-            ++at;
-        if (at == m_variants.size())
-            m_variants.emplace_back(v);
-        m_rows.push_back({key, quint32(at)});
+        quint32 at = m_rows.empty() ? 0 : m_rows.back().variant;
+        if (m_variants.empty() || m_variants[at] != v) {
+            if (m_variants.size() < 8) {
+                at = 0;
+                while (at < m_variants.size() && m_variants[at] != v)
+                    ++at;
+            } else {
+                if (m_lookup.empty())
+                    for (quint32 i = 0; i < m_variants.size(); ++i)
+                        m_lookup.emplace(m_variants[i], i);
+                const auto it = m_lookup.find(v);
+                at = it == m_lookup.end() ? quint32(m_variants.size()) : it->second;
+            }
+            if (at == m_variants.size()) {
+                m_variants.emplace_back(v);
+                if (!m_lookup.empty())
+                    m_lookup.emplace(m_variants.back(), at);
+            }
+        }
+        m_rows.push_back({key, at});
     }
     // Calls f(key, text) for each row in ours, then empties the run.
     template <class F> void flush(F&& f)
@@ -95,6 +113,7 @@ public:
             f(r.key, m_variants[r.variant]);
         m_rows.clear();
         m_variants.clear();
+        m_lookup.clear();
     }
 
 private:
@@ -102,7 +121,8 @@ private:
         qint64 key;
         quint32 variant;
     };
-    std::vector<std::string> m_variants;
+    std::deque<std::string> m_variants;                     // stay where they are as more come
+    std::unordered_map<std::string_view, quint32> m_lookup; // once there are many
     std::vector<Row> m_rows;
 };
 

@@ -129,7 +129,7 @@ void plainSqlite(const QString& file, const char* sql)
     QVERIFY2(rc == SQLITE_OK, qPrintable(why));
 }
 
-constexpr int kRawRows = 30;
+constexpr int kRawRows = 62;
 
 // Values only another program would store: a zero byte inside a text, bytes
 // that are no UTF-8, a byte order mark, pictures, numbers of both kinds, the
@@ -141,7 +141,12 @@ constexpr const char* kRawAwkward =
     "(x'00ff', 'x'), (x'41', 'X'), (2.5, 'x'), (-1, 'x'), ('\xE2\x84\xAA', 'x'), ('k', 'x'), ('K', 'x'), ('[', 'x'),"
     "('_', 'x'), ('`', 'x'), ('Ab', 'X'), ('aB', 'x'), ('AB', 'x'), ('ab', 'X'), ('a' || char(127), 'x'),"
     "('Z_', 'x'), ('z`', 'x'), ('ab', 'x'), ('Ab', 'x'), ('Eiré', 'x'), ('Ei' || char(0), 'x'),"
-    "('Eire' || char(0) || 'a', 'x'), ('Zürich', 'x'), ('zz' || char(769), 'x'), ('10' || char(160), 'x');";
+    "('Eire' || char(0) || 'a', 'x'), ('Zürich', 'x'), ('zz' || char(769), 'x'), ('10' || char(160), 'x');"
+    // Every way of writing "abcde" in two cases, in no order of keys.
+    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 31) "
+    "INSERT INTO ferlo (Number, Metal) SELECT char(97 - 32 * ((i * 7 % 32) & 1 > 0), 98 - 32 * ((i * 7 % 32) & 2 > 0), "
+    "99 - 32 * ((i * 7 % 32) & 4 > 0), 100 - 32 * ((i * 7 % 32) & 8 > 0), 101 - 32 * ((i * 7 % 32) & 16 > 0)), 'x' "
+    "FROM n;";
 
 } // namespace
 
