@@ -281,8 +281,13 @@ void RecordSet::commitBoundFields() { save(); }
 
 void RecordSet::moveTo(int pos)
 {
-    if (pos >= int(m_keys.size()) && !m_whole)
-        needWholeOrder(); // past the first rows, or to the end
+    if (pos >= int(m_keys.size()) && !m_whole) {
+        // Past the first rows, or to the end: pos counts from the current
+        // row, which another program's write may have moved in the whole order.
+        const int was = m_pos;
+        needWholeOrder();
+        pos += m_pos - was;
+    }
     save();
     m_currentDeleted = false;
     m_pos = std::clamp(pos, -1, int(m_keys.size()));
@@ -596,9 +601,12 @@ int RecordSet::walk(Hits& h, int from, int step)
         if (i >= int(m_keys.size())) {
             if (m_whole || step < 0)
                 break;
-            // Past the first rows of the order: on through the whole of it.
+            // Past the first rows of the order: on through the whole of it,
+            // from the current row where the whole order has it.
             together.reset();
+            const int was = m_pos;
             needWholeOrder();
+            i += m_pos - was;
             if (i >= int(m_keys.size()))
                 break;
         }
@@ -770,6 +778,7 @@ namespace {
 std::mutex g_holdMutex;
 std::condition_variable g_holdChanged;
 bool g_hold = false;
+std::atomic<void (*)()> g_beforeWholeOrderRead{nullptr};
 
 } // namespace
 
@@ -778,6 +787,8 @@ RecordSet::EarlyOrder& RecordSet::earlyOrder()
     static EarlyOrder settings;
     return settings;
 }
+
+void RecordSet::setBeforeWholeOrderRead(void (*hook)()) { g_beforeWholeOrderRead = hook; }
 
 void RecordSet::holdWholeOrder(bool hold)
 {
@@ -894,6 +905,8 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
                 // does as well as the usual one, and keeps the program's memory
                 // as it was with one connection.
                 db->exec(QStringLiteral("PRAGMA cache_size = -256"));
+                if (const auto hook = g_beforeWholeOrderRead.load())
+                    hook();
                 db->exec(QStringLiteral("BEGIN"));
                 std::vector<qint64> upper;
                 {

@@ -99,6 +99,9 @@ public:
     // Tests: while held, the order's thread stops after the first rows, so
     // that a test sees the record set before its whole order is known.
     static void holdWholeOrder(bool hold);
+    // Tests: called on the order's thread just before it begins its reading
+    // (null: nothing), as if another program wrote the file in that moment.
+    static void setBeforeWholeOrderRead(void (*hook)());
     bool isOpen() const { return bool(m_db); }
     // Lets go of the file, saving nothing: no row is current until the next
     // refresh.

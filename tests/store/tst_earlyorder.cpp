@@ -169,6 +169,7 @@ private slots:
     void indexNotOursOrOutOfOrderIsNotUsed();
     void recordSetMakesTheIndexAfterASort();
     void aSaveWaitingEndsTheMaking();
+    void writtenBetweenFirstRowsAndWholeOrder();
 };
 
 void TestEarlyOrder::firstRowsThenWholeOrderAreTheFullSort_data()
@@ -630,6 +631,58 @@ void TestEarlyOrder::aSaveWaitingEndsTheMaking()
     QVERIFY(!orderindex::exists(db->handle(), QStringLiteral("ferlo"), QStringLiteral("Number")));
     QCOMPARE(testsupport::query(dir.entries(), QStringLiteral("SELECT count(*) FROM ferlo WHERE Number = 'saved'")),
              QVariant(1));
+}
+
+namespace {
+QByteArray g_otherWrite;
+QString g_otherFile;
+std::atomic<int> g_otherResult{-1};
+} // namespace
+
+// Another program writes the file in the moment between the first rows and
+// the whole order, moving the entry shown to elsewhere in the order: Next and
+// a find past the first rows go on from it where the whole order has it.
+void TestEarlyOrder::writtenBetweenFirstRowsAndWholeOrder()
+{
+    for (const bool find : {false, true}) {
+        AwkwardTable table;
+        {
+            auto db = Database::open(table.dir.entries());
+            QVERIFY(orderindex::build(*db, QStringLiteral("ferlo"), QStringLiteral("Number")));
+        }
+        const std::vector<qint64> before = fullSort(table.dir.entries(), QStringLiteral("Number"));
+        const qint64 moved = before[4];
+        g_otherFile = table.dir.entries();
+        g_otherWrite = "UPDATE ferlo SET Number = 'Mm' WHERE rowid = " + QByteArray::number(moved);
+        g_otherResult = -1;
+        RecordSet::setBeforeWholeOrderRead([] {
+            sqlite3* raw = nullptr;
+            sqlite3_open_v2(g_otherFile.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+            g_otherResult = sqlite3_exec(raw, g_otherWrite.constData(), nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+        });
+        const Early early(5, false, true);
+        RecordSet rs;
+        rs.setDatabaseName(table.dir.entries());
+        rs.setRecordSource(QStringLiteral("select * from ferlo order by Number"));
+        rs.refresh();
+        RecordSet::setBeforeWholeOrderRead(nullptr);
+        QCOMPARE(g_otherResult.load(), SQLITE_OK);
+        for (int i = 0; i < 4; ++i)
+            rs.moveNext();
+        QCOMPARE(*rs.currentKey(), moved);
+        const std::vector<qint64> after = fullSort(table.dir.entries(), QStringLiteral("Number"));
+        const size_t at = size_t(std::find(after.begin(), after.end(), moved) - after.begin());
+        QVERIFY(at > 5 && at + 1 < after.size());
+        RecordSet::holdWholeOrder(false);
+        if (find)
+            rs.findNext(QStringLiteral("Metal = 'x'")); // every row
+        else
+            rs.moveNext();
+        QVERIFY(rs.wholeOrderKnown());
+        QCOMPARE(*rs.currentKey(), after[at + 1]);
+        QCOMPARE(walkKeys(rs), after);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEarlyOrder)
