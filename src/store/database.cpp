@@ -378,7 +378,7 @@ int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 int Database::collateUtf8(const char* a, int na, const char* b, int nb) { return collateText(nullptr, na, a, nb, b); }
 
-unsigned busyWaitsBegun() { return g_busyWaits.load(); }
+unsigned busyWaitSteps() { return g_busyWaits.load(); }
 
 ReadTogether::ReadTogether(sqlite3* db)
     : m_db(db), m_own(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)

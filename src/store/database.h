@@ -151,7 +151,7 @@ private:
 // How many times a connection of this program has waited a step for the
 // file while another held it: a long write of our own (an index being made)
 // ends when this changes, so that a save never waits for it.
-unsigned busyWaitsBegun();
+unsigned busyWaitSteps();
 
 // Runs a function inside one transaction; rolls back and rethrows on error.
 template <class F> void inTransaction(Database& db, F&& f)

@@ -126,10 +126,14 @@ private:
     std::vector<Row> m_rows;
 };
 
-QString readSql(const QString& table, const QString& field)
+// The index read in its order, from its start or (from) from the first text
+// at or after ?1.
+QString readSql(const QString& table, const QString& field, bool from = false)
 {
-    return u"SELECT rowid, " + quotedName(field) + u" FROM " + quotedName(table) + u" INDEXED BY " +
-           quotedName(indexName(table, field)) + u" ORDER BY " + quotedName(field) + u" COLLATE NOCASE, rowid";
+    const QString f = quotedName(field);
+    return u"SELECT rowid, " + f + u" FROM " + quotedName(table) + u" INDEXED BY " +
+           quotedName(indexName(table, field)) + (from ? u" WHERE " + f + u" >= ?1 COLLATE NOCASE" : QString()) +
+           u" ORDER BY " + f + u" COLLATE NOCASE, rowid";
 }
 
 // One reading of the index from end to end. Rows that are not plain texts
@@ -359,9 +363,7 @@ std::optional<std::vector<qint64>> firstRows(sqlite3* db, const QString& table, 
             // number in a column of numbers, and a number sorts before every
             // text. The reading stops where the texts no longer begin with q.
             const QByteArray from = last->left(m) + char(0x80);
-            Statement st(db, u"SELECT rowid, " + quotedName(field) + u" FROM " + quotedName(table) + u" INDEXED BY " +
-                                 quotedName(indexName(table, field)) + u" WHERE " + quotedName(field) +
-                                 u" >= ?1 COLLATE NOCASE ORDER BY " + quotedName(field) + u" COLLATE NOCASE, rowid");
+            Statement st(db, readSql(table, field, true));
             sqlite3_stmt* s = st.handle();
             sqlite3_bind_text(s, 1, from.constData(), int(from.size()), SQLITE_TRANSIENT);
             const auto* q = reinterpret_cast<const unsigned char*>(last->constData());
@@ -396,44 +398,43 @@ bool build(Database& db, const QString& table, const QString& field, const std::
 {
     if (exists(db.handle(), table, field))
         return true;
-    db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    // Ends the building when asked to, or when a save of this program begins
-    // to wait for the file: the index can be made another time.
+    // Ends the making when asked to, or when a connection of this program
+    // waits for the file (a save): the index can be made another time.
     struct Watch {
         const std::atomic<bool>* stop;
         unsigned waits;
         void (*hook)();
-    } watch{stop, busyWaitsBegun(), g_buildHook.load()};
+        bool ended() const { return (stop && stop->load()) || busyWaitSteps() != waits; }
+    } watch{stop, busyWaitSteps(), g_buildHook.load()};
+    struct Watching {
+        sqlite3* db;
+        ~Watching() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    } watching{db.handle()};
     sqlite3_progress_handler(
         db.handle(), 1000,
         [](void* w) {
             auto* watch = static_cast<Watch*>(w);
             if (watch->hook)
                 std::exchange(watch->hook, nullptr)();
-            return (watch->stop && watch->stop->load()) || busyWaitsBegun() != watch->waits ? 1 : 0;
+            return watch->ended() ? 1 : 0;
         },
         &watch);
     try {
-        if (!exists(db.handle(), table, field)) {
+        inTransaction(db, [&] {
+            watch.waits = busyWaitSteps(); // the file is ours now: from here on
+            if (exists(db.handle(), table, field))
+                return;
             const bool findReady = findindex::state(db, table) == findindex::State::Ready;
             db.exec(u"CREATE INDEX " + quotedName(indexName(table, field)) + u" ON " + quotedName(table) + u" (" +
                     quotedName(field) + u" COLLATE NOCASE)");
             if (findReady)
                 findindex::keepThroughNewIndex(db);
-        }
-        db.exec(QStringLiteral("COMMIT"));
+        });
     } catch (const StoreError&) {
-        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
-        const bool interrupted = (stop && stop->load()) || busyWaitsBegun() != watch.waits;
-        try {
-            db.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        if (interrupted)
+        if (watch.ended())
             return false;
         throw;
     }
-    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
     return true;
 }
 

@@ -814,22 +814,36 @@ struct RecordSet::OrderJob {
     RecordSet* owner = nullptr; // told when the whole order is done; null once stopped
 };
 
-std::vector<qint64> RecordSet::sortAll(const QString& sql)
+namespace {
+
+// The whole order of a record source, on any connection: read from the order
+// field's index when the file has one (fromIndex), else sorted by sql.
+std::vector<qint64> wholeOrderOf(sqlite3* db, const RecordSource& src, const QString& sql, bool& fromIndex)
 {
-    m_orderFromIndex = false;
-    if (m_source.whereField.isEmpty() && !m_source.orderField.isEmpty())
-        if (auto keys = orderindex::wholeOrder(m_db->handle(), m_source.table, m_source.orderField)) {
-            m_orderFromIndex = true;
+    fromIndex = false;
+    if (src.whereField.isEmpty() && !src.orderField.isEmpty())
+        if (auto keys = orderindex::wholeOrder(db, src.table, src.orderField)) {
+            fromIndex = true;
             return std::move(*keys);
         }
-    Statement st(m_db->handle(), sql);
-    if (!m_source.whereField.isEmpty())
-        st.bind(1, m_source.whereValue);
+    Statement st(db, sql);
+    if (!src.whereField.isEmpty())
+        st.bind(1, src.whereValue);
     std::vector<qint64> keys;
     while (st.step())
         keys.push_back(st.columnInt64(0));
-    keys.shrink_to_fit();
+    // Room left over is given back only when it is much: the copy that gives
+    // it back would hold both for a moment.
+    if (keys.capacity() - keys.size() > keys.size() / 16)
+        keys.shrink_to_fit();
     return keys;
+}
+
+} // namespace
+
+std::vector<qint64> RecordSet::sortAll(const QString& sql)
+{
+    return wholeOrderOf(m_db->handle(), m_source, sql, m_orderFromIndex);
 }
 
 QString RecordSet::firstRowsSql() const
@@ -875,109 +889,91 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
     // can come between the first rows and the whole order.
     const QString file = m_databaseName;
     const QString upperSql = firstRowsSql();
-    const QString whereValue = m_source.whereValue;
-    const bool hasWhere = !m_source.whereField.isEmpty();
-    const QString table = m_source.table, orderField = m_source.orderField;
+    const RecordSource src = m_source;
     job->owner = this;
-    m_orderThread =
-        std::thread([job, file, sql, upperSql, whereValue, hasWhere, table, orderField, split, mid, hi, rows] {
-            try {
-                const auto db = Database::open(file);
-                struct Reading {
-                    OrderJob& job;
-                    Reading(OrderJob& j, sqlite3* db) : job(j)
-                    {
-                        const std::lock_guard lock(job.mutex);
-                        if (job.cancel)
-                            throw StoreError(QStringLiteral("stopped"));
-                        job.db = db;
-                    }
-                    ~Reading()
-                    {
-                        const std::lock_guard lock(job.mutex);
-                        job.db = nullptr;
-                    }
-                } reading(*job, db->handle());
-                sqlite3_progress_handler(
-                    db->handle(), 4096, [](void* j) { return static_cast<OrderJob*>(j)->cancel.load() ? 1 : 0; },
-                    job.get());
-                // It reads the table once from end to end: a small page cache
-                // does as well as the usual one, and keeps the program's memory
-                // as it was with one connection.
-                db->exec(QStringLiteral("PRAGMA cache_size = -256"));
-                if (const auto hook = g_beforeWholeOrderRead.load())
-                    hook();
-                db->exec(QStringLiteral("BEGIN"));
-                std::vector<qint64> upper;
+    m_orderThread = std::thread([job, file, sql, upperSql, src, split, mid, hi, rows] {
+        try {
+            const auto db = Database::open(file);
+            struct Reading {
+                OrderJob& job;
+                Reading(OrderJob& j, sqlite3* db) : job(j)
                 {
-                    // Without a split the range is empty: the read still begins.
-                    Statement st(db->handle(), upperSql);
-                    if (hasWhere)
-                        st.bind(1, whereValue);
-                    st.bind(2, split ? mid + 1 : qint64(1));
-                    st.bind(3, split ? hi : qint64(0));
-                    st.bind(4, qint64(rows));
-                    while (st.step())
-                        upper.push_back(st.columnInt64(0));
+                    const std::lock_guard lock(job.mutex);
+                    if (job.cancel)
+                        throw StoreError(QStringLiteral("stopped"));
+                    job.db = db;
                 }
+                ~Reading()
                 {
-                    const std::lock_guard lock(job->mutex);
-                    job->upper = std::move(upper);
-                    job->upperDone = true;
+                    const std::lock_guard lock(job.mutex);
+                    job.db = nullptr;
                 }
-                job->changed.notify_all();
-                {
-                    std::unique_lock lock(g_holdMutex);
-                    g_holdChanged.wait(lock, [&job] { return !g_hold || job->cancel.load(); });
-                }
-                std::vector<qint64> keys;
-                std::optional<std::vector<qint64>> indexed;
-                if (!hasWhere)
-                    indexed = orderindex::wholeOrder(db->handle(), table, orderField);
-                if (indexed) {
-                    keys = std::move(*indexed);
-                } else {
-                    Statement st(db->handle(), sql);
-                    if (hasWhere)
-                        st.bind(1, whereValue);
-                    while (st.step())
-                        keys.push_back(st.columnInt64(0));
-                    // Room left over is given back only when it is much: the copy
-                    // that gives it back would hold both for a moment.
-                    if (keys.capacity() - keys.size() > keys.size() / 16)
-                        keys.shrink_to_fit();
-                }
-                db->exec(QStringLiteral("COMMIT"));
+            } reading(*job, db->handle());
+            sqlite3_progress_handler(
+                db->handle(), 4096, [](void* j) { return static_cast<OrderJob*>(j)->cancel.load() ? 1 : 0; },
+                job.get());
+            // It reads the table once from end to end: a small page cache
+            // does as well as the usual one, and keeps the program's memory
+            // as it was with one connection.
+            db->exec(QStringLiteral("PRAGMA cache_size = -256"));
+            if (const auto hook = g_beforeWholeOrderRead.load())
+                hook();
+            db->exec(QStringLiteral("BEGIN"));
+            std::vector<qint64> upper;
+            {
+                // Without a split the range is empty: the read still begins.
+                Statement st(db->handle(), upperSql);
+                if (!src.whereField.isEmpty())
+                    st.bind(1, src.whereValue);
+                st.bind(2, split ? mid + 1 : qint64(1));
+                st.bind(3, split ? hi : qint64(0));
+                st.bind(4, qint64(rows));
+                while (st.step())
+                    upper.push_back(st.columnInt64(0));
+            }
+            {
                 const std::lock_guard lock(job->mutex);
-                job->whole = std::move(keys);
-                job->fromIndex = indexed.has_value();
-            } catch (...) {
-                // Stopped, or the file could not be read here: the record set
-                // sorts on its own connection when it needs the whole order.
-                const std::lock_guard lock(job->mutex);
-                job->failed = true;
+                job->upper = std::move(upper);
                 job->upperDone = true;
             }
-            const std::lock_guard lock(job->mutex);
-            job->done = true;
             job->changed.notify_all();
-            // Taken up by the record set's thread when it next handles events; a
-            // record set that is gone by then takes the event with it.
-            if (RecordSet* owner = job->owner)
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, job] {
-                        // A failure here (the order sorted on the window's own
-                        // connection after the thread's failed) is met again,
-                        // and reported, by the command that needs the order.
-                        if (owner->m_job == job)
-                            try {
-                                owner->adoptWholeOrder();
-                            } catch (...) {
-                            }
-                    },
-                    Qt::QueuedConnection);
-        });
+            {
+                std::unique_lock lock(g_holdMutex);
+                g_holdChanged.wait(lock, [&job] { return !g_hold || job->cancel.load(); });
+            }
+            bool fromIndex = false;
+            std::vector<qint64> keys = wholeOrderOf(db->handle(), src, sql, fromIndex);
+            db->exec(QStringLiteral("COMMIT"));
+            const std::lock_guard lock(job->mutex);
+            job->whole = std::move(keys);
+            job->fromIndex = fromIndex;
+        } catch (...) {
+            // Stopped, or the file could not be read here: the record set
+            // sorts on its own connection when it needs the whole order.
+            const std::lock_guard lock(job->mutex);
+            job->failed = true;
+            job->upperDone = true;
+        }
+        const std::lock_guard lock(job->mutex);
+        job->done = true;
+        job->changed.notify_all();
+        // Taken up by the record set's thread when it next handles events; a
+        // record set that is gone by then takes the event with it.
+        if (RecordSet* owner = job->owner)
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, job] {
+                    // A failure here (the order sorted on the window's own
+                    // connection after the thread's failed) is met again,
+                    // and reported, by the command that needs the order.
+                    if (owner->m_job == job)
+                        try {
+                            owner->adoptWholeOrder();
+                        } catch (...) {
+                        }
+                },
+                Qt::QueuedConnection);
+    });
     m_job = job;
     std::vector<qint64> first;
     try {

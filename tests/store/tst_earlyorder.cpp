@@ -608,7 +608,7 @@ void TestEarlyOrder::aSaveWaitingEndsTheMaking()
         }
     });
     g_making.acquire(); // the file is held for writing
-    const unsigned before = busyWaitsBegun();
+    const unsigned before = busyWaitSteps();
     std::thread saver([&] {
         auto db = Database::open(dir.entries());
         // Tried again should this machine be slower than the wait.
@@ -620,7 +620,7 @@ void TestEarlyOrder::aSaveWaitingEndsTheMaking()
             }
         }
     });
-    while (busyWaitsBegun() == before)
+    while (busyWaitSteps() == before)
         std::this_thread::yield();
     g_goOn.release();
     maker.join();
