@@ -16,7 +16,8 @@ namespace store::findindex {
 
 namespace {
 
-constexpr int kVersion = 2;
+// 3: the triggers' notes cannot conflict (see createTriggers).
+constexpr int kVersion = 3;
 // A word is looked up by the first letters of each of its tails: a word
 // holds a text when one of its tails begins with it.
 constexpr int kPartLetters = 4;
@@ -67,6 +68,33 @@ QString tableShape(Database& db, const QString& table)
         for (int c = 0; c < 4; ++c)
             parts << st.column(c).toString();
     return parts.join(u'\n');
+}
+
+constexpr const char* kTriggers[] = {"tolvane_find_inserted", "tolvane_find_updated", "tolvane_find_deleted"};
+
+void dropTriggers(Database& db)
+{
+    for (const char* trigger : kTriggers)
+        db.exec(u"DROP TRIGGER IF EXISTS " + QString::fromLatin1(trigger));
+}
+
+// The triggers that note the rows written to table. A statement's own
+// conflict clause (INSERT OR ROLLBACK, UPDATE OR ABORT, an upsert) overrides
+// that of every statement its triggers run, so a note that could conflict
+// with one already there would fail or undo the writer's statement: each
+// note is made only where the row is not noted yet, and so never conflicts.
+void createTriggers(Database& db, const QString& table)
+{
+    const QString t = quotedName(table);
+    const auto note = [](const char* row) -> QString {
+        const QString r = QString::fromLatin1(row);
+        return u"INSERT INTO tolvane_find_written (entry) SELECT " + r +
+               u".rowid WHERE NOT EXISTS (SELECT 1 FROM tolvane_find_written WHERE entry = " + r + u".rowid); ";
+    };
+    db.exec(u"CREATE TRIGGER tolvane_find_inserted AFTER INSERT ON " + t + u" BEGIN " + note("new") + u"END");
+    db.exec(u"CREATE TRIGGER tolvane_find_updated AFTER UPDATE ON " + t + u" BEGIN " + note("old") + note("new") +
+            u"END");
+    db.exec(u"CREATE TRIGGER tolvane_find_deleted AFTER DELETE ON " + t + u" BEGIN " + note("old") + u"END");
 }
 
 bool hasStateTable(Database& db)
@@ -348,11 +376,34 @@ State state(Database& db, const QString& table)
 
 void keepThroughNewIndex(Database& db) { setState(db, "schema", schemaVersion(db)); }
 
+void renewOldTriggers(Database& db)
+{
+    try {
+        if (db.readOnly() || !hasStateTable(db) || stateValue(db, "version") == QString::number(kVersion))
+            return;
+        inTransaction(db, [&] {
+            // Read again inside the transaction: another connection may have
+            // renewed them meanwhile.
+            if (stateValue(db, "version") == QString::number(kVersion))
+                return;
+            const QString table = stateValue(db, "table");
+            dropTriggers(db);
+            if (!db.columns(table).isEmpty())
+                createTriggers(db, table);
+            // The old triggers could let a write go by unnoted (an UPDATE OR
+            // FAIL stopped at its note): the index is built again once.
+            setState(db, "version", kVersion);
+            setState(db, "complete", 0);
+        });
+    } catch (const StoreError&) {
+        // The file busy or full: the next opening tries again.
+    }
+}
+
 void remove(Database& db)
 {
     inTransaction(db, [&] {
-        for (const char* trigger : {"tolvane_find_inserted", "tolvane_find_updated", "tolvane_find_deleted"})
-            db.exec(u"DROP TRIGGER IF EXISTS " + QString::fromLatin1(trigger));
+        dropTriggers(db);
         for (const char* t : {"tolvane_find_state", "tolvane_find_words", "tolvane_find_parts", "tolvane_find_rows",
                               "tolvane_find_entries", "tolvane_find_written"})
             db.exec(u"DROP TABLE IF EXISTS " + QString::fromLatin1(t));
@@ -376,14 +427,7 @@ bool build(Database& db, const QString& table, const std::atomic<bool>* stop)
                                "PRIMARY KEY (word, entry)) WITHOUT ROWID"));
         db.exec(QStringLiteral("CREATE TABLE tolvane_find_entries (entry INTEGER PRIMARY KEY, words BLOB NOT NULL)"));
         db.exec(QStringLiteral("CREATE TABLE tolvane_find_written (entry INTEGER PRIMARY KEY)"));
-        const QString t = quotedName(table);
-        db.exec(u"CREATE TRIGGER tolvane_find_inserted AFTER INSERT ON " + t +
-                u" BEGIN INSERT OR IGNORE INTO tolvane_find_written (entry) VALUES (new.rowid); END");
-        db.exec(u"CREATE TRIGGER tolvane_find_updated AFTER UPDATE ON " + t +
-                u" BEGIN INSERT OR IGNORE INTO tolvane_find_written (entry) VALUES (old.rowid); "
-                u"INSERT OR IGNORE INTO tolvane_find_written (entry) VALUES (new.rowid); END");
-        db.exec(u"CREATE TRIGGER tolvane_find_deleted AFTER DELETE ON " + t +
-                u" BEGIN INSERT OR IGNORE INTO tolvane_find_written (entry) VALUES (old.rowid); END");
+        createTriggers(db, table);
         setState(db, "version", kVersion);
         setState(db, "table", table);
         setState(db, "fields", fields.join(u'\t'));

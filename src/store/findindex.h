@@ -54,6 +54,11 @@ bool build(Database& db, const QString& table, const std::atomic<bool>* stop = n
 // lets no write go by unnoted.
 void keepThroughNewIndex(Database& db);
 
+// Replaces the triggers of an index an earlier version of the program made
+// by those of this one, and leaves the index to be built again by the next
+// find that wants it. Nothing is done to a file that cannot be written now.
+void renewOldTriggers(Database& db);
+
 // Removes the index, its triggers and its tables.
 void remove(Database& db);
 

@@ -87,8 +87,10 @@ QString RecordSet::quoted(const QString& name) const
 
 void RecordSet::ensureOpen()
 {
-    if (!m_db)
-        m_db = Database::open(m_databaseName);
+    if (m_db)
+        return;
+    m_db = Database::open(m_databaseName);
+    findindex::renewOldTriggers(*m_db);
 }
 
 void RecordSet::refresh()

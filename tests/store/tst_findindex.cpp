@@ -148,10 +148,14 @@ private slots:
     void answersOfEveryRow_data();
     void answersOfEveryRow();
     void plainWritesAreFollowed();
+    void everyFormOfWrite_data();
+    void everyFormOfWrite();
+    void oldTriggersAreRenewed();
     void unnotedWritesAreNotTrusted();
 
 private:
     testsupport::AppDir m_dir{testsupport::AppDir::EmptyCollection};
+    testsupport::AppDir m_written{testsupport::AppDir::EmptyCollection};
 };
 
 void TestFindIndex::initTestCase()
@@ -161,6 +165,9 @@ void TestFindIndex::initTestCase()
     QCOMPARE(findindex::state(*db, QStringLiteral("ferlo")), findindex::State::Missing);
     QVERIFY(findindex::build(*db, QStringLiteral("ferlo")));
     QCOMPARE(findindex::state(*db, QStringLiteral("ferlo")), findindex::State::Ready);
+    auto written = Database::open(m_written.entries());
+    fill(*written);
+    QVERIFY(findindex::build(*written, QStringLiteral("ferlo")));
 }
 
 void TestFindIndex::answersOfEveryRow_data()
@@ -242,6 +249,152 @@ void TestFindIndex::plainWritesAreFollowed()
     QVERIFY(findAll(rs, QStringLiteral("Notes Like '*москва*'"), &backwards).isEmpty());
     QVERIFY(findAll(rs, QStringLiteral("Notes Like '*obol*'"), &backwards).isEmpty());
     QCOMPARE(testsupport::query(dir.entries(), QStringLiteral("SELECT count(*) FROM tolvane_find_written")).toInt(), 0);
+}
+
+// Every form of write SQLite takes on a plain table, by another program on
+// a file with the index: each succeeds as it would without the index (a
+// row noted already must not make the statement's own conflict clause
+// fail or undo it), and the finds then give what a comparison of every row
+// gives. Each case writes rows of its own, one of them twice, so that the
+// second write's note meets the first's.
+void TestFindIndex::everyFormOfWrite_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QList<qint64>>("found");
+    const auto row = [](const char* name, const char* sql, const char* word, const QList<qint64>& found) {
+        QTest::newRow(name) << QString::fromUtf8(sql) << QString::fromUtf8(word) << found;
+    };
+    row("insert of an ID just deleted",
+        "INSERT INTO ferlo (ID, Notes) VALUES (100, 'first'); DELETE FROM ferlo WHERE ID = 100;"
+        "INSERT INTO ferlo (ID, Notes) VALUES (100, 'qzinsert');",
+        "qzinsert", {100});
+    int id = 110; // the rows of each clause
+    for (const char* clause : {"ABORT", "FAIL", "IGNORE", "REPLACE", "ROLLBACK"}) {
+        const QByteArray c(clause);
+        id += 10;
+        const QByteArray word = "qzins" + c.toLower();
+        QTest::newRow(QByteArray("insert or " + c.toLower() + " of an ID just deleted").constData())
+            << QStringLiteral("INSERT INTO ferlo (ID, Notes) VALUES (%1, 'first'); DELETE FROM ferlo WHERE ID = %1;"
+                              "INSERT OR %2 INTO ferlo (ID, Notes) VALUES (%1, '%3');")
+                   .arg(id)
+                   .arg(QString::fromLatin1(c), QString::fromLatin1(word))
+            << QString::fromLatin1(word) << QList<qint64>{id};
+        const QByteArray uword = "qzupd" + c.toLower();
+        QTest::newRow(QByteArray("update or " + c.toLower() + " of a row written before").constData())
+            << QStringLiteral("INSERT INTO ferlo (ID, Notes) VALUES (%1, 'first');"
+                              "UPDATE OR %2 ferlo SET Notes = '%3' WHERE ID = %1;")
+                   .arg(id + 200)
+                   .arg(QString::fromLatin1(c), QString::fromLatin1(uword))
+            << QString::fromLatin1(uword) << QList<qint64>{id + 200};
+    }
+    row("replace of a row written before",
+        "INSERT INTO ferlo (ID, Notes) VALUES (500, 'first');"
+        "REPLACE INTO ferlo (ID, Notes) VALUES (500, 'qzreplace');",
+        "qzreplace", {500});
+    row("insert or replace over an indexed row",
+        "INSERT OR REPLACE INTO ferlo (ID, Notes) VALUES (5, 'qzover');"
+        "INSERT OR REPLACE INTO ferlo (ID, Notes) VALUES (5, 'qzover too');",
+        "qzover", {5});
+    row("upsert doing an update",
+        "INSERT INTO ferlo (ID, Notes) VALUES (510, 'first');"
+        "INSERT INTO ferlo (ID, Notes) VALUES (510, 'other') ON CONFLICT(ID) DO UPDATE SET Notes = 'qzupsert';",
+        "qzupsert", {510});
+    row("upsert doing nothing",
+        "INSERT INTO ferlo (ID, Notes) VALUES (520, 'qznothing');"
+        "INSERT INTO ferlo (ID, Notes) VALUES (520, 'other') ON CONFLICT(ID) DO NOTHING;"
+        "INSERT INTO ferlo (ID, Notes) VALUES (521, 'qznothing') ON CONFLICT DO NOTHING;",
+        "qznothing", {520, 521});
+    row("update that moves the key",
+        "INSERT INTO ferlo (ID, Notes) VALUES (530, 'first'); INSERT INTO ferlo (ID, Notes) VALUES (531, 'x');"
+        "UPDATE OR ABORT ferlo SET ID = 532, Notes = 'qzmoved' WHERE ID = 530;"
+        "UPDATE OR FAIL ferlo SET ID = 530, Notes = 'qzmoved again' WHERE ID = 531;",
+        "qzmoved", {530, 532});
+    row("update of several rows",
+        "INSERT INTO ferlo (ID, Notes) VALUES (540, 'first'); INSERT INTO ferlo (ID, Notes) VALUES (541, 'first');"
+        "UPDATE OR FAIL ferlo SET Notes = 'qzseveral' WHERE ID IN (540, 541);",
+        "qzseveral", {540, 541});
+    row("delete of rows written before",
+        "INSERT INTO ferlo (ID, Notes) VALUES (550, 'qzdelete'); INSERT INTO ferlo (ID, Notes) VALUES (551, "
+        "'qzdelete'); UPDATE ferlo SET Notes = 'qzdelete' WHERE ID = 550; DELETE FROM ferlo WHERE ID = 550;"
+        "DELETE FROM ferlo WHERE ID = 3;",
+        "qzdelete", {551});
+    row("update or rollback after an earlier insert",
+        "BEGIN; INSERT INTO ferlo (ID, Notes) VALUES (560, 'qzkept');"
+        "UPDATE OR ROLLBACK ferlo SET Notes = 'qzkept and changed' WHERE ID = 560; COMMIT;",
+        "qzkept", {560});
+    row("insert or rollback after an earlier insert",
+        "BEGIN; INSERT INTO ferlo (ID, Notes) VALUES (570, 'qzalso'); DELETE FROM ferlo WHERE ID = 570;"
+        "INSERT OR ROLLBACK INTO ferlo (ID, Notes) VALUES (570, 'qzalso'); "
+        "INSERT INTO ferlo (ID, Notes) VALUES (571, 'qzalso'); COMMIT;",
+        "qzalso", {570, 571});
+}
+
+void TestFindIndex::everyFormOfWrite()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, word);
+    QFETCH(QList<qint64>, found);
+    plainWrite(m_written.entries(), sql.toUtf8().constData());
+    const QString c = u"Notes Like '*" + word + u"*'";
+    QVERIFY(narrowed(m_written.entries(), c).has_value());
+    RecordSet rs;
+    openSet(rs, m_written.entries());
+    QList<qint64> backwards;
+    const QList<qint64> forwards = findAll(rs, c, &backwards);
+    QCOMPARE(forwards, compareEveryRow(rs, c));
+    std::sort(backwards.begin(), backwards.end());
+    QList<qint64> sorted = forwards;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(sorted, found);
+    QCOMPARE(backwards, found);
+    // The rows the case removed are gone from the index too.
+    for (const char* gone : {"Notes Like '*lustre*'", "Notes Like '*first*'"})
+        QCOMPARE(findAll(rs, QString::fromLatin1(gone), &backwards), compareEveryRow(rs, QString::fromLatin1(gone)));
+}
+
+// A file whose index an earlier version made, with triggers whose notes
+// could conflict: opening it renews them, plain writes of every kind then
+// succeed, and the index is built again once and trusted from then on.
+void TestFindIndex::oldTriggersAreRenewed()
+{
+    testsupport::AppDir dir(testsupport::AppDir::EmptyCollection);
+    {
+        auto db = Database::open(dir.entries());
+        fill(*db);
+        QVERIFY(findindex::build(*db, QStringLiteral("ferlo")));
+    }
+    plainWrite(dir.entries(),
+               "DROP TRIGGER tolvane_find_inserted; DROP TRIGGER tolvane_find_updated;"
+               "CREATE TRIGGER tolvane_find_inserted AFTER INSERT ON \"ferlo\" BEGIN INSERT OR IGNORE INTO "
+               "tolvane_find_written (entry) VALUES (new.rowid); END;"
+               "CREATE TRIGGER tolvane_find_updated AFTER UPDATE ON \"ferlo\" BEGIN INSERT OR IGNORE INTO "
+               "tolvane_find_written (entry) VALUES (old.rowid); INSERT OR IGNORE INTO tolvane_find_written (entry) "
+               "VALUES (new.rowid); END;"
+               "UPDATE tolvane_find_state SET value = '2' WHERE name = 'version';"
+               "UPDATE tolvane_find_state SET value = (SELECT schema_version FROM pragma_schema_version) "
+               "WHERE name = 'schema';");
+    const QString c = QStringLiteral("Notes Like '*qzrenewed*'");
+    RecordSet rs;
+    openSet(rs, dir.entries());
+    plainWrite(dir.entries(), "INSERT INTO ferlo (ID, Notes) VALUES (600, 'first');"
+                              "UPDATE OR ABORT ferlo SET Notes = 'qzrenewed' WHERE ID = 600;");
+    rs.refresh();
+    QList<qint64> backwards;
+    QCOMPARE(findAll(rs, c, &backwards), (QList<qint64>{600}));
+    rs.waitForFindIndex(); // built again
+    {
+        auto db = Database::open(dir.entries());
+        QCOMPARE(findindex::state(*db, QStringLiteral("ferlo")), findindex::State::Ready);
+    }
+    RecordSet again;
+    openSet(again, dir.entries()); // a later opening leaves the index as it is
+    {
+        auto db = Database::open(dir.entries());
+        QCOMPARE(findindex::state(*db, QStringLiteral("ferlo")), findindex::State::Ready);
+    }
+    QVERIFY(narrowed(dir.entries(), c).has_value());
+    QCOMPARE(findAll(again, c, &backwards), (QList<qint64>{600}));
 }
 
 // Writes that could go by the triggers (a trigger dropped and made again, a
