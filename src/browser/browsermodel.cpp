@@ -2,6 +2,7 @@
 
 #include "browser/columns.h"
 #include "objects/photostore.h"
+#include "store/database.h"
 #include "store/fields.h"
 #include "store/photofiles.h"
 #include "store/storeerror.h"
@@ -62,6 +63,12 @@ void BrowserModel::dropPages() { m_pages.clear(); }
 void BrowserModel::rebuild()
 {
     stopBuild();
+    // Rows another connection wrote meanwhile may not be among those the
+    // last list narrows from.
+    const qint64 version = m_db->dataVersion();
+    if (version != m_dataVersion)
+        m_listing.forgetRows();
+    m_dataVersion = version;
     beginResetModel();
     dropPages();
     if (m_listing.fileBytes() > m_firstScreenAbove)
@@ -269,8 +276,25 @@ void BrowserModel::beforeWrite(qint64 key)
         m_listing.beforeWrite(key);
 }
 
+void BrowserModel::reload()
+{
+    m_listing.forgetRows();
+    m_thumbnails.clear();
+    rebuild();
+}
+
+bool BrowserModel::followOutsideWrites()
+{
+    if (m_db->dataVersion() == m_dataVersion)
+        return false;
+    reload();
+    return true;
+}
+
 void BrowserModel::afterWrite(qint64 key, Listing::Write what)
 {
+    // A write of ours, on whichever connection: followed here, not read again.
+    m_dataVersion = m_db->dataVersion();
     m_thumbnails.forget(key);
     if (!m_listing.complete()) {
         // The list being built may or may not hold the write: build again.

@@ -62,6 +62,12 @@ public:
     // Following writes made in the main window or any other window.
     void beforeWrite(qint64 key);
     void afterWrite(qint64 key, Listing::Write what);
+    // Builds the list anew from every row of the file, as it is now.
+    void reload();
+    // Reloads when another connection (another program, an import) wrote
+    // the file since the list was built or last followed a write; true if
+    // it did.
+    bool followOutsideWrites();
 
     // The entry (its row key) on a row; -1 while the list is being built
     // and the row is below the first screen.
@@ -111,6 +117,7 @@ private:
     std::mutex m_resultMutex; // guards what the worker hands over
     std::optional<Listing::Built> m_result;
     QString m_buildError;
+    qint64 m_dataVersion = -1; // of the file as the list last read it
 };
 
 } // namespace browser

@@ -147,6 +147,14 @@ BrowserWindow::BrowserWindow(ui::EntryHost& host, QWidget* parent) : QWidget(par
                                                                                         : Listing::Write::Changed;
                 ui::runReported(this, [&] { m_model->afterWrite(key, w); });
             });
+    connect(&writes, &store::WriteNotifier::rewritten, this, [this, file](const QString& f, const QString& table) {
+        if (table != u"ferlo" || !store::WriteNotifier::sameFile(f, file))
+            return;
+        ui::runReported(this, [this] {
+            ui::Hourglass busy;
+            m_model->reload();
+        });
+    });
 
     const QSize wished(900, 520);
     resize(wished);
@@ -361,6 +369,15 @@ bool BrowserWindow::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+bool BrowserWindow::event(QEvent* e)
+{
+    // Another program's writes tell no one: the file says, when the window
+    // is next looked at, whether it changed since the list was read.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+        ui::runReported(this, [this] { m_model->followOutsideWrites(); });
+    return QWidget::event(e);
 }
 
 void BrowserWindow::closeEvent(QCloseEvent* e)

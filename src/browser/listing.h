@@ -77,6 +77,9 @@ public:
     // Builds the list anew; after setFilter with words that only narrow the
     // last ones, only the rows still shown are tested again.
     void refresh();
+    // The file was written in ways the listing was not told of one by one:
+    // the next refresh reads every row again.
+    void forgetRows() { m_built = false; }
 
     // The first `rows` rows of the list, with its size and count, from one
     // scan that sorts nothing else: what a window shows at once on a large

@@ -46,12 +46,6 @@ namespace {
 
 const QString kGroup = QStringLiteral("Statistics");
 
-qint64 dataVersion(store::Database& db)
-{
-    store::Statement st(db.handle(), QStringLiteral("PRAGMA data_version"));
-    return st.step() ? st.columnInt64(0) : -1;
-}
-
 template <class Def> void fill(QComboBox* box, const Def& defs)
 {
     for (const auto& d : defs)
@@ -264,13 +258,19 @@ StatisticsWindow::StatisticsWindow(ui::EntryHost& host, BrowseGroup browse, QWid
                     m_tally->afterWrite(*db, key, what);
                     if (m_timeTally)
                         m_timeTally->afterWrite(*db, key, what);
-                    m_dataVersion = dataVersion(*db);
+                    m_dataVersion = db->dataVersion();
                     m_model->tallyChanged();
                     showFigures();
                 });
             });
-    // Writes made on another connection (an import from CSV) tell no one:
-    // the file says whether anything changed since it was counted.
+    // Rows written together (entries put back, an import) are counted again.
+    connect(&writes, &store::WriteNotifier::rewritten, this, [this](const QString& file, const QString& table) {
+        const auto db = database();
+        if (db && table == store::latin1(store::kEntriesTable) && store::WriteNotifier::sameFile(file, db->path()))
+            recount();
+    });
+    // Writes made by another program tell no one: the file says whether
+    // anything changed since it was counted.
     connect(&m_host.mainRecordSet(), &store::RecordSet::currentChanged, this, &StatisticsWindow::checkOutsideWrites);
     ui::placeBeside(this, wished, m_host.hostWindow(), remembered);
 }
@@ -305,7 +305,7 @@ void StatisticsWindow::countAll()
     m_model->setMeasure(kMeasures[size_t(std::max(m_measure->currentIndex(), 0))].measure);
     m_model->setTally(tally.get());
     m_tally = std::move(tally);
-    m_dataVersion = dataVersion(*db);
+    m_dataVersion = db->dataVersion();
     showFigures();
 }
 
@@ -323,7 +323,7 @@ void StatisticsWindow::checkOutsideWrites()
     if (!db || !m_tally)
         return;
     ui::runReported(this, [&] {
-        if (dataVersion(*db) != m_dataVersion) {
+        if (db->dataVersion() != m_dataVersion) {
             ui::Hourglass busy;
             countAll();
         }
@@ -573,7 +573,7 @@ bool StatisticsWindow::printTo(QPrinter& printer)
 
 bool StatisticsWindow::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         checkOutsideWrites();
     return QWidget::event(e);
 }

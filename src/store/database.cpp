@@ -631,6 +631,12 @@ void Database::exec(const QString& sql)
 
 bool Database::readOnly() const { return sqlite3_db_readonly(m_db, "main") == 1; }
 
+qint64 Database::dataVersion() const
+{
+    Statement st(m_db, QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.columnInt64(0) : -1;
+}
+
 QStringList Database::columns(const QString& table) const
 {
     QStringList out;

@@ -74,6 +74,10 @@ public:
     // Whether the connection may only read the file (openToRead, or a file
     // that cannot be written).
     bool readOnly() const;
+    // SQLite's count of the commits other connections made to the file, as
+    // this connection saw them: a different figure means the file changed
+    // under it since it was last asked.
+    qint64 dataVersion() const;
     QString errorText() const;
     // For a connection of openToRead, once what it read has been used:
     // throws StoreError when the file was written meanwhile by a connection

@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/photofiles.h"
+#include "store/recordset.h"
 #include "store/storeerror.h"
 
 #include <QSet>
@@ -197,6 +198,7 @@ QList<Restored> restoreDeleted(Database& entries, const QList<qint64>& keys)
             out << Restored{oldId, newId};
         }
     });
+    emit WriteNotifier::instance().rewritten(entries.path(), kFerlo);
     return out;
 }
 

@@ -36,6 +36,14 @@ WriteNotifier& WriteNotifier::instance()
     return notifier;
 }
 
+bool WriteNotifier::sameFile(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QString x = QFileInfo(a).canonicalFilePath();
+    return !x.isEmpty() && x == QFileInfo(b).canonicalFilePath();
+}
+
 RecordSet::RecordSet(QObject* parent) : QObject(parent) {}
 
 RecordSet::~RecordSet()

@@ -52,6 +52,13 @@ signals:
     void aboutToWrite(const QString& file, const QString& table, qint64 key);
     // After it was changed, added or deleted.
     void written(const QString& file, const QString& table, qint64 key, store::WriteNotifier::Write what);
+    // After rows of the table were written together, on any connection of
+    // ours (entries put back, an import): what shows them reads them again.
+    void rewritten(const QString& file, const QString& table);
+
+public:
+    // Whether two names of a file name the same file.
+    static bool sameFile(const QString& a, const QString& b);
 };
 
 class RecordSet : public QObject {

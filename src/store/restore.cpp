@@ -4,6 +4,7 @@
 #include "store/database.h"
 #include "store/deleted.h"
 #include "store/photofiles.h"
+#include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/tablerows.h"
@@ -419,6 +420,7 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
             out << Restored{r.id, r.id};
         }
     });
+    emit WriteNotifier::instance().rewritten(entries.path(), QStringLiteral("ferlo"));
     return out;
 }
 

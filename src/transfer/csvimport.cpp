@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/exporttarget.h"
 #include "store/fields.h"
+#include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
@@ -659,6 +660,7 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
             db->exec(QStringLiteral("ROLLBACK"));
         } else {
             db->exec(QStringLiteral("COMMIT"));
+            emit store::WriteNotifier::instance().rewritten(entriesFile, QStringLiteral("ferlo"));
         }
     } catch (...) {
         try {

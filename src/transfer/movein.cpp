@@ -7,6 +7,7 @@
 #include "objects/picturereader.h"
 #include "store/database.h"
 #include "store/fields.h"
+#include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
@@ -447,6 +448,7 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
             return outcome;
         }
         db->exec(QStringLiteral("COMMIT"));
+        emit store::WriteNotifier::instance().rewritten(entriesFile, QStringLiteral("ferlo"));
     } catch (...) {
         try {
             db->exec(QStringLiteral("ROLLBACK"));

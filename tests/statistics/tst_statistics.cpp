@@ -9,10 +9,15 @@
 #include "statistics/statisticsmodel.h"
 #include "statistics/statisticswindow.h"
 #include "statistics/tally.h"
+#include "store/backup.h"
 #include "store/database.h"
+#include "store/deleted.h"
+#include "store/recordset.h"
+#include "store/restore.h"
 #include "store/storeerror.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
+#include "transfer/csvio.h"
 
 #include <QBarSet>
 #include <QChartView>
@@ -339,6 +344,8 @@ private slots:
     void tableShowsFiguresAsTheReportsWriteThem();
     void followsSavesAddsAndDeletes();
     void followsWritesOfOtherPrograms();
+    void openWindowsFollowEveryWrite_data();
+    void openWindowsFollowEveryWrite();
     void doubleClickBrowsesTheGroup();
     void chartFollowsTheChoices();
     void savesChartExportsTableAndPrints();
@@ -684,6 +691,81 @@ void TestStatistics::followsWritesOfOtherPrograms()
     testsupport::query(t.dir.entries(), u"UPDATE ferlo SET Country = 'Xanadu' WHERE Number = 'C-0007'"_s);
     QVERIFY(t.trigger("mnunext"));
     QCOMPARE(t.cell(u"Xanadu"_s, statistics::StatisticsModel::EntriesColumn), u"1"_s);
+    t.s->close();
+}
+
+void TestStatistics::openWindowsFollowEveryWrite_data()
+{
+    QTest::addColumn<QString>("write");
+    for (const char* w :
+         {"restore from recently deleted", "restore chosen entries from a backup", "CSV import", "another program"})
+        QTest::newRow(w) << QString::fromLatin1(w);
+}
+
+// Writes that change many entries at once, made while the browser and the
+// statistics window are open: both then show what the file holds. Writes of
+// ours reach them at once; another program's when the window is next
+// looked at.
+void TestStatistics::openWindowsFollowEveryWrite()
+{
+    QFETCH(QString, write);
+    Stats t;
+    QVERIFY(t.open());
+    const auto main = [&t] { return t.w.mainRecordSet().database(); };
+    // Made before the windows open: a backup, and two entries deleted.
+    const QString backup =
+        store::backUpCollection(t.dir.path(), t.dir.file(u"Backups"_s), QDateTime::currentDateTime().addDays(-1));
+    QList<qint64> ids;
+    for (const QVariant& v : testsupport::queryColumn(t.dir.entries(), u"SELECT ID FROM ferlo ORDER BY ID LIMIT 2"_s))
+        ids << v.toLongLong();
+    QCOMPARE(ids.size(), 2);
+    store::inTransaction(*main(), [&] {
+        for (qint64 id : ids)
+            store::keepDeleted(*main(), id, QDateTime::currentDateTimeUtc());
+    });
+    t.w.mainRecordSet().refresh();
+    QVERIFY(t.trigger("mnustatistics"));
+    t.s = t.w.findChild<statistics::StatisticsWindow*>(u"Statistics"_s);
+    QVERIFY(t.s);
+    QVERIFY(t.trigger("mnubrowse"));
+    browser::BrowserWindow* b = t.w.browserWindow();
+    QVERIFY(b);
+    const int before = t.file(u"SELECT count(*) FROM ferlo"_s).toInt();
+    QCOMPARE(b->model().rowCount(), before);
+
+    if (write == u"restore from recently deleted") {
+        QList<qint64> keys;
+        for (const store::DeletedEntry& e : store::deletedEntries(*main()))
+            keys << e.key;
+        store::restoreDeleted(*main(), keys);
+    } else if (write == u"restore chosen entries from a backup") {
+        // One entry the file lacks, one it has (replaced).
+        store::restoreChosenEntries(*main(), t.dir.path(), backup,
+                                    {ids[0], t.file(u"SELECT max(ID) FROM ferlo"_s).toLongLong()},
+                                    QDateTime::currentDateTime());
+    } else if (write == u"CSV import") {
+        const QString csv = t.dir.file(u"more.csv"_s);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Number,Country,Purchase\nI-1,Xanadu,12.50\nI-2,Zembla,3\nI-3,Xanadu,\n");
+        f.close();
+        QCOMPARE(transfer::csv::importFile(t.dir.entries(), csv).added, 3);
+    } else {
+        t.file(u"INSERT INTO ferlo (Number, Country, Purchase) VALUES ('O-1', 'Xanadu', 7)"_s);
+        t.file(u"UPDATE ferlo SET Country = 'Zembla' WHERE ID = (SELECT min(ID) FROM ferlo)"_s);
+        // Looked at again.
+        for (QWidget* window : {static_cast<QWidget*>(b), static_cast<QWidget*>(t.s)}) {
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(window, &activate);
+        }
+    }
+    QVERIFY(t.file(u"SELECT count(*) FROM ferlo"_s).toInt() != before);
+    QCOMPARE(b->model().rowCount(), t.file(u"SELECT count(*) FROM ferlo"_s).toInt());
+    QCOMPARE(t.browserNumbers(), t.numbersWhere(u"1"_s));
+    const auto fresh = freshTally(t.dir.entries(), t.s->tally().grouping());
+    QCOMPARE(talliesDiffer(t.s->tally(), *fresh), QString());
+    QCOMPARE(t.s->totalsLine()->text(), statistics::totalsText(*fresh));
+    b->close();
     t.s->close();
 }
 
