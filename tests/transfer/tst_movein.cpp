@@ -804,6 +804,51 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // A few kilobytes naming one picture of a megabyte for many photos:
+        // refused once that picture has been unpacked past its share.
+        const QString shared = from.file(u"Shared.zip"_s);
+        {
+            transfer::SafeZip read;
+            QVERIFY(read.open(zip));
+            QByteArray manifest;
+            QVERIFY(read.read(u"manifest.json"_s, 1 << 20, manifest));
+            QJsonObject m = QJsonDocument::fromJson(manifest).object();
+            const QString last = m[u"photos"_s].toArray().last()[u"file"_s].toString();
+            QImage flat(580, 580, QImage::Format_RGB32);
+            flat.fill(Qt::blue);
+            QByteArray big;
+            QBuffer buffer(&big);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(flat.save(&buffer, "PNG", 100)); // stored, not compressed
+            QJsonObject files = m[u"files"_s].toObject();
+            files[last] = QString::fromLatin1(QCryptographicHash::hash(big, QCryptographicHash::Sha256).toHex());
+            m[u"files"_s] = files;
+            QJsonArray photos;
+            for (int i = 0; i < 80; ++i)
+                photos << QJsonObject{{u"entry"_s, fromIds[0]}, {u"file"_s, last}, {u"side"_s, u""_s}};
+            m[u"photos"_s] = photos;
+            QList<ZipMember> members;
+            for (const QString& name : read.names()) {
+                QByteArray bytes;
+                QVERIFY(read.read(name, qint64(1) << 30, bytes));
+                members << ZipMember{name, name == last               ? big
+                                           : name == u"manifest.json" ? QJsonDocument(m).toJson()
+                                                                      : bytes};
+            }
+            QVERIFY(writeZip(shared, members));
+        }
+        QVERIFY(QFileInfo(shared).size() < (64 << 10));
+        try {
+            transfer::package::importPackage(to.path(), shared);
+            QFAIL("a package naming one picture too often was read");
+        } catch (const store::UserError& e) {
+            QVERIFY2(e.message().contains(u"named so many times"_s) && e.message().endsWith(u"Nothing was added."_s),
+                     qPrintable(e.message()));
+        }
+        nothingAdded();
+        if (QTest::currentTestFailed())
+            return;
+
         // The command line adds it as well.
         QString out;
         QCOMPARE(runTolvane({u"--import"_s, zip, to.path()}, {}, &out), 0);
