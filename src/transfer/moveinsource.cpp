@@ -34,7 +34,7 @@ constexpr qint64 kMostValueRun = kMostValueChars + kMostValueChars / 8;
 constexpr qint64 kMostInlineRun = kMostInlineChars + kMostInlineChars / 8;
 // The most one attribute may hold: the file's attributes are names, ids
 // and sizes.
-constexpr qint64 kMostAttributeChars = qint64(64) << 10;
+constexpr qint64 kMostAttributeChars = qint64(1) << 20;
 constexpr int kMostXmlDepth = 64;
 constexpr int kPasswordTries = 3;
 

@@ -880,7 +880,7 @@ private slots:
         QTest::newRow("one picture named too often") << u"shared"_s << u"named so many times"_s;
         QTest::newRow("ZIP sizes lie") << u"lying zip"_s << u"shorter than the ZIP's list of files says"_s;
         QTest::newRow("XML huge attribute") << u"huge attribute"_s << u"more than 18 MB"_s;
-        QTest::newRow("XML long attribute") << u"long attribute"_s << u"an attribute of 100 KB"_s;
+        QTest::newRow("XML long attribute") << u"long attribute"_s << u"an attribute of 2048 KB"_s;
         QTest::newRow("XML huge inline picture") << u"huge inline"_s << u"more than 48 MB"_s;
         QTest::newRow("photo JPEG cut short") << u"cut jpeg"_s << u"damaged"_s;
         QTest::newRow("photo BMP claiming more than it holds") << u"lying bmp"_s << u"damaged"_s;
@@ -949,7 +949,7 @@ private slots:
             if (kind == u"huge attribute" || kind == u"long attribute")
                 bad.replace("<entry id=\"1\"",
                             QByteArray("<entry id=\"1\" note=\"")
-                                .append(QByteArray(kind == u"huge attribute" ? 20 << 20 : 100 << 10, 'x'))
+                                .append(QByteArray(kind == u"huge attribute" ? 20 << 20 : 2 << 20, 'x'))
                                 .append('"'));
             else if (kind == u"huge inline")
                 bad.replace(
