@@ -436,7 +436,7 @@ private:
     // one (names are the same in any case to SQLite).
     QString notATable(const char* name)
     {
-        Stmt st(m_db, "SELECT type, sql FROM sqlite_master WHERE lower(name) = ?");
+        Stmt st(m_db, "SELECT type, sql FROM sqlite_master WHERE lower(name) = ? AND type IN ('table', 'view')");
         if (!st)
             return QStringLiteral("its list of tables cannot be read (%1).").arg(reason());
         sqlite3_bind_text(st.get(), 1, name, -1, SQLITE_STATIC);
@@ -451,7 +451,7 @@ private:
     }
     bool isTable(const char* name)
     {
-        Stmt st(m_db, "SELECT count(*) FROM sqlite_master WHERE lower(name) = ?");
+        Stmt st(m_db, "SELECT count(*) FROM sqlite_master WHERE lower(name) = ? AND type IN ('table', 'view')");
         if (!st)
             return false;
         sqlite3_bind_text(st.get(), 1, name, -1, SQLITE_STATIC);
