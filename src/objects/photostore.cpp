@@ -558,9 +558,10 @@ PhotoStore::Checked PhotoStore::check(qint64 entry, const QByteArray& bytes, Pho
                              .arg(header.width())
                              .arg(header.height())
                              .arg(kMostPicturePixels >> 20));
-    // The thumbnail is the check that the picture reads; its size upright
+    // The thumbnail is the check that the picture reads, to its last byte
+    // (a file cut short is damaged, whatever its reader would draw); its size upright
     // comes from the header, or from reading it where the header has none.
-    const QImage small = readPicture(bytes, {QSize(kThumbnailSide, kThumbnailSide), true});
+    const QImage small = readPicture(bytes, {QSize(kThumbnailSide, kThumbnailSide), true, true});
     const QSize size = small.isNull()     ? QSize()
                        : header.isValid() ? (turnedByMark ? header.transposed() : header)
                                           : pictureSize(bytes, true);

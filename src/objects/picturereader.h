@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 class QIODevice;
 
@@ -26,6 +27,10 @@ struct PictureRequest {
     QSize fit;
     // Turned upright as its orientation mark says (a phone's photograph).
     bool upright = true;
+    // Refused unless it decodes whole: a file cut short, whose reader would
+    // draw the part it has and fill the rest, is damaged. Holds for bytes
+    // in memory, where the reader can be watched running out of them.
+    bool whole = false;
 };
 
 // The picture, or a null image when it is not a picture, is damaged, or is
@@ -33,6 +38,11 @@ struct PictureRequest {
 QImage readPicture(QIODevice* device, const PictureRequest& request);
 QImage readPicture(const QByteArray& bytes, const PictureRequest& request);
 QImage readPicture(const QString& path, const PictureRequest& request);
+
+// Why the bytes are no sound picture, empty when they are one: not a picture
+// a reader knows, past the limit, or damaged, which takes decoding it whole.
+// The reason is for a user ("it is damaged: it ends before its last pixel").
+QString pictureDamage(const QByteArray& bytes);
 
 // The size of the picture as it is shown (upright when asked), read from its
 // header and checked by reading it small; an invalid size for what

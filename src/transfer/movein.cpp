@@ -13,8 +13,6 @@
 #include "store/texts.h"
 #include "transfer/csvio.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -299,27 +297,6 @@ PhotoSink collectionPhotos(const QString& collectionDir)
             }};
 }
 
-QString pictureProblem(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return QStringLiteral("it is empty");
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
-        return QStringLiteral("it is no picture that can be read");
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > objects::kMostPicturePixels)
-        return QStringLiteral("it claims %1 x %2 pixels, more than a photo may have")
-            .arg(size.width())
-            .arg(size.height());
-    if (!size.isValid() && !objects::pictureSize(bytes).isValid())
-        return QStringLiteral("it is no picture that can be read");
-    return {};
-}
-
 Outcome importSource(const QString& entriesFile, Source& source, const QList<Route>& routes, const Progress& progress,
                      const std::function<bool(const Outcome&)>& confirm, const PhotoSink& photos)
 {
@@ -394,7 +371,7 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
                     ++outcome.missingPhotos;
                     continue;
                 }
-                const QString problem = pictureProblem(bytes);
+                const QString problem = objects::pictureDamage(bytes);
                 if (!problem.isEmpty()) {
                     outcome.refusal =
                         QStringLiteral("Entry %1's %2 photo cannot be taken: %3.")

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -20,13 +21,22 @@ namespace transfer::movein {
 namespace {
 
 constexpr char kSqliteHeader[] = "SQLite format 3";
-// The most one value of an entry may be, and one picture inline as base64.
+// The most one value of an entry may be, one picture inline (a phone's
+// photograph is well below it), and that picture as base64.
 constexpr qint64 kMostValueChars = qint64(16) << 20;
-constexpr qint64 kMostInlineChars = Source::kMostPictureBytes / 3 * 4 + 4;
-// The most bytes of XML between two tags: the longest text a value or an
-// inline picture may be, with room for its line ends and indents.
-constexpr qint64 kMostTextRun = kMostInlineChars + kMostInlineChars / 8;
+constexpr qint64 kMostInlineBytes = qint64(32) << 20;
+constexpr qint64 kMostInlineChars = kMostInlineBytes / 3 * 4 + 4;
+// The most bytes of XML read for one token (a text, or a tag with its
+// attributes): the longest a value, or an inline picture, may be, with
+// room for line ends and indents. Past it the file is refused before the
+// token is read whole.
+constexpr qint64 kMostValueRun = kMostValueChars + kMostValueChars / 8;
+constexpr qint64 kMostInlineRun = kMostInlineChars + kMostInlineChars / 8;
+// The most one attribute may hold: the file's attributes are names, ids
+// and sizes.
+constexpr qint64 kMostAttributeChars = qint64(1) << 20;
 constexpr int kMostXmlDepth = 64;
+constexpr int kPasswordTries = 3;
 
 QByteArray head(const QString& path, int n)
 {
@@ -213,17 +223,46 @@ public:
             m_refusal = cannot(QStringLiteral("it is neither an OpenNumismat collection nor a Tellico file."));
             return;
         }
-        // Read-only, and immutable when no write-ahead log lies beside it:
-        // SQLite then takes no lock and writes nothing anywhere. With a log
-        // beside it the log holds saves the file does not, so it is read
-        // too (still read-only: the file's bytes stay as they are).
-        QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-        url.setQuery(QFileInfo::exists(path + u"-wal") ? QStringLiteral("mode=ro")
-                                                       : QStringLiteral("mode=ro&immutable=1"));
+        // Read-only and immutable: SQLite then takes no lock and writes
+        // nothing anywhere, not even a shared-memory file beside it. A
+        // write-ahead log beside it holds saves the file does not, which an
+        // immutable file leaves unread: the two are copied to a folder of
+        // our own and the copy is read, so the user's folder gets nothing.
+        QString read = QFileInfo(path).absoluteFilePath();
+        QString query = QStringLiteral("mode=ro&immutable=1");
+        if (QFileInfo::exists(path + u"-wal")) {
+            m_copy = std::make_unique<QTemporaryDir>();
+            const QString copy = m_copy->filePath(QStringLiteral("collection.db"));
+            QString why;
+            if (!m_copy->isValid())
+                why = m_copy->errorString();
+            else if (!copyFile(path, copy, why) || !copyFile(path + u"-wal", copy + u"-wal", why))
+                why = why.isEmpty() ? QStringLiteral("the temporary folder cannot take it") : why;
+            if (!why.isEmpty()) {
+                m_refusal = cannot(QStringLiteral("it has saves in its log file (\"-wal\"), and no copy of the two "
+                                                  "can be made to read them (%1).")
+                                       .arg(why));
+                return;
+            }
+            read = copy;
+            query = QStringLiteral("mode=ro");
+        }
+        QUrl url = QUrl::fromLocalFile(read);
+        url.setQuery(query);
         if (sqlite3_open_v2(url.toEncoded().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
             SQLITE_OK) {
             m_refusal = cannot(QStringLiteral("it cannot be opened (%1).").arg(reason()));
             return;
+        }
+        // No value longer than a photo may be, whatever the file makes up.
+        sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(kMostPictureBytes + (qint64(1) << 20)));
+        // Only tables are read: a view may compute without end.
+        for (const char* name : {"settings", "coins"}) {
+            const QString why = notATable(name);
+            if (!why.isEmpty()) {
+                m_refusal = cannot(why);
+                return;
+            }
         }
         {
             Stmt check(m_db, "PRAGMA quick_check");
@@ -244,9 +283,15 @@ public:
         const QString stored = setting("Password").trimmed().toLower();
         const QString none = QString::fromLatin1(QCryptographicHash::hash("", QCryptographicHash::Md5).toHex());
         if (!stored.isEmpty() && stored != none) {
-            bool again = false;
-            for (;;) {
-                const std::optional<QString> given = ask ? ask(again) : std::nullopt;
+            // Three tries, as at a door: answers that never end (a pipe) are
+            // not tried for ever.
+            for (int tries = 0;; ++tries) {
+                if (tries == kPasswordTries) {
+                    m_refusal = cannot(QStringLiteral("it is guarded by a password, which was given wrong %1 times.")
+                                           .arg(kPasswordTries));
+                    return;
+                }
+                const std::optional<QString> given = ask ? ask(tries > 0) : std::nullopt;
                 if (!given) {
                     m_declined = true;
                     m_refusal = cannot(QStringLiteral("it is guarded by a password, which was not given."));
@@ -255,7 +300,6 @@ public:
                 if (QString::fromLatin1(QCryptographicHash::hash(given->toUtf8(), QCryptographicHash::Md5).toHex()) ==
                     stored)
                     break;
-                again = true;
             }
         }
         {
@@ -269,16 +313,10 @@ public:
         }
         for (const QString& c : m_columns)
             m_fields << SourceField{c, captionOf(c), pictureSide(c).has_value() || c == u"image"};
-        {
-            Stmt t(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('tags', 'coins_tags')");
-            m_hasTags = t && t.step() == SQLITE_ROW && sqlite3_column_int(t.get(), 0) == 2;
-        }
+        m_hasTags = isTable("tags") && isTable("coins_tags");
         if (m_hasTags)
             m_fields << SourceField{QStringLiteral("tags"), captionOf(QStringLiteral("tags")), false};
-        {
-            Stmt t(m_db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'photos'");
-            m_hasPhotos = t && t.step() == SQLITE_ROW && sqlite3_column_int(t.get(), 0) == 1;
-        }
+        m_hasPhotos = isTable("photos");
         {
             Stmt n(m_db, "SELECT count(*) FROM coins");
             if (!n || n.step() != SQLITE_ROW) {
@@ -394,6 +432,40 @@ public:
 
 private:
     QString reason() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no memory"); }
+    // Why the file's name is not a plain table of its own, empty when it is
+    // one (names are the same in any case to SQLite).
+    QString notATable(const char* name)
+    {
+        Stmt st(m_db, "SELECT type, sql FROM sqlite_master WHERE lower(name) = ? AND type IN ('table', 'view')");
+        if (!st)
+            return QStringLiteral("its list of tables cannot be read (%1).").arg(reason());
+        sqlite3_bind_text(st.get(), 1, name, -1, SQLITE_STATIC);
+        if (st.step() != SQLITE_ROW)
+            return {}; // missing: told where it is read
+        if (st.text(0) != u"table")
+            return QStringLiteral("its \"%1\" is a %2, not a table; only tables are read.")
+                .arg(QLatin1String(name), st.text(0));
+        if (st.text(1).trimmed().startsWith(u"CREATE VIRTUAL", Qt::CaseInsensitive))
+            return QStringLiteral("its \"%1\" is a virtual table; only tables are read.").arg(QLatin1String(name));
+        return {};
+    }
+    bool isTable(const char* name)
+    {
+        Stmt st(m_db, "SELECT count(*) FROM sqlite_master WHERE lower(name) = ? AND type IN ('table', 'view')");
+        if (!st)
+            return false;
+        sqlite3_bind_text(st.get(), 1, name, -1, SQLITE_STATIC);
+        return st.step() == SQLITE_ROW && sqlite3_column_int(st.get(), 0) == 1 && notATable(name).isEmpty();
+    }
+    static bool copyFile(const QString& from, const QString& to, QString& why)
+    {
+        QFile in(from);
+        if (!in.copy(to)) {
+            why = in.errorString();
+            return false;
+        }
+        return true;
+    }
     QString setting(const char* title)
     {
         Stmt st(m_db, "SELECT value FROM settings WHERE title = ?");
@@ -403,6 +475,7 @@ private:
         return st.step() == SQLITE_ROW ? st.text(0) : QString();
     }
 
+    std::unique_ptr<QTemporaryDir> m_copy; // the file and its log, when it has one
     sqlite3* m_db = nullptr;
     QString m_version;
     QStringList m_columns;
@@ -414,10 +487,11 @@ private:
 
 // ---------------------------------------------------------------- Tellico
 
-// The XML as the reader gets it, chunk by chunk from the file or the ZIP: a
-// text longer than any value or picture is refused before the reader
-// gathers it, so that the memory taken stays that of one value whatever the
-// file holds.
+// The XML as the reader gets it, chunk by chunk from the file or the ZIP.
+// The reader is told of every token it gives (tokenSeen), so the device
+// knows how far it has been read for the token to come: a token longer than
+// its limit is refused before the reader gathers it, so that the memory
+// taken stays that of one value whatever the file holds.
 class XmlDevice : public QIODevice {
 public:
     explicit XmlDevice(std::unique_ptr<QIODevice> in) : m_in(std::move(in))
@@ -428,6 +502,9 @@ public:
     bool atEnd() const override { return m_end; }
     // Why the XML stopped short, empty when it did not.
     const QString& failure() const { return m_failure; }
+    void tokenSeen() { m_sinceToken = 0; }
+    // The most bytes the next token may take.
+    void setMostToken(qint64 most) { m_most = most; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -443,23 +520,11 @@ protected:
             m_end = true;
             return 0;
         }
-        // A chunk is far shorter than the limit: only the run that goes on
-        // from the chunks before, and the one that goes on after it, count.
-        const char* first = static_cast<const char*>(std::memchr(data, '<', size_t(n)));
-        if (!first) {
-            m_run += n;
-        } else {
-            m_run += first - data;
-            if (m_run <= kMostTextRun) {
-                const char* last = data + n;
-                while (*--last != '<') {
-                }
-                m_run = data + n - last - 1;
-            }
-        }
-        if (m_run > kMostTextRun) {
-            m_failure =
-                QStringLiteral("its XML holds a text of more than %1 MB, more than any value.").arg(kMostTextRun >> 20);
+        m_sinceToken += n;
+        if (m_sinceToken > m_most) {
+            m_failure = QStringLiteral("its XML holds a text or tag of more than %1 MB, more than any value%2.")
+                            .arg(m_most >> 20)
+                            .arg(m_most > kMostValueRun ? QStringLiteral(" or picture") : QString());
             return -1;
         }
         return n;
@@ -468,7 +533,8 @@ protected:
 
 private:
     std::unique_ptr<QIODevice> m_in;
-    qint64 m_run = 0; // bytes since the last '<'
+    qint64 m_sinceToken = 0; // bytes read since the reader last gave a token
+    qint64 m_most = kMostValueRun;
     bool m_end = false;
     QString m_failure;
 };
@@ -524,6 +590,7 @@ public:
         m_reader.reset();
         m_number = 0;
         m_depth = 0;
+        m_inImage = false;
         if (!m_refusal.isEmpty() || !openXml())
             return;
         m_reader = std::make_unique<QXmlStreamReader>(m_xml.get());
@@ -591,10 +658,13 @@ private:
         return true;
     }
 
-    // Checks a token: no entity of the document's own, no text past the
-    // limit, no nesting past the limit, and XML that is well formed.
-    bool safe(QXmlStreamReader& x, qint64 mostText = kMostValueChars)
+    // Checks a token: no entity of the document's own, no text or attribute
+    // past the limit, no nesting past the limit, and XML that is well formed.
+    // The text of an <image> may be as long as an inline picture.
+    bool safe(QXmlStreamReader& x)
     {
+        if (m_xml)
+            m_xml->tokenSeen();
         if (x.hasError()) {
             // The file could not be read on, or held a text too long to read.
             if (m_xml && !m_xml->failure().isEmpty())
@@ -622,18 +692,35 @@ private:
                 m_refusal = cannot(QStringLiteral("its XML is nested more than %1 deep.").arg(kMostXmlDepth));
                 return false;
             }
+            for (const QXmlStreamAttribute& a : x.attributes())
+                if (a.value().size() > kMostAttributeChars) {
+                    m_refusal = cannot(QStringLiteral("its XML holds an attribute of %1 KB at line %2, more than "
+                                                      "any attribute of a Tellico file.")
+                                           .arg(a.value().size() >> 10)
+                                           .arg(x.lineNumber()));
+                    return false;
+                }
+            m_inImage = x.name() == u"image";
+            if (m_xml)
+                m_xml->setMostToken(m_inImage ? kMostInlineRun : kMostValueRun);
             break;
         case QXmlStreamReader::EndElement:
             --m_depth;
+            if (m_inImage && m_xml)
+                m_xml->setMostToken(kMostValueRun);
+            m_inImage = false;
             break;
-        case QXmlStreamReader::Characters:
-            if (x.text().size() > mostText) {
-                m_refusal = cannot(QStringLiteral("its XML holds a text of %1 MB at line %2, more than any value.")
+        case QXmlStreamReader::Characters: {
+            const qint64 most = m_inImage ? kMostInlineChars : kMostValueChars;
+            if (x.text().size() > most) {
+                m_refusal = cannot(QStringLiteral("its XML holds a text of %1 MB at line %2, more than any %3.")
                                        .arg(x.text().size() >> 20)
-                                       .arg(x.lineNumber()));
+                                       .arg(x.lineNumber())
+                                       .arg(m_inImage ? QStringLiteral("picture") : QStringLiteral("value")));
                 return false;
             }
             break;
+        }
         default:
             break;
         }
@@ -734,17 +821,17 @@ private:
         QXmlStreamReader x(m_xml.get());
         bool root = false, collection = false;
         m_depth = 0;
+        m_inImage = false;
         while (!x.atEnd()) {
             const auto token = x.readNext();
-            const bool inImage = token == QXmlStreamReader::Characters && m_imageId.size();
-            if (!safe(x, inImage ? kMostInlineChars : kMostValueChars))
+            if (!safe(x))
                 return;
             if (token != QXmlStreamReader::StartElement && token != QXmlStreamReader::EndElement &&
                 token != QXmlStreamReader::Characters)
                 continue;
             if (token == QXmlStreamReader::Characters) {
                 if (!m_imageId.isEmpty())
-                    m_imageText += x.text();
+                    m_imageText += x.text().toLatin1();
                 continue;
             }
             const auto name = x.name();
@@ -752,8 +839,7 @@ private:
                 if (name == u"image" && !m_imageId.isEmpty()) {
                     if (!m_imageText.trimmed().isEmpty()) {
                         const auto decoded = QByteArray::fromBase64Encoding(
-                            m_imageText.toLatin1(),
-                            QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+                            m_imageText, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
                         if (!decoded) {
                             m_refusal =
                                 cannot(QStringLiteral("its picture \"%1\" is damaged (not base64).").arg(m_imageId));
@@ -852,8 +938,10 @@ private:
     // The pictures inline: where their bytes are in m_spool.
     QHash<QString, QPair<qint64, qint64>> m_inline;
     QTemporaryFile m_spool;
-    QString m_imageId, m_imageText, m_collectionType;
+    QString m_imageId, m_collectionType;
+    QByteArray m_imageText; // base64
     int m_depth = 0;
+    bool m_inImage = false;
     qint64 m_number = 0;
 };
 

@@ -117,10 +117,12 @@ namespace {
 
 // One member of the ZIP, unpacked as it is read. libzip checks its size and
 // CRC; one byte more than the directory gives is asked for at the end, so
-// that a member that unpacks further than it claims is an error too.
+// that a member that unpacks further than it claims is an error too. Every
+// byte unpacked is added to the member's count in its SafeZip.
 class MemberDevice : public QIODevice {
 public:
-    MemberDevice(zip_file_t* file, qint64 size, QString name) : m_file(file), m_size(size), m_name(std::move(name))
+    MemberDevice(zip_file_t* file, qint64 size, QString name, qint64& unpacked)
+        : m_file(file), m_size(size), m_name(std::move(name)), m_unpacked(unpacked)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -140,39 +142,52 @@ protected:
             return -1;
         if (m_done)
             return 0;
-        if (m_got == m_size) {
-            char extra = 0;
-            if (zip_fread(m_file, &extra, 1) != 0)
-                return fail();
-            m_done = true;
-            return 0;
-        }
+        if (m_got == m_size)
+            return finish() ? 0 : -1;
         const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(std::min(maxSize, m_size - m_got)));
-        if (n <= 0)
+        if (n < 0)
             return fail();
+        if (n == 0)
+            return fail(QStringLiteral("shorter than the ZIP's list of files says"));
         m_got += n;
-        if (m_got == m_size) {
-            // The end: libzip checks the CRC when it is asked past it.
-            char extra = 0;
-            if (zip_fread(m_file, &extra, 1) != 0)
-                return fail();
-            m_done = true;
-        }
+        m_unpacked += n;
+        if (m_got == m_size && !finish())
+            return -1;
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    qint64 fail()
+    // The end: libzip checks the CRC when it is asked past it, and a byte
+    // more is one the directory does not count.
+    bool finish()
+    {
+        char extra = 0;
+        const zip_int64_t more = zip_fread(m_file, &extra, 1);
+        if (more != 0) {
+            fail(more > 0 ? QStringLiteral("longer than the ZIP's list of files says") : QString());
+            return false;
+        }
+        m_done = true;
+        return true;
+    }
+    // Always -1. Without a reason of its own, libzip's, and a plain one when
+    // libzip has none.
+    qint64 fail(QString why = {})
     {
         m_failed = true;
-        setErrorString(QStringLiteral("its file \"%1\" is damaged (%2).")
-                           .arg(m_name, QString::fromLocal8Bit(zip_file_strerror(m_file))));
+        if (why.isEmpty()) {
+            zip_error_t* e = zip_file_get_error(m_file);
+            why = e && zip_error_code_zip(e) != ZIP_ER_OK ? QString::fromLocal8Bit(zip_error_strerror(e))
+                                                          : QStringLiteral("it cannot be unpacked");
+        }
+        setErrorString(QStringLiteral("its file \"%1\" is damaged (%2).").arg(m_name, why));
         return -1;
     }
     zip_file_t* m_file;
     qint64 m_size, m_got = 0;
     QString m_name;
+    qint64& m_unpacked;
     bool m_done = false, m_failed = false;
 };
 
@@ -192,13 +207,21 @@ std::unique_ptr<QIODevice> SafeZip::stream(const QString& name, qint64 limit)
                         .arg(limit >> 20);
         return nullptr;
     }
+    qint64& unpacked = m_unpacked[name];
+    if (unpacked + size > 4 * size + kMostRepeated) {
+        m_refusal = QStringLiteral("its file \"%1\" is named so many times that it would unpack to more than %2 MB; "
+                                   "a collection repeats no file so often.")
+                        .arg(name)
+                        .arg((4 * size + kMostRepeated) >> 20);
+        return nullptr;
+    }
     zip_file_t* f = zip_fopen(m_zip, name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
     if (!f) {
         m_refusal = QStringLiteral("its file \"%1\" cannot be unpacked (%2).")
                         .arg(name, QString::fromLocal8Bit(zip_strerror(m_zip)));
         return nullptr;
     }
-    return std::make_unique<MemberDevice>(f, size, name);
+    return std::make_unique<MemberDevice>(f, size, name, unpacked);
 }
 
 bool SafeZip::read(const QString& name, qint64 limit, QByteArray& out)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 
 class QIODevice;
@@ -24,6 +25,11 @@ public:
     // pictures and XML are far below either).
     static constexpr qint64 kMostUnpacked = qint64(8) << 30;
     static constexpr qint64 kMostRatio = 200;
+    // What one file may unpack to across all its reads, besides four times
+    // its size: a picture that many entries share is read once for each,
+    // and a few kilobytes naming one megabyte a thousand times must not
+    // unpack to a gigabyte.
+    static constexpr qint64 kMostRepeated = qint64(64) << 20;
 
     SafeZip() = default;
     ~SafeZip();
@@ -44,7 +50,8 @@ public:
     // The file as a device that reads it once from its start, unpacking as
     // it goes, so that a large file takes no more memory than what is read
     // of it at a time; at most limit bytes. Null with refusal() set when it
-    // is missing or larger. A damaged member is a read error of the device
+    // is missing, larger, or has been unpacked more than four times its size
+    // and kMostRepeated together over all its reads. A damaged member is a read error of the device
     // (read() returns -1, errorString() says why), never bytes taken for
     // good ones. The device must not outlive the SafeZip.
     std::unique_ptr<QIODevice> stream(const QString& name, qint64 limit);
@@ -55,6 +62,9 @@ public:
 private:
     zip* m_zip = nullptr;
     QStringList m_names;
+    // Bytes unpacked so far, by file, over all its reads (a map: a device
+    // holds its count while others are added).
+    std::map<QString, qint64> m_unpacked;
     QString m_refusal;
 };
 

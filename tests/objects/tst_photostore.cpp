@@ -4,6 +4,7 @@
 
 #include "objects/photofixtures.h"
 #include "objects/photostore.h"
+#include "objects/picturereader.h"
 #include "store/backup.h"
 #include "store/database.h"
 #include "store/deleted.h"
@@ -63,6 +64,8 @@ private slots:
     void orientationMarkIsHonoured();
     void refusedFileWritesNothing_data();
     void refusedFileWritesNothing();
+    void wholePicturesAreTaken_data();
+    void wholePicturesAreTaken();
     void noPhotoForAnEntryThatIsGone();
     void batchLandsWithTheTransaction_data();
     void batchLandsWithTheTransaction();
@@ -167,6 +170,35 @@ void TestPhotoStore::refusedFileWritesNothing_data()
     QTest::newRow("text") << "Obverse: a crowned shield\n"_ba << u"not a picture"_s;
     QTest::newRow("TIFF of another byte order cut short") << "MM\0*\0\0\0\x08"_ba << u"TIFF"_s;
     QTest::newRow("empty") << QByteArray() << u"empty"_s;
+    // Cut short past the header: a reader that draws the part it has and
+    // makes up the rest is not trusted.
+    for (const char* format : {"jpeg", "png", "webp", "tiff", "bmp", "gif"})
+        QTest::addRow("%s cut at two thirds", format)
+            << photofixtures::picture(format, 300, 200).chopped(photofixtures::picture(format, 300, 200).size() / 3)
+            << u"damaged"_s;
+}
+
+// Whole pictures of every format taken, small and large: the check that
+// they decode to their last byte finds nothing wrong with them.
+void TestPhotoStore::wholePicturesAreTaken_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (const char* format : {"jpeg", "png", "webp", "tiff", "bmp", "gif"})
+        for (const QSize size : {QSize(1, 1), QSize(300, 200), QSize(1200, 900)})
+            QTest::addRow("%s %dx%d", format, size.width(), size.height())
+                << photofixtures::picture(format, size.width(), size.height());
+}
+
+void TestPhotoStore::wholePicturesAreTaken()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(objects::pictureDamage(bytes), QString());
+    testsupport::AppDir dir;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const Photo added = photos.add(1, bytes, PhotoSide::Obverse);
+    QCOMPARE(photos.bytesOf(added), bytes);
 }
 
 void TestPhotoStore::refusedFileWritesNothing()

@@ -314,6 +314,16 @@ private slots:
         QVERIFY(!refused.refusal.isEmpty());
         QCOMPARE(count(dir), 0);
 
+        // Three tries, however many answers there would be.
+        asked.clear();
+        auto wrong = mi::Source::open(file, [&](bool again) -> std::optional<QString> {
+            asked << (again ? u"again"_s : u"first"_s);
+            return u"wrong"_s;
+        });
+        QVERIFY(!wrong->declined());
+        QVERIFY2(wrong->refusal().contains(u"given wrong 3 times"_s), qPrintable(wrong->refusal()));
+        QCOMPARE(asked, QStringList({u"first"_s, u"again"_s, u"again"_s}));
+
         asked.clear();
         auto opened = mi::Source::open(file, answer({u"sésame"_s}));
         QVERIFY2(opened->refusal().isEmpty(), qPrintable(opened->refusal()));
@@ -393,6 +403,64 @@ private slots:
                                          "Remarks (they do not fit Purchase)"_s));
     }
 
+    // A photo of a phone's size inline in the XML is taken whole.
+    void largeInlinePhotoIsTaken()
+    {
+        AppDir dir(AppDir::EmptyCollection);
+        QImage flat(2200, 2200, QImage::Format_RGB32);
+        flat.fill(Qt::darkGreen);
+        QByteArray big;
+        QBuffer buffer(&big);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(flat.save(&buffer, "PNG", 100)); // stored, not compressed
+        QVERIFY(big.size() > (13 << 20));
+        const QString file = dir.file(u"coins.xml"_s);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(tellicoXml({TellicoEntry{{{u"country"_s, u"Peru"_s}, {u"obverse"_s, u"big.png"_s}}}},
+                               {{u"big.png"_s, big}}, true));
+        }
+        auto source = mi::Source::open(file);
+        QVERIFY2(source->refusal().isEmpty(), qPrintable(source->refusal()));
+        Photos photos;
+        const mi::Outcome o =
+            mi::importSource(dir.entries(), *source, mi::defaultRoutes(*source), {}, {}, photos.sink());
+        QVERIFY2(o.refusal.isEmpty(), qPrintable(o.refusal));
+        QCOMPARE(photos.added.size(), 1);
+        QVERIFY(photos.added[0].bytes == big);
+    }
+
+    // A collection with saves still in its log is read with them, and
+    // nothing is made beside it: no shared-memory file, no change.
+    void logBesideIsReadLeavingNothing()
+    {
+        AppDir dir(AppDir::EmptyCollection);
+        const QString writing = dir.file(u"writing.db"_s), file = dir.file(u"coins.db"_s);
+        writeNumismat(writing, 10, awkwardCoins());
+        {
+            Sql db(writing);
+            db.exec(u"PRAGMA journal_mode=WAL"_s);
+            db.exec(u"PRAGMA wal_autocheckpoint=0"_s);
+            db.exec(u"INSERT INTO coins (title, country, sort_id) VALUES ('Only in the log', 'Peru', 99)"_s);
+            // Copied as a program that has not closed it leaves it.
+            QVERIFY(QFile::copy(writing, file));
+            QVERIFY(QFile::copy(writing + u"-wal"_s, file + u"-wal"_s));
+        }
+        const QByteArray before = sha(file), logBefore = sha(file + u"-wal"_s);
+        auto source = mi::Source::open(file);
+        QVERIFY2(source->refusal().isEmpty(), qPrintable(source->refusal()));
+        QCOMPARE(source->entryCount(), 5);
+        const mi::Outcome o = mi::importSource(dir.entries(), *source, mi::defaultRoutes(*source));
+        QVERIFY2(o.refusal.isEmpty(), qPrintable(o.refusal));
+        QCOMPARE(count(dir), 5);
+        QVERIFY(!QFileInfo::exists(file + u"-shm"_s));
+        source.reset();
+        QVERIFY(!QFileInfo::exists(file + u"-shm"_s));
+        QCOMPARE(sha(file), before);
+        QCOMPARE(sha(file + u"-wal"_s), logBefore);
+    }
+
     // The user may send a field elsewhere, or leave it out.
     void routesCanBeChanged()
     {
@@ -433,6 +501,11 @@ private slots:
         QCOMPARE(runTolvane({u"--import"_s, file, dir.path()}, "wrong\n", &out), 1);
         QVERIFY2(out.contains(u"password, which was not given"_s) && out.contains(u"Nothing was added."_s),
                  qPrintable(out));
+        QCOMPARE(count(dir), 0);
+        // Wrong answers on a pipe that never ends: three tries, then no.
+        QCOMPARE(runTolvane({u"--import"_s, file, dir.path()}, QByteArray("wrong\n").repeated(1000) + "sésame\n", &out),
+                 1);
+        QVERIFY2(out.contains(u"given wrong 3 times"_s) && out.count(u"Password: "_s) == 3, qPrintable(out));
         QCOMPARE(count(dir), 0);
         QCOMPARE(runTolvane({u"--import"_s, file, dir.path()}, "wrong\nsésame\n", &out), 0);
         QVERIFY2(out.contains(u"4 entries were added, with 3 photos."_s), qPrintable(out));
@@ -731,6 +804,51 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // A few kilobytes naming one picture of a megabyte for many photos:
+        // refused once that picture has been unpacked past its share.
+        const QString shared = from.file(u"Shared.zip"_s);
+        {
+            transfer::SafeZip read;
+            QVERIFY(read.open(zip));
+            QByteArray manifest;
+            QVERIFY(read.read(u"manifest.json"_s, 1 << 20, manifest));
+            QJsonObject m = QJsonDocument::fromJson(manifest).object();
+            const QString last = m[u"photos"_s].toArray().last()[u"file"_s].toString();
+            QImage flat(580, 580, QImage::Format_RGB32);
+            flat.fill(Qt::blue);
+            QByteArray big;
+            QBuffer buffer(&big);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(flat.save(&buffer, "PNG", 100)); // stored, not compressed
+            QJsonObject files = m[u"files"_s].toObject();
+            files[last] = QString::fromLatin1(QCryptographicHash::hash(big, QCryptographicHash::Sha256).toHex());
+            m[u"files"_s] = files;
+            QJsonArray photos;
+            for (int i = 0; i < 80; ++i)
+                photos << QJsonObject{{u"entry"_s, fromIds[0]}, {u"file"_s, last}, {u"side"_s, u""_s}};
+            m[u"photos"_s] = photos;
+            QList<ZipMember> members;
+            for (const QString& name : read.names()) {
+                QByteArray bytes;
+                QVERIFY(read.read(name, qint64(1) << 30, bytes));
+                members << ZipMember{name, name == last               ? big
+                                           : name == u"manifest.json" ? QJsonDocument(m).toJson()
+                                                                      : bytes};
+            }
+            QVERIFY(writeZip(shared, members));
+        }
+        QVERIFY(QFileInfo(shared).size() < (64 << 10));
+        try {
+            transfer::package::importPackage(to.path(), shared);
+            QFAIL("a package naming one picture too often was read");
+        } catch (const store::UserError& e) {
+            QVERIFY2(e.message().contains(u"named so many times"_s) && e.message().endsWith(u"Nothing was added."_s),
+                     qPrintable(e.message()));
+        }
+        nothingAdded();
+        if (QTest::currentTestFailed())
+            return;
+
         // The command line adds it as well.
         QString out;
         QCOMPARE(runTolvane({u"--import"_s, zip, to.path()}, {}, &out), 0);
@@ -758,6 +876,14 @@ private slots:
         QTest::newRow("another program's SQLite") << u"other sqlite"_s << u"not an OpenNumismat collection"_s;
         QTest::newRow("damaged SQLite") << u"damaged sqlite"_s << u"damaged"_s;
         QTest::newRow("no kind known") << u"binary"_s << u"neither"_s;
+        QTest::newRow("coins a view without end") << u"view"_s << u"\"coins\" is a view, not a table"_s;
+        QTest::newRow("one picture named too often") << u"shared"_s << u"named so many times"_s;
+        QTest::newRow("ZIP sizes lie") << u"lying zip"_s << u"shorter than the ZIP's list of files says"_s;
+        QTest::newRow("XML huge attribute") << u"huge attribute"_s << u"more than 18 MB"_s;
+        QTest::newRow("XML long attribute") << u"long attribute"_s << u"an attribute of 2048 KB"_s;
+        QTest::newRow("XML huge inline picture") << u"huge inline"_s << u"more than 48 MB"_s;
+        QTest::newRow("photo JPEG cut short") << u"cut jpeg"_s << u"damaged"_s;
+        QTest::newRow("photo BMP claiming more than it holds") << u"lying bmp"_s << u"damaged"_s;
     }
     void refusals()
     {
@@ -784,9 +910,52 @@ private slots:
             f.open(QIODevice::ReadWrite);
             f.seek(60);
             f.write("XXXXXXXX");
-        } else if (kind == u"entity" || kind == u"huge text" || kind == u"bad xml") {
+        } else if (kind == u"shared") {
+            // One picture of a megabyte packed into a few kilobytes, named by
+            // more entries than its share allows.
+            QImage flat(580, 580, QImage::Format_RGB32);
+            flat.fill(Qt::blue);
+            QByteArray big;
+            QBuffer buffer(&big);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(flat.save(&buffer, "PNG", 100)); // stored, not compressed
+            QVERIFY(big.size() > (900 << 10) && big.size() < (1 << 20));
+            const QList<TellicoEntry> many(80, TellicoEntry{{{u"obverse"_s, u"one.png"_s}}});
+            QVERIFY(writeZip(file, {{u"tellico.xml"_s, tellicoXml(many, {{u"one.png"_s, big}}, false)},
+                                    {u"images/one.png"_s, big}}));
+            QVERIFY(QFileInfo(file).size() < (64 << 10));
+        } else if (kind == u"lying zip") {
+            // The member's size, in its header and the list alike, larger
+            // than what it unpacks to.
+            QVERIFY(writeZip(file, {{u"tellico.xml"_s, xml}}));
+            QFile f(file);
+            f.open(QIODevice::ReadWrite);
+            QByteArray all = f.readAll();
+            const auto grow = [&](qsizetype at) {
+                quint32 v = 0;
+                for (int i = 3; i >= 0; --i)
+                    v = v << 8 | uchar(all[at + i]);
+                v += 1000;
+                for (int i = 0; i < 4; ++i)
+                    all[at + i] = char(v >> (8 * i) & 0xFF);
+            };
+            grow(all.indexOf("PK\x03\x04") + 22);
+            grow(all.indexOf("PK\x01\x02") + 24);
+            f.seek(0);
+            f.write(all);
+        } else if (kind == u"entity" || kind == u"huge text" || kind == u"bad xml" || kind == u"huge attribute" ||
+                   kind == u"long attribute" || kind == u"huge inline") {
             QByteArray bad = xml;
-            if (kind == u"entity")
+            if (kind == u"huge attribute" || kind == u"long attribute")
+                bad.replace("<entry id=\"1\"",
+                            QByteArray("<entry id=\"1\" note=\"")
+                                .append(QByteArray(kind == u"huge attribute" ? 20 << 20 : 2 << 20, 'x'))
+                                .append('"'));
+            else if (kind == u"huge inline")
+                bad.replace(
+                    "<images>",
+                    QByteArray("<images><image id=\"a.png\">").append(QByteArray(49 << 20, 'A')).append("</image>"));
+            else if (kind == u"entity")
                 bad.replace("<tellico ", "<!DOCTYPE tellico [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>\n"
                                          "<tellico ");
             else if (kind == u"huge text")
@@ -796,11 +965,50 @@ private slots:
             QFile f(file);
             f.open(QIODevice::WriteOnly);
             f.write(bad);
-        } else if (kind == u"no picture" || kind == u"enormous") {
+        } else if (kind == u"no picture" || kind == u"enormous" || kind == u"cut jpeg" || kind == u"lying bmp") {
             Coin c;
             c.values = {{u"country"_s, u"Peru"_s}};
-            c.photos = {{u"obverseimg"_s, kind == u"enormous" ? pngClaiming(100000, 100000) : QByteArray("GIF? no")}};
+            QByteArray bytes("GIF? no");
+            if (kind == u"enormous") {
+                bytes = pngClaiming(100000, 100000);
+            } else if (kind == u"cut jpeg") {
+                QImage shades(200, 200, QImage::Format_RGB32);
+                for (int y = 0; y < shades.height(); ++y)
+                    for (int x = 0; x < shades.width(); ++x)
+                        shades.setPixel(x, y, qRgb(x, y, (x * y) & 0xFF));
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                QVERIFY(shades.save(&buffer, "JPEG", 90));
+                bytes.truncate(bytes.size() * 2 / 3);
+                // Its reader still draws it, the rest made up.
+                QVERIFY(!QImage::fromData(bytes).isNull());
+            } else if (kind == u"lying bmp") {
+                // 154 bytes claiming 8000 x 8000 pixels of 24 bits.
+                bytes = QByteArray("BM", 2);
+                const auto le32 = [&](quint32 v) {
+                    for (int i = 0; i < 4; ++i)
+                        bytes.append(char(v >> (8 * i) & 0xFF));
+                };
+                le32(154);
+                le32(0);
+                le32(54);
+                le32(40);
+                le32(8000);
+                le32(8000);
+                bytes.append("\x01\x00\x18\x00", 4);
+                for (int i = 0; i < 6; ++i)
+                    le32(0);
+                bytes.append(QByteArray(100, '\x55'));
+                QCOMPARE(bytes.size(), 154);
+            }
+            c.photos = {{u"obverseimg"_s, bytes}};
             writeNumismat(file, 10, {Coin{{{u"country"_s, u"Chile"_s}}, {}, {}}, c});
+        } else if (kind == u"view") {
+            writeNumismat(file, 10, {});
+            Sql db(file);
+            db.exec(u"DROP TABLE coins"_s);
+            db.exec(u"CREATE VIEW coins AS WITH RECURSIVE n(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM n) "
+                    "SELECT id, 'Peru' AS country, id AS sort_id FROM n"_s);
         } else if (kind == u"other sqlite") {
             Sql db(file);
             db.exec(u"CREATE TABLE settings (title TEXT, value TEXT)"_s);
@@ -832,7 +1040,8 @@ private slots:
         QVERIFY(mi::describe(o).endsWith(u"Nothing was added."_s));
         QCOMPARE(o.added, 0);
         QCOMPARE(count(dir), 0);
-        QVERIFY(photos.added.isEmpty());
+        // Photos taken before the refusal are discarded with the entries.
+        QVERIFY(photos.added.isEmpty() || (photos.discarded > 0 && photos.placed == 0));
         source.reset();
         QCOMPARE(sha(file), before);
     }
