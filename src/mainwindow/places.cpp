@@ -242,10 +242,10 @@ BackupFailure dailyBackup(const QString& collectionDir, const QDateTime& now, co
         if (const QStringList changed = made.isEmpty() ? QStringList() : store::changedPhotos(made); !changed.isEmpty())
             return {false, {}, changedPhotosAdvice(collectionDir, made, changed)};
     } catch (const store::DamagedCollection& e) {
-        return {true, e.message()};
+        return {true, e.message(), {}};
     } catch (const store::BackupStopped&) {
     } catch (const store::StoreError& e) {
-        return {false, e.message()};
+        return {false, e.message(), {}};
     }
     return {};
 }

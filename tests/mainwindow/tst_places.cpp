@@ -800,7 +800,7 @@ private slots:
         QVERIFY2(shown[0].contains(u"copy \"%1\" over it"_s.arg(QDir::toNativeSeparators(copy))), qPrintable(shown[0]));
         QVERIFY(QFile::remove(own));
         QVERIFY(QFile::copy(copy, own));
-        const QString next = store::backUpWhenDue(dir.path(), now.addDays(1));
+        const QString next = store::backUpWhenDue(dir.path(), now.addDays(2));
         QVERIFY(!next.isEmpty());
         QCOMPARE(store::changedPhotos(next), QStringList());
     }
