@@ -967,7 +967,7 @@ void TestPhotoStore::exportNeverReplacesAPhoto()
     }
     const QString made = store::backUpCollection(dir.path(), dir.file(u"Backups"_s), QDateTime::currentDateTime());
     const QStringList keep = store::collectionFiles(dir.path());
-    // The photo by its name, and by its other name in a backup.
+    // The photo by its name, and its copy in a backup.
     for (const QString& path : QStringList{dir.file(u"Photos/"_s + p.file), made + u"/Photos/"_s + p.file}) {
         const QString problem = store::exportTargetProblem(path, keep);
         QVERIFY2(problem.contains(u"collection's own file"_s), qPrintable(path + u": "_s + problem));
