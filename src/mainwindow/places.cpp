@@ -221,10 +221,11 @@ QString changedPhotosAdvice(const QString& collectionDir, const QString& backup,
         else
             lines << QStringLiteral("\"%1\" (entry %2): no backup holds it as it was.").arg(own, entry);
     }
-    return QStringLiteral("Another program has written over photos of the collection: these files no longer hold "
-                          "the pictures added to their entries.\n\n%1\n\nThe daily backup was made all the same, "
-                          "without the changed files. To keep a changed picture instead, add it to its entry again "
-                          "in the Photos window and remove the old photo.")
+    return QStringLiteral(
+               "Another program has written over photos of the collection: these files no longer hold "
+               "the pictures added to their entries.\n\n%1\n\nThe backups go on, without the changed files. To "
+               "keep a changed picture instead, add it to its entry again in the Photos window and remove "
+               "the old photo.")
         .arg(lines.join(u'\n'));
 }
 
@@ -238,9 +239,13 @@ struct BackupFailure {
 BackupFailure dailyBackup(const QString& collectionDir, const QDateTime& now, const store::KeepGoing& keepGoing)
 {
     try {
-        const QString made = store::backUpWhenDue(collectionDir, now, keepGoing);
-        if (const QStringList changed = made.isEmpty() ? QStringList() : store::changedPhotos(made); !changed.isEmpty())
-            return {false, {}, changedPhotosAdvice(collectionDir, made, changed)};
+        QString backup = store::backUpWhenDue(collectionDir, now, keepGoing);
+        // With no backup due, the photos are checked against the last one.
+        const QStringList changed = !backup.isEmpty()
+                                        ? store::changedPhotos(backup)
+                                        : store::photosChangedSinceBackup(collectionDir, backup, keepGoing);
+        if (!changed.isEmpty())
+            return {false, {}, changedPhotosAdvice(collectionDir, backup, changed)};
     } catch (const store::DamagedCollection& e) {
         return {true, e.message(), {}};
     } catch (const store::BackupStopped&) {

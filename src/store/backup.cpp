@@ -745,6 +745,35 @@ bool backupPassesCheck(const QString& folder)
            passesCheck(folder + u'/' + QLatin1String(kDataFileName));
 }
 
+QStringList photosChangedSinceBackup(const QString& collectionDir, QString& backup, const KeepGoing& keepGoing)
+{
+    QStringList out;
+    const QList<Backup> all = findBackups(collectionDir + u'/' + QLatin1String(kBackupFolderName));
+    backup = all.isEmpty() ? QString() : all.last().path;
+    if (backup.isEmpty())
+        return out;
+    const QHash<QString, PhotoRecord> held = photoRecords(backup);
+    for (auto r = held.cbegin(); r != held.cend(); ++r) {
+        if (keepGoing && !keepGoing())
+            return {};
+        const QString own = photosFolder(collectionDir) + u'/' + r.key();
+        const Stamp now = stampOf(own);
+        // A photo removed since is no concern here; one as the backup
+        // found it whole needs no hash.
+        if (now.size < 0 || (r->sourceIno != 0 && now.ino == r->sourceIno && now.mtime == r->sourceTime &&
+                             now.ctime == r->sourceChange && now.size == r->bytes))
+            continue;
+        const QString copy = photosFolder(backup) + u'/' + r.key();
+        const Stamp kept = stampOf(copy);
+        if (kept.size != r->bytes || kept.mtime != r->copyTime || kept.ino != r->copyIno)
+            continue;
+        if (now.size != r->bytes || sha256Of(own) != sha256Of(copy))
+            out << r.key();
+    }
+    out.sort();
+    return out;
+}
+
 QString lastGoodBackup(const QString& target)
 {
     const QList<Backup> all = findBackups(target);

@@ -88,6 +88,13 @@ QStringList backupFolders(const QString& target);
 // backup had it so.
 QStringList changedPhotos(const QString& backupFolder);
 
+// At a start with no backup due: the photo files of the collection in
+// collectionDir that no longer hold the bytes the newest backup in its
+// Backups folder holds of them (unless their size, times and inode are as
+// that backup found them whole, by their hash), sorted; backup is set to
+// that backup's folder. Files removed since are not named.
+QStringList photosChangedSinceBackup(const QString& collectionDir, QString& backup, const KeepGoing& keepGoing = {});
+
 // Whether both files of the backup in folder pass SQLite's integrity check now.
 bool backupPassesCheck(const QString& folder);
 

@@ -769,8 +769,9 @@ private slots:
 
     // A photo another program wrote over in place: the daily backup is made
     // all the same, holding the photo as it was, and one message names the
-    // file, its entry and the backup's copy to put back. Put back so, the
-    // next backup finds nothing to say.
+    // file, its entry and the backup's copy to put back; a start with no
+    // backup due says it again. Put back so, the next start and the next
+    // backup find nothing to say.
     void photoWrittenOverIsNamed()
     {
         AppDir dir;
@@ -798,8 +799,14 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].contains(u"\"%1\" (entry 1)"_s.arg(QDir::toNativeSeparators(own))), qPrintable(shown[0]));
         QVERIFY2(shown[0].contains(u"copy \"%1\" over it"_s.arg(QDir::toNativeSeparators(copy))), qPrintable(shown[0]));
+        // The next start, with no backup due, says it again.
+        mainwindow::backUpAtStart(nullptr);
+        QCOMPARE(store::backupFolders(dir.file(u"Backups"_s)), made);
+        QCOMPARE(testsupport::messages(), shown);
         QVERIFY(QFile::remove(own));
         QVERIFY(QFile::copy(copy, own));
+        mainwindow::backUpAtStart(nullptr);
+        QCOMPARE(testsupport::messages(), QStringList());
         const QString next = store::backUpWhenDue(dir.path(), now.addDays(2));
         QVERIFY(!next.isEmpty());
         QCOMPARE(store::changedPhotos(next), QStringList());
