@@ -683,7 +683,7 @@ int main(int argc, char** argv)
         const qint64 backupRoom = diskUse(backups);
         const qint64 backupPhotoRoom = diskUse({backups.first() + u"/Photos"});
         const qint64 filesRoom = backupRoom - backupPhotoRoom;
-        std::printf("\n%-52s %10.0f ms/backup\n", "back up (files copied, photos linked)",
+        std::printf("\n%-52s %10.0f ms/backup\n", "back up (files copied, photos copied once, then linked)",
                     backupMs / double(backups.size()));
         std::printf("%-52s %10.1f MB\n", "photos in the collection", mb(photoRoom));
         std::printf("%-52s %10.1f MB (%.3fx the photos)\n", "ten backups, all told", mb(backupRoom),
@@ -699,7 +699,7 @@ int main(int argc, char** argv)
                     double(thumbs.columnInt64(0)) / 1024.0 / double(qMax<qint64>(1, thumbs.columnInt64(1))),
                     100.0 * double(thumbs.columnInt64(0)) / double(qMax<qint64>(1, photoRoom)));
         const qint64 thumbRoom = diskUse({store::thumbnailsFolder(photos.photosDir())});
-        std::printf("%-52s %10.1f MB (%.2f %% of the photos), linked into each backup\n",
+        std::printf("%-52s %10.1f MB (%.2f %% of the photos), copied once, linked among the backups\n",
                     "thumbnail files in the collection", mb(thumbRoom),
                     100.0 * double(thumbRoom) / double(qMax<qint64>(1, photoRoom)));
         const qint64 together = diskUse(QStringList{photos.photosDir()} + backups);

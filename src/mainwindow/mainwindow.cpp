@@ -160,7 +160,8 @@ bool MainWindow::load(bool showSplash)
     // files a run that ended while writing or removing one left behind: no
     // other copy writes now, since the lock is held.
     try {
-        // Entries deleted more than a month ago go for good first, so that
+        // Entries deleted more than a month ago go for good first (once a
+        // backup holds them, at a start whose clock looks right), so that
         // the clearing below finds their photo files unlisted too.
         store::purgeExpired(*m_entries.database(), store::appDir(), QDateTime::currentDateTimeUtc());
     } catch (const store::UserError&) {

@@ -3,6 +3,7 @@
 #include "store/backup.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
+#include "store/photofiles.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "ui/filedialog.h"
@@ -204,27 +205,60 @@ QString restoreAdvice()
         .arg(QDir::toNativeSeparators(store::appDir()), QDir::toNativeSeparators(good));
 }
 
+// What the user can do about photo files another program wrote over: each
+// named with its entry, and the backup's copy of it as it was, to be put
+// back, where the backup has one.
+QString changedPhotosAdvice(const QString& collectionDir, const QString& backup, const QStringList& files)
+{
+    QStringList lines;
+    for (const QString& f : files) {
+        const QString own = QDir::toNativeSeparators(store::photosFolder(collectionDir) + u'/' + f);
+        const QString copy = store::photosFolder(backup) + u'/' + f;
+        const QString entry = f.section(u' ', 0, 0);
+        if (QFileInfo(copy).isFile())
+            lines << QStringLiteral("\"%1\" (entry %2): to put the photo back, copy \"%3\" over it.")
+                         .arg(own, entry, QDir::toNativeSeparators(copy));
+        else
+            lines << QStringLiteral("\"%1\" (entry %2): no backup holds it as it was.").arg(own, entry);
+    }
+    return QStringLiteral(
+               "Another program has written over photos of the collection: these files no longer hold "
+               "the pictures added to their entries.\n\n%1\n\nThe backups go on, without the changed files. To "
+               "keep a changed picture instead, add it to its entry again in the Photos window and remove "
+               "the old photo.")
+        .arg(lines.join(u'\n'));
+}
+
 // What the start-up backup ended with, told in the window's thread.
 struct BackupFailure {
     bool damagedCollection = false;
-    QString message; // empty: it was made, was not due, or was stopped
+    QString message;       // empty: it was made, was not due, or was stopped
+    QString changedPhotos; // the advice on photos written over, when the backup found any
 };
 
 BackupFailure dailyBackup(const QString& collectionDir, const QDateTime& now, const store::KeepGoing& keepGoing)
 {
     try {
-        store::backUpWhenDue(collectionDir, now, keepGoing);
+        QString backup = store::backUpWhenDue(collectionDir, now, keepGoing);
+        // With no backup due, the photos are checked against the last one.
+        const QStringList changed = !backup.isEmpty()
+                                        ? store::changedPhotos(backup)
+                                        : store::photosChangedSinceBackup(collectionDir, backup, keepGoing);
+        if (!changed.isEmpty())
+            return {false, {}, changedPhotosAdvice(collectionDir, backup, changed)};
     } catch (const store::DamagedCollection& e) {
-        return {true, e.message()};
+        return {true, e.message(), {}};
     } catch (const store::BackupStopped&) {
     } catch (const store::StoreError& e) {
-        return {false, e.message()};
+        return {false, e.message(), {}};
     }
     return {};
 }
 
 void tell(QWidget* parent, const BackupFailure& f)
 {
+    if (!f.changedPhotos.isEmpty())
+        ui::message(parent, f.changedPhotos);
     if (f.message.isEmpty())
         return;
     if (f.damagedCollection)

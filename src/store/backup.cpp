@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -359,16 +360,177 @@ QByteArray sha256Of(QFile& file)
     return hash.addData(&file) ? hash.result() : QByteArray();
 }
 
+QByteArray sha256Of(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? sha256Of(file) : QByteArray();
+}
+
+// What a file's inode says of it, read without following a link; size -1
+// for anything but a plain file.
+struct Stamp {
+    qint64 size = -1;
+    qint64 mtime = 0; // nanoseconds
+    qint64 ctime = 0;
+    quint64 dev = 0;
+    quint64 ino = 0;
+};
+
+Stamp stampOf(const QString& path)
+{
+    struct stat st {};
+    Stamp s;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return s;
+    s.size = qint64(st.st_size);
+    s.mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctime = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.dev = quint64(st.st_dev);
+    s.ino = quint64(st.st_ino);
+    return s;
+}
+
+// What a backup's note says of one photo it holds: its copy as written
+// (size, time, inode: an edit of the copy changes one of them), and the
+// collection's file as it was when its bytes last matched its row (time,
+// change time, inode; all 0 when they did not). A photo whose file is
+// still as that says needs no hash again; the next backup links the copy.
+struct PhotoRecord {
+    qint64 bytes = -1;
+    qint64 copyTime = 0;
+    quint64 copyIno = 0;
+    qint64 sourceTime = 0;
+    qint64 sourceChange = 0;
+    quint64 sourceIno = 0;
+};
+
+const QByteArray kPhotoLine = "photo: ";
+const QByteArray kChangedLine = "photo changed in the collection: ";
+
+QHash<QString, PhotoRecord> photoRecords(const QString& backup)
+{
+    QHash<QString, PhotoRecord> out;
+    QFile note(backup + u'/' + QLatin1String(kBackupNoteName));
+    if (!note.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : note.readAll().split('\n')) {
+        if (!line.startsWith(kPhotoLine))
+            continue;
+        const QList<QByteArray> f = line.mid(kPhotoLine.size()).split(' ');
+        if (f.size() < 7)
+            continue;
+        PhotoRecord r{f[0].toLongLong(), f[1].toLongLong(), f[2].toULongLong(),
+                      f[3].toLongLong(), f[4].toLongLong(), f[5].toULongLong()};
+        const QString name = QString::fromUtf8(f.mid(6).join(' '));
+        if (r.bytes >= 0 && isPhotoFileName(name))
+            out.insert(name, r);
+    }
+    return out;
+}
+
+// A copy of a photo in an earlier backup that can stand for it: still as
+// its backup wrote it, and not the collection's own file.
+struct Prior {
+    QString photos; // the backup's Photos folder
+    PhotoRecord record;
+};
+
+// What became of the photos of a backup: the listed ones it lacks, those
+// whose file in the collection no longer holds their bytes, and the
+// record of each it holds.
+struct PhotoOutcome {
+    QStringList missing;
+    QStringList changed;
+    QList<std::pair<QString, PhotoRecord>> held;
+};
+
+bool linksCannotGo(int err)
+{
+    return err == EXDEV || err == EMLINK || err == EPERM || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+// A new copy of the file at from as target (a clone where the file system
+// makes one, as QFile::copy does, else the bytes), made durable, then
+// checked against the row: the size, and the hash when the row has one.
+// False when the copy holds other bytes (it is removed then); throws when
+// it cannot be written.
+bool copyChecked(const QString& from, const QString& target, qint64 bytes, const QByteArray& sha256)
+{
+    errno = 0;
+    if (!store::copyFile(from, target) || !syncPath(target)) {
+        const int err = errno;
+        QFile::remove(target);
+        throw StoreError(QStringLiteral("The photo \"%1\" could not be copied into the backup: %2.")
+                             .arg(native(from), fileFailure(target, err)));
+    }
+    QFile copy(target);
+    const bool whole =
+        copy.open(QIODevice::ReadOnly) && copy.size() == bytes && (sha256.isEmpty() || sha256Of(copy) == sha256);
+    copy.close();
+    if (!whole)
+        QFile::remove(target);
+    return whole;
+}
+
+// A second name for an earlier backup's copy: the two backups share it.
+// False when this disk takes no link; throws when the disk fails it.
+bool linkCopy(const QString& from, const QString& target)
+{
+    int err = fileFault(FileCall::Rename);
+    if (!err && ::link(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    if (!err)
+        err = errno;
+    if (linksCannotGo(err))
+        return false;
+    throw StoreError(QStringLiteral("The photo \"%1\" could not be linked into the backup: %2.")
+                         .arg(native(from), fileFailure(target, err)));
+}
+
+// The thumbnails of a photo: the earlier backup's, linked, where they hold
+// the collection's bytes (or whatever they hold, for a photo the
+// collection's file no longer holds: they show it as it was), else copies
+// of the collection's. One that cannot come is made again from its photo
+// when it is shown.
+void backUpThumbnails(const QString& from, const QString& to, const QString& prior, const QString& file,
+                      bool photoChanged)
+{
+    for (const QString& name : thumbnailFileNames(file)) {
+        const QString source = thumbnailsFolder(from) + u'/' + name;
+        const QString earlier = prior.isEmpty() ? QString() : thumbnailsFolder(prior) + u'/' + name;
+        const QString target = thumbnailsFolder(to) + u'/' + name;
+        const Stamp own = stampOf(source);
+        Stamp kept = earlier.isEmpty() ? Stamp{} : stampOf(earlier);
+        if (kept.dev == own.dev && kept.ino == own.ino)
+            kept = Stamp{};
+        const bool copy = !photoChanged && own.size >= 0;
+        if ((!copy && kept.size < 0) || !QDir().mkpath(thumbnailsFolder(to)))
+            continue;
+        const auto same = [&] {
+            QFile a(source), b(earlier);
+            return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+        };
+        if (kept.size >= 0 && (photoChanged || (kept.size == own.size && same())) &&
+            ::link(QFile::encodeName(earlier).constData(), QFile::encodeName(target).constData()) == 0)
+            continue;
+        if (copy && (!QFile::copy(source, target) || QFileInfo(target).size() != own.size))
+            QFile::remove(target);
+    }
+}
+
 // The photo files the copy of Entries.MDB in folder lists, each into the
-// backup's own Photos folder: a hard link to the collection's file where the
-// disk allows one (a photo's file never changes, so an unchanged photo costs
-// no room again and every backup still holds it whole), else a copy. Each is
-// checked: a link must be the file itself with the size the table gives, a
-// copy must have the bytes' hash. Each photo's thumbnail comes with it the
-// same way when the collection has one (one that does not come is made
-// again from the photo when it is shown). Returns the names of listed photos
-// whose file the collection does not have.
-QStringList copyPhotos(const QString& collectionDir, const QString& folder)
+// backup's own Photos folder, never as the collection's file itself (the
+// user may edit that in place): a link to the copy in the newest earlier
+// backup that holds it as that backup wrote it, so that unchanged photos
+// take their room once across the backups, else a new copy checked by the
+// hash its row records. The collection's file is checked first: by the
+// hash, unless it is as it was when an earlier backup last found its bytes
+// whole. A file whose bytes no longer match its row is named among the
+// changed, and never copied: the backup links the last good copy instead,
+// where an earlier one holds it. Each photo's thumbnail comes with it when
+// the collection has one.
+PhotoOutcome copyPhotos(const QString& collectionDir, const QString& folder, const QList<Backup>& earlier,
+                        const KeepGoing& keepGoing)
 {
     struct Listed {
         QString file;
@@ -404,63 +566,99 @@ QStringList copyPhotos(const QString& collectionDir, const QString& folder)
         }
         sqlite3_finalize(st);
     }
+    PhotoOutcome out;
     if (listed.isEmpty())
-        return {};
+        return out;
     const QString from = photosFolder(collectionDir);
     const QString to = folder + u'/' + QLatin1String(kPhotosFolderName);
     if (!QDir().mkpath(to))
         throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written.").arg(native(to)));
-    QStringList missing;
+    // What the earlier backups hold, the newest first.
+    QList<std::pair<QString, QHash<QString, PhotoRecord>>> records;
+    for (auto b = earlier.rbegin(); b != earlier.rend(); ++b)
+        records.push_back({b->path + u'/' + QLatin1String(kPhotosFolderName), photoRecords(b->path)});
+
     for (const Listed& p : listed) {
+        if (keepGoing && !keepGoing())
+            throw BackupStopped();
         // Only a name the collection gives reaches the folder.
         const QString source = from + u'/' + p.file;
-        const QFileInfo info(source);
-        if (!isPhotoFileName(p.file) || !info.isFile()) {
-            missing << p.file;
+        const Stamp own = isPhotoFileName(p.file) ? stampOf(source) : Stamp{};
+        if (own.size < 0) {
+            out.missing << p.file;
             continue;
         }
         const QString target = to + u'/' + p.file;
-        const QByteArray src = QFile::encodeName(source);
-        const QByteArray dst = QFile::encodeName(target);
-        bool whole = false;
-        if (::link(src.constData(), dst.constData()) == 0) {
-            struct stat a {
-            }, b{};
-            whole = ::stat(src.constData(), &a) == 0 && ::stat(dst.constData(), &b) == 0 && a.st_dev == b.st_dev &&
-                    a.st_ino == b.st_ino && qint64(b.st_size) == p.bytes;
-        } else {
-            errno = 0;
-            if (!QFile::copy(source, target)) {
-                const QString why = diskFull(to, errno) ? QStringLiteral("the disk is full") : QString();
-                throw StoreError(QStringLiteral("The photo \"%1\" could not be copied into the backup%2.")
-                                     .arg(native(source), why.isEmpty() ? QString() : u": " + why));
+        std::optional<Prior> prior;
+        for (const auto& [photos, held] : records) {
+            const auto r = held.constFind(p.file);
+            if (r == held.cend())
+                continue;
+            const Stamp copy = stampOf(photos + u'/' + p.file);
+            if (copy.size == p.bytes && r->bytes == p.bytes && copy.mtime == r->copyTime && copy.ino == r->copyIno &&
+                (copy.dev != own.dev || copy.ino != own.ino)) {
+                prior = Prior{photos, *r};
+                break;
             }
-            QFile copy(target);
-            whole = copy.open(QIODevice::ReadOnly) && copy.size() == p.bytes &&
-                    (p.sha256.isEmpty() || sha256Of(copy) == p.sha256) && syncPath(target);
         }
-        if (!whole)
-            throw StoreError(
-                QStringLiteral("The photo \"%1\" in the backup is not the collection's photo.").arg(native(target)));
-        shareThumbnails(from, to, p.file);
+        // The collection's file: as an earlier backup found it whole, or
+        // whole by its hash now (with no earlier copy, by the hash of its
+        // copy).
+        bool good = own.size == p.bytes;
+        const bool asFound = prior && prior->record.sourceIno == own.ino && prior->record.sourceTime == own.mtime &&
+                             prior->record.sourceChange == own.ctime;
+        if (good && prior && !asFound)
+            good = p.sha256.isEmpty() || sha256Of(source) == p.sha256;
+        bool placed = prior && (linkCopy(prior->photos + u'/' + p.file, target) ||
+                                copyChecked(prior->photos + u'/' + p.file, target, p.bytes, p.sha256));
+        if (!placed && good) {
+            placed = copyChecked(source, target, p.bytes, p.sha256);
+            // The copy holds other bytes than the row: the file is not the
+            // photo, or the disk let the copy down.
+            if (!placed && (p.sha256.isEmpty() || sha256Of(source) == p.sha256))
+                throw StoreError(QStringLiteral("The photo \"%1\" in the backup is not the collection's photo.")
+                                     .arg(native(target)));
+            good = placed;
+        }
+        if (!good)
+            out.changed << p.file;
+        if (!placed)
+            continue;
+        PhotoRecord record{p.bytes, 0, 0, 0, 0, 0};
+        if (good) {
+            record.sourceTime = own.mtime;
+            record.sourceChange = own.ctime;
+            record.sourceIno = own.ino;
+        }
+        const Stamp copy = stampOf(target);
+        record.copyTime = copy.mtime;
+        record.copyIno = copy.ino;
+        out.held.push_back({p.file, record});
+        backUpThumbnails(from, to, prior ? prior->photos : QString(), p.file, !good);
     }
     // Their names durable before the backup counts.
     if (!syncPath(to)) {
         const QString why = fileFailure(to, errno);
         throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written: %2.").arg(native(to), why));
     }
-    return missing;
+    return out;
 }
 
-void writeNote(const QString& folder, const QDateTime& now, qint64 number, const QStringList& missingPhotos)
+void writeNote(const QString& folder, const QDateTime& now, qint64 number, const PhotoOutcome& photos)
 {
     QFile note(folder + u'/' + QLatin1String(kBackupNoteName));
     QByteArray text = "A backup of the collection, written by Coin Tolvane; its files passed their check.\n"
                       "written: " +
                       now.toUTC().toString(Qt::ISODateWithMs).toUtf8() + "\nnumber: " + QByteArray::number(number) +
                       '\n';
-    for (const QString& name : missingPhotos)
+    for (const QString& name : photos.missing)
         text += "photo missing from the collection: " + name.toUtf8() + '\n';
+    for (const QString& name : photos.changed)
+        text += kChangedLine + name.toUtf8() + '\n';
+    for (const auto& [name, r] : photos.held)
+        text += kPhotoLine + QByteArray::number(r.bytes) + ' ' + QByteArray::number(r.copyTime) + ' ' +
+                QByteArray::number(r.copyIno) + ' ' + QByteArray::number(r.sourceTime) + ' ' +
+                QByteArray::number(r.sourceChange) + ' ' + QByteArray::number(r.sourceIno) + ' ' + name.toUtf8() + '\n';
     errno = 0;
     if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly) || note.write(text) != text.size() || !note.flush()) {
         const QString why = diskFull(folder, errno) ? QStringLiteral("the disk is full") : note.errorString();
@@ -482,7 +680,8 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
     if (!QDir().mkpath(target))
         throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be made.").arg(native(target)));
     qint64 number = 1;
-    for (const Backup& b : findBackups(target))
+    const QList<Backup> earlier = findBackups(target);
+    for (const Backup& b : earlier)
         number = qMax(number, b.number + 1);
     // A name whose finished and unfinished forms are both free: whatever
     // holds either (a link, a folder of the user's) is never written into.
@@ -498,8 +697,8 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
     try {
         for (const char* file : {kEntriesFileName, kDataFileName})
             copyFile(collectionDir + u'/' + QLatin1String(file), part + u'/' + QLatin1String(file), keepGoing);
-        const QStringList missing = copyPhotos(collectionDir, part);
-        writeNote(part, now, number, missing);
+        const PhotoOutcome photos = copyPhotos(collectionDir, part, earlier, keepGoing);
+        writeNote(part, now, number, photos);
         if (!QDir().rename(part, done))
             throw StoreError(QStringLiteral("The backup folder \"%1\" cannot be written.").arg(native(target)));
     } catch (const DamagedBackup& e) {
@@ -529,12 +728,57 @@ QStringList backupFolders(const QString& target)
     return out;
 }
 
+QStringList changedPhotos(const QString& backup)
+{
+    QStringList out;
+    QFile note(backup + u'/' + QLatin1String(kBackupNoteName));
+    if (note.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : note.readAll().split('\n'))
+            if (line.startsWith(kChangedLine))
+                out << QString::fromUtf8(line.mid(kChangedLine.size()));
+    return out;
+}
+
+bool backupPassesCheck(const QString& folder)
+{
+    return passesCheck(folder + u'/' + QLatin1String(kEntriesFileName)) &&
+           passesCheck(folder + u'/' + QLatin1String(kDataFileName));
+}
+
+QStringList photosChangedSinceBackup(const QString& collectionDir, QString& backup, const KeepGoing& keepGoing)
+{
+    QStringList out;
+    const QList<Backup> all = findBackups(collectionDir + u'/' + QLatin1String(kBackupFolderName));
+    backup = all.isEmpty() ? QString() : all.last().path;
+    if (backup.isEmpty())
+        return out;
+    const QHash<QString, PhotoRecord> held = photoRecords(backup);
+    for (auto r = held.cbegin(); r != held.cend(); ++r) {
+        if (keepGoing && !keepGoing())
+            return {};
+        const QString own = photosFolder(collectionDir) + u'/' + r.key();
+        const Stamp now = stampOf(own);
+        // A photo removed since is no concern here; one as the backup
+        // found it whole needs no hash.
+        if (now.size < 0 || (r->sourceIno != 0 && now.ino == r->sourceIno && now.mtime == r->sourceTime &&
+                             now.ctime == r->sourceChange && now.size == r->bytes))
+            continue;
+        const QString copy = photosFolder(backup) + u'/' + r.key();
+        const Stamp kept = stampOf(copy);
+        if (kept.size != r->bytes || kept.mtime != r->copyTime || kept.ino != r->copyIno)
+            continue;
+        if (now.size != r->bytes || sha256Of(own) != sha256Of(copy))
+            out << r.key();
+    }
+    out.sort();
+    return out;
+}
+
 QString lastGoodBackup(const QString& target)
 {
     const QList<Backup> all = findBackups(target);
     for (auto b = all.rbegin(); b != all.rend(); ++b) {
-        if (passesCheck(b->path + u'/' + QLatin1String(kEntriesFileName)) &&
-            passesCheck(b->path + u'/' + QLatin1String(kDataFileName)))
+        if (backupPassesCheck(b->path))
             return b->path;
     }
     return {};

@@ -55,16 +55,23 @@ inline constexpr const char* kDamagedSuffix = " (damaged)";
 // a temporary folder, so that a copy cut short never looks whole. Each copy
 // must pass SQLite's integrity check and hold as many rows in each table as
 // the file did. The photo files the copied Entries.MDB lists go into the
-// backup's own Photos folder as hard links to the collection's files (a
-// photo's file never changes, so an unchanged photo takes no room again),
-// or as copies where no link can be made; each is checked by its size, a
-// copy by its hash too. Each photo's thumbnail file comes with it the same
-// way when the collection has one. A listed photo the collection does not have is
-// named in the backup's note. Throws DamagedCollection when the collection
-// is damaged, StoreError naming the cause otherwise; nothing is left behind
-// then, but for a copy that failed its check while the file passes it: its
-// folder is renamed "... (damaged)" and DamagedBackup names it.
-// Returns the new folder.
+// backup's own Photos folder, never as the collection's own files (another
+// program may write over those in place): the first backup that holds a
+// photo makes a copy of it (a clone where the file system can), checked by
+// the SHA-256 its row records; later ones link to the copy of the newest
+// earlier backup that still holds it as written, so that ten backups take
+// the photos' room about once. Before a photo is backed up its file is
+// checked against its row: by its size, then by its hash unless its size,
+// times and inode are as an earlier backup found them whole. A photo whose
+// bytes no longer match its row is never copied: the backup holds the last
+// good copy where an earlier one has it, names the photo in its note
+// (changedPhotos), and goes on. Each photo's thumbnail file comes with it
+// the same way when the collection has one. A listed photo the collection
+// does not have is named in the backup's note. Throws DamagedCollection
+// when the collection is damaged, StoreError naming the cause otherwise;
+// nothing is left behind then, but for a copy that failed its check while
+// the file passes it: its folder is renamed "... (damaged)" and
+// DamagedBackup names it. Returns the new folder.
 QString backUpCollection(const QString& collectionDir, const QString& target, const QDateTime& now,
                          const KeepGoing& keepGoing = {});
 
@@ -74,6 +81,22 @@ QString backUpCollection(const QString& collectionDir, const QString& target, co
 // folder of plain files named as photos are, with the folder of their
 // thumbnails).
 QStringList backupFolders(const QString& target);
+
+// The photo files of the collection the backup in folder found changed
+// since they were added (their bytes no longer those their rows record), as
+// its note names them; the backup holds each as it was, when an earlier
+// backup had it so.
+QStringList changedPhotos(const QString& backupFolder);
+
+// At a start with no backup due: the photo files of the collection in
+// collectionDir that no longer hold the bytes the newest backup in its
+// Backups folder holds of them (unless their size, times and inode are as
+// that backup found them whole, by their hash), sorted; backup is set to
+// that backup's folder. Files removed since are not named.
+QStringList photosChangedSinceBackup(const QString& collectionDir, QString& backup, const KeepGoing& keepGoing = {});
+
+// Whether both files of the backup in folder pass SQLite's integrity check now.
+bool backupPassesCheck(const QString& folder);
 
 // The newest backup in target whose files pass SQLite's integrity check
 // now; empty when there is none.

@@ -1,10 +1,14 @@
 #include "store/deleted.h"
 
+#include "store/backup.h"
 #include "store/database.h"
 #include "store/photofiles.h"
 #include "store/recordset.h"
+#include "store/schema.h"
 #include "store/storeerror.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -227,15 +231,109 @@ int purgeDeleted(Database& entries, const QString& collectionDir, const QList<qi
     return removeUnlistedPhotoFiles(entries, collectionDir, files);
 }
 
+namespace {
+
+const QString kStateTable = QStringLiteral("tolvane_state");
+const QString kLastStart = QStringLiteral("last start");
+
+// The clock of the last start, kept in the collection; invalid when none
+// was kept. This start's takes its place, whatever it says: a clock set
+// wrong once looks wrong to the next start only.
+QDateTime swapLastStart(Database& entries, const QDateTime& now)
+{
+    QDateTime last;
+    inTransaction(entries, [&] {
+        entries.exec(u"CREATE TABLE IF NOT EXISTS " + kStateTable + u" (name TEXT PRIMARY KEY, value)");
+        {
+            Statement st(entries.handle(), u"SELECT value FROM " + kStateTable + u" WHERE name = ?1");
+            st.bind(1, kLastStart);
+            if (st.step())
+                last = QDateTime::fromString(st.column(0).toString(), Qt::ISODateWithMs);
+        }
+        Statement put(entries.handle(), u"INSERT OR REPLACE INTO " + kStateTable + u" (name, value) VALUES (?1, ?2)");
+        put.bind(1, kLastStart);
+        put.bind(2, now.toUTC().toString(Qt::ISODateWithMs));
+        put.exec();
+    });
+    return last;
+}
+
+// Whether the backup holds the kept entry as the collection keeps it: the
+// same row among its recently deleted, and each of its photo files with the
+// bytes its row records.
+bool backupHolds(Database& entries, Database& backup, const QString& backupFolder, qint64 key)
+{
+    QString at;
+    qint64 id = 0;
+    {
+        Statement st(entries.handle(), u"SELECT \"ID\", deleted_at FROM " + kKept + u" WHERE deleted_key = ?1");
+        st.bind(1, key);
+        if (!st.step())
+            return false;
+        id = st.columnInt64(0);
+        at = st.column(1).toString();
+    }
+    {
+        Statement st(backup.handle(), u"SELECT \"ID\", deleted_at FROM " + kKept + u" WHERE deleted_key = ?1");
+        st.bind(1, key);
+        if (!st.step() || st.columnInt64(0) != id || st.column(1).toString() != at)
+            return false;
+    }
+    if (!hasTable(entries, kDeletedPhotosTable))
+        return true;
+    Statement photos(entries.handle(), u"SELECT file, bytes, sha256 FROM " + kKeptPhotos + u" WHERE deleted_key = ?1");
+    photos.bind(1, key);
+    while (photos.step()) {
+        const QString file = photos.column(0).toString();
+        const QByteArray sha = photos.column(2).toByteArray();
+        Statement listed(backup.handle(), u"SELECT 1 FROM " + kKeptPhotos + u" WHERE deleted_key = ?1 AND file = ?2");
+        listed.bind(1, key);
+        listed.bind(2, file);
+        QFile copy(photosFolder(backupFolder) + u'/' + file);
+        if (!isPhotoFileName(file) || !listed.step() || !copy.open(QIODevice::ReadOnly) ||
+            copy.size() != photos.columnInt64(1))
+            return false;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!sha.isEmpty() && (!hash.addData(&copy) || hash.result() != sha))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int purgeExpired(Database& entries, const QString& collectionDir, const QDateTime& now)
 {
+    if (!hasTable(entries, kDeletedTable))
+        return 0;
+    // A clock behind the last start's, or ahead of it by more than the
+    // keeping time, may be wrong: nothing goes at such a start.
+    const QDateTime last = swapLastStart(entries, now);
+    if (!last.isValid() || now < last || last.addDays(kDeletedKeptDays) < now)
+        return 0;
     QList<qint64> old;
     const QDateTime limit = now.addDays(-kDeletedKeptDays);
     for (const DeletedEntry& e : deletedEntries(entries))
         if (e.deleted.isValid() && e.deleted < limit)
             old << e.key;
-    purgeDeleted(entries, collectionDir, old);
-    return int(old.size());
+    // An entry goes for good only when a backup that passes its check holds
+    // it with its photos, the newest first.
+    QList<qint64> held;
+    const QStringList backups = backupFolders(collectionDir + u'/' + QLatin1String(kBackupFolderName));
+    for (auto b = backups.rbegin(); b != backups.rend() && held.size() < old.size(); ++b) {
+        if (!backupPassesCheck(*b))
+            continue;
+        try {
+            auto backup = Database::openToRead(*b + u'/' + QLatin1String(kEntriesFileName), kKept);
+            for (qint64 key : std::as_const(old))
+                if (!held.contains(key) && backupHolds(entries, *backup, *b, key))
+                    held << key;
+        } catch (const StoreError&) {
+            // A backup of an earlier version, or one that cannot be read, holds none.
+        }
+    }
+    purgeDeleted(entries, collectionDir, held);
+    return int(held.size());
 }
 
 } // namespace store

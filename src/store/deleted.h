@@ -48,7 +48,11 @@ QList<Restored> restoreDeleted(Database& entries, const QList<qint64>& keys);
 // the photo files no table lists any more. Returns the files removed.
 int purgeDeleted(Database& entries, const QString& collectionDir, const QList<qint64>& keys);
 // The start-up purge: the entries kept longer than kDeletedKeptDays before
-// now. Returns how many went.
+// now, each only when a backup in collectionDir's Backups folder that passes
+// its check holds it with its photos. The clock of each start is kept in the
+// collection; nothing goes at a start whose clock is behind the last start's,
+// ahead of it by more than kDeletedKeptDays, or when no start was kept yet.
+// Returns how many went.
 int purgeExpired(Database& entries, const QString& collectionDir, const QDateTime& now);
 
 } // namespace store

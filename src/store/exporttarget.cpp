@@ -1,5 +1,6 @@
 #include "store/exporttarget.h"
 
+#include "store/backup.h"
 #include "store/collectionfolder.h"
 #include "store/photofiles.h"
 #include "store/schema.h"
@@ -85,10 +86,15 @@ QStringList collectionFiles(const QString& folder)
         }
     }
     out << folder + u'/' + QLatin1String(kLockFileName);
-    // The photos: the same bytes may have other names (a backup's links).
-    const QString photos = photosFolder(folder);
-    for (const QString& name : QDir(photos).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        out << photos + u'/' + name;
+    // The photos, and the copies of them the backups hold (each shared by
+    // the backups under as many names).
+    QStringList photoFolders{photosFolder(folder)};
+    const QString backups = folder + u'/' + QLatin1String(kBackupFolderName);
+    for (const QString& b : QDir(backups).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        photoFolders << photosFolder(backups + u'/' + b);
+    for (const QString& photos : photoFolders)
+        for (const QString& name : QDir(photos).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            out << photos + u'/' + name;
     return out;
 }
 

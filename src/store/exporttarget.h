@@ -11,7 +11,8 @@ namespace store {
 
 // The files of the collection in folder that no export may replace:
 // Entries.MDB and Data.mdb, the log, index and journal SQLite keeps beside
-// each, the lock, and the photo files in its Photos folder.
+// each, the lock, the photo files in its Photos folder and the copies of
+// them its backups hold.
 QStringList collectionFiles(const QString& folder);
 
 // Empty when an export may write path; otherwise why not, for the user

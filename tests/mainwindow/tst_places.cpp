@@ -3,6 +3,8 @@
 
 #include "mainwindow/aboutbox.h"
 #include "mainwindow/places.h"
+#include "objects/photofixtures.h"
+#include "objects/photostore.h"
 #include "reports/userreportswindow.h"
 #include "store/backup.h"
 #include "store/collectionfolder.h"
@@ -763,6 +765,51 @@ private slots:
         mainwindow::backUpAtStart(nullptr);
         QCOMPARE(testsupport::messages().size(), 1);
         QCOMPARE(everything(backups), before);
+    }
+
+    // A photo another program wrote over in place: the daily backup is made
+    // all the same, holding the photo as it was, and one message names the
+    // file, its entry and the backup's copy to put back; a start with no
+    // backup due says it again. Put back so, the next start and the next
+    // backup find nothing to say.
+    void photoWrittenOverIsNamed()
+    {
+        AppDir dir;
+        objects::Photo p;
+        {
+            auto db = store::Database::open(dir.entries());
+            objects::PhotoStore photos(*db);
+            p = photos.add(1, photofixtures::picture("png", 16, 16, 1), objects::PhotoSide::Obverse);
+        }
+        const QString own = dir.file(u"Photos/"_s + p.file);
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(!store::backUpWhenDue(dir.path(), now.addDays(-2)).isEmpty());
+        const QByteArray bytes = testsupport::fileBytes(own);
+        {
+            QFile f(own);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(QByteArray(bytes.size(), 'x')), bytes.size());
+        }
+        mainwindow::backUpAtStart(nullptr);
+        const QStringList made = store::backupFolders(dir.file(u"Backups"_s));
+        QCOMPARE(made.size(), 2);
+        const QString copy = made.last() + u"/Photos/"_s + p.file;
+        QCOMPARE(testsupport::fileBytes(copy), bytes);
+        const QStringList shown = testsupport::messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(u"\"%1\" (entry 1)"_s.arg(QDir::toNativeSeparators(own))), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains(u"copy \"%1\" over it"_s.arg(QDir::toNativeSeparators(copy))), qPrintable(shown[0]));
+        // The next start, with no backup due, says it again.
+        mainwindow::backUpAtStart(nullptr);
+        QCOMPARE(store::backupFolders(dir.file(u"Backups"_s)), made);
+        QCOMPARE(testsupport::messages(), shown);
+        QVERIFY(QFile::remove(own));
+        QVERIFY(QFile::copy(copy, own));
+        mainwindow::backUpAtStart(nullptr);
+        QCOMPARE(testsupport::messages(), QStringList());
+        const QString next = store::backUpWhenDue(dir.path(), now.addDays(2));
+        QVERIFY(!next.isEmpty());
+        QCOMPARE(store::changedPhotos(next), QStringList());
     }
 
     // The daily backup runs on a thread of its own once the window shows:

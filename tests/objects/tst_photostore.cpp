@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -81,6 +82,8 @@ private slots:
     void clearUnreferencedLeavesListedFiles();
     void tableIsAddedToAnOlderFile();
     void backupsLinkPhotosAndRestoreAlone();
+    void photoWrittenOverInPlace_data();
+    void photoWrittenOverInPlace();
     void backupCopiesWhereLinksCannotGo();
     void rotationRemovesOldBackupsWithTheirPhotos();
     void killedAtAnyMomentLosesNoPhoto();
@@ -625,15 +628,23 @@ void TestPhotoStore::backupsLinkPhotosAndRestoreAlone()
     QStringList made;
     for (int i = 0; i < 3; ++i)
         made << store::backUpCollection(dir.path(), target, QDateTime::currentDateTime().addSecs(i));
-    // Every backup holds the photos and their thumbnails as the
-    // collection's own files.
+    // Every backup holds the photos and their thumbnails, never as the
+    // collection's own files (another program may write over those): the
+    // first backup's copies, which the later ones share.
     for (const QString& backup : made) {
         QCOMPARE(store::backupFolders(target).contains(backup), true);
+        QCOMPARE(store::changedPhotos(backup), QStringList());
         for (auto it = original.begin(); it != original.end(); ++it) {
-            QCOMPARE(inodeOf(backup + u"/Photos/"_s + it.key()), inodeOf(dir.file(u"Photos/"_s + it.key())));
+            const QString copy = backup + u"/Photos/"_s + it.key();
+            QCOMPARE(testsupport::fileBytes(copy), it.value());
+            QVERIFY(inodeOf(copy) != inodeOf(dir.file(u"Photos/"_s + it.key())));
+            QCOMPARE(inodeOf(copy), inodeOf(made[0] + u"/Photos/"_s + it.key()));
             const QString thumb = thumbnailPath(dir.file(u"Photos"_s), it.key());
             QVERIFY(!thumb.isEmpty());
-            QCOMPARE(inodeOf(thumbnailPath(backup + u"/Photos"_s, it.key())), inodeOf(thumb));
+            const QString thumbCopy = thumbnailPath(backup + u"/Photos"_s, it.key());
+            QCOMPARE(testsupport::fileBytes(thumbCopy), testsupport::fileBytes(thumb));
+            QVERIFY(inodeOf(thumbCopy) != inodeOf(thumb));
+            QCOMPARE(inodeOf(thumbCopy), inodeOf(thumbnailPath(made[0] + u"/Photos"_s, it.key())));
         }
     }
     // The collection's photos go; a backup, copied back alone, has them all.
@@ -660,6 +671,88 @@ void TestPhotoStore::backupsLinkPhotosAndRestoreAlone()
     QStringList files = original.keys();
     files.sort();
     QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()), files);
+}
+
+// A photo another program writes over in place (the same file) changes no
+// backup; the next backup notices it by its size, its time or its hash,
+// names it, holds the last good copy instead (or none, when no backup had
+// one) and goes on; a file only touched, its bytes the same, is linked as
+// before.
+void TestPhotoStore::photoWrittenOverInPlace_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("backedUpBefore"); // a backup was made before the change
+    QTest::newRow("same size") << u"same size"_s << true;
+    QTest::newRow("other size") << u"other size"_s << true;
+    QTest::newRow("same size, its time set back") << u"time kept"_s << true;
+    QTest::newRow("touched, the same bytes") << u"touched"_s << true;
+    QTest::newRow("same size, before any backup") << u"same size"_s << false;
+}
+
+void TestPhotoStore::photoWrittenOverInPlace()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, backedUpBefore);
+    testsupport::AppDir dir;
+    Photo p, other;
+    QByteArray bytes, sha;
+    {
+        auto db = store::Database::open(dir.entries());
+        PhotoStore photos(*db);
+        p = photos.add(1, photofixtures::picture("png", 16, 16, 1), PhotoSide::Obverse);
+        other = photos.add(2, photofixtures::picture("jpeg", 16, 16, 2), PhotoSide::Obverse);
+        bytes = photos.bytesOf(p);
+        sha = p.sha256;
+    }
+    const QString own = dir.file(u"Photos/"_s + p.file);
+    const QString target = dir.file(u"Backups"_s);
+    const QDateTime t0 = QDateTime::currentDateTime().addDays(-5);
+    QStringList made;
+    if (backedUpBefore)
+        made << store::backUpCollection(dir.path(), target, t0);
+    const ino_t inode = inodeOf(own);
+    {
+        struct stat before {};
+        QVERIFY(::stat(QFile::encodeName(own).constData(), &before) == 0);
+        QFile f(own);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        if (how == u"other size")
+            QVERIFY(f.write(bytes + "more") == bytes.size() + 4);
+        else if (how == u"touched")
+            QVERIFY(f.write(bytes) == bytes.size());
+        else
+            QVERIFY(f.write(QByteArray(bytes.size(), 'x')) == bytes.size());
+        f.close();
+        if (how == u"time kept") {
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(own).constData(), times, 0) == 0);
+        }
+    }
+    QCOMPARE(inodeOf(own), inode);
+    const bool changed = how != u"touched";
+    for (int day = 1; day <= 2; ++day) {
+        const QString backup = store::backUpCollection(dir.path(), target, t0.addDays(day));
+        made << backup;
+        QCOMPARE(store::changedPhotos(backup), changed ? QStringList{p.file} : QStringList());
+        // What each backup holds is what its table records, and the other
+        // photo went on as ever.
+        for (const QString& b : std::as_const(made)) {
+            const QString copy = b + u"/Photos/"_s + p.file;
+            if (backedUpBefore) {
+                QCOMPARE(testsupport::fileBytes(copy), bytes);
+                QCOMPARE(inodeOf(copy), inodeOf(made[0] + u"/Photos/"_s + p.file));
+            } else {
+                QVERIFY(!QFileInfo::exists(copy));
+            }
+            QVERIFY(inodeOf(copy) != inode);
+            QCOMPARE(testsupport::fileBytes(b + u"/Photos/"_s + other.file),
+                     testsupport::fileBytes(dir.file(u"Photos/"_s + other.file)));
+        }
+    }
+    QCOMPARE(store::backupFolders(target), made);
+    QCOMPARE(QCryptographicHash::hash(testsupport::fileBytes(made.last() + u"/Photos/"_s + p.file),
+                                      QCryptographicHash::Sha256) == sha,
+             backedUpBefore);
 }
 
 void TestPhotoStore::backupCopiesWhereLinksCannotGo()
@@ -906,7 +999,7 @@ void TestPhotoStore::exportNeverReplacesAPhoto()
     }
     const QString made = store::backUpCollection(dir.path(), dir.file(u"Backups"_s), QDateTime::currentDateTime());
     const QStringList keep = store::collectionFiles(dir.path());
-    // The photo by its name, and by its other name in a backup.
+    // The photo by its name, and its copy in a backup.
     for (const QString& path : QStringList{dir.file(u"Photos/"_s + p.file), made + u"/Photos/"_s + p.file}) {
         const QString problem = store::exportTargetProblem(path, keep);
         QVERIFY2(problem.contains(u"collection's own file"_s), qPrintable(path + u": "_s + problem));

@@ -102,6 +102,8 @@ private slots:
     void deletedIsKeptAndComesBackWhole();
     void deletedIsGoneForEveryReader();
     void purgesTakeRowsThenFiles();
+    void purgeWaitsForASaneClockAndABackup_data();
+    void purgeWaitsForASaneClockAndABackup();
     void backupsListedWithCountsAndCheck();
     void wholeRestore_data();
     void wholeRestore();
@@ -211,6 +213,9 @@ void TestRestore::purgesTakeRowsThenFiles()
         now.addDays(-29).toString(Qt::ISODateWithMs), QString::number(c.other)));
     QCOMPARE(testsupport::photoFilesUnder(c.photosDir()).size(), 4);
     QCOMPARE(testsupport::thumbnailedPhotos(c.photosDir()).size(), 4);
+    // A start yesterday, and the daily backup since, holding both.
+    QCOMPARE(store::purgeExpired(*db, c.dir.path(), now.addDays(-1)), 0);
+    store::backUpCollection(c.dir.path(), c.dir.file(u"Backups"_s), now.addDays(-1));
     QCOMPARE(store::purgeExpired(*db, c.dir.path(), now), 1);
     const QList<store::DeletedEntry> left = store::deletedEntries(*db);
     QCOMPARE(left.size(), 1);
@@ -223,6 +228,66 @@ void TestRestore::purgesTakeRowsThenFiles()
     QCOMPARE(store::purgeDeleted(*db, c.dir.path(), {left[0].key}), 1);
     QVERIFY(store::deletedEntries(*db).isEmpty());
     QVERIFY(testsupport::filesUnder(c.photosDir()).isEmpty());
+}
+
+// The purge at start trusts neither a clock that jumped nor a deleted entry
+// no backup holds: an entry kept 31 days goes only at a start whose clock
+// is at most 30 days past the last start's and not behind it, and only once
+// a backup that passes its check holds it with its photos. A start the
+// clock kept from purging leaves the next one to do it.
+void TestRestore::purgeWaitsForASaneClockAndABackup_data()
+{
+    QTest::addColumn<int>("lastStartHours"); // the last start, hours before this one; 0: none kept
+    QTest::addColumn<QString>("backup");     // "whole", "none", "damaged", "photo missing"
+    QTest::addColumn<bool>("purged");
+    QTest::addColumn<bool>("purgedNextDay"); // at a start a day later
+    QTest::newRow("a day after the last start") << 24 << u"whole"_s << true << false;
+    QTest::newRow("no start kept yet") << 0 << u"whole"_s << false << true;
+    QTest::newRow("clock 40 days ahead of the last start") << 40 * 24 << u"whole"_s << false << true;
+    QTest::newRow("clock an hour behind the last start") << -1 << u"whole"_s << false << true;
+    QTest::newRow("clock years behind the last start") << -3 * 365 * 24 << u"whole"_s << false << true;
+    QTest::newRow("no backup holds it") << 24 << u"none"_s << false << false;
+    QTest::newRow("the backup holding it fails its check") << 24 << u"damaged"_s << false << false;
+    QTest::newRow("the backup holding it lacks a photo") << 24 << u"photo missing"_s << false << false;
+}
+
+void TestRestore::purgeWaitsForASaneClockAndABackup()
+{
+    QFETCH(int, lastStartHours);
+    QFETCH(QString, backup);
+    QFETCH(bool, purged);
+    QFETCH(bool, purgedNextDay);
+    Collection c;
+    const QStringList files = testsupport::photoFilesUnder(c.photosDir());
+    deleteEntry(c.dir.entries(), c.id);
+    auto db = store::Database::open(c.dir.entries());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    db->exec(u"UPDATE deleted_ferlo SET deleted_at = '%1'"_s.arg(now.addDays(-31).toString(Qt::ISODateWithMs)));
+    if (lastStartHours != 0)
+        QCOMPARE(store::purgeExpired(*db, c.dir.path(), now.addSecs(-3600 * qint64(lastStartHours))), 0);
+    if (backup != u"none") {
+        const QString made = store::backUpCollection(c.dir.path(), c.dir.file(u"Backups"_s), now.addDays(-1));
+        if (backup == u"damaged") {
+            QFile f(made + u"/Entries.MDB"_s);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(4096);
+            f.write(QByteArray(f.size() - 4096, '\x5a'));
+        } else if (backup == u"photo missing") {
+            const QString own = *std::find_if(files.begin(), files.end(), [&](const QString& f) {
+                return f.startsWith(QString::number(c.id) + u' ');
+            });
+            QVERIFY(QFile::remove(made + u"/Photos/"_s + own));
+        }
+    }
+    const auto kept = [&] { return store::deletedEntries(*db).size(); };
+    QCOMPARE(store::purgeExpired(*db, c.dir.path(), now), int(purged));
+    QCOMPARE(kept(), purged ? 0 : 1);
+    // Its photos stay while it is kept.
+    QCOMPARE(testsupport::photoFilesUnder(c.photosDir()).size(), purged ? 1 : 4);
+    if (!purged) {
+        QCOMPARE(store::purgeExpired(*db, c.dir.path(), now.addDays(1)), int(purgedNextDay));
+        QCOMPARE(kept(), purgedNextDay ? 0 : 1);
+    }
 }
 
 void TestRestore::backupsListedWithCountsAndCheck()

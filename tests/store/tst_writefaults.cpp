@@ -319,16 +319,24 @@ QMap<QString, Operation> operations()
         .says = saved,
         .unseen = 2,
     };
+    // Photos: small pictures of each kind, the same bytes in every run.
+    const QByteArray png = photofixtures::picture("PNG", 8, 4, 7);
+    const QByteArray jpeg = photofixtures::picture("JPEG", 8, 4, 11);
+
+    // A backup after an earlier one: one photo linked from it, one new
+    // photo copied.
     const auto backUp = [](Window& t) { store::backUpCollection(t.dir.path(), t.backups(), kThen); };
     ops[QStringLiteral("backup")] = {
+        .prepare =
+            [=](Window& t) {
+                t.photos().add(idAt(t.dir.entries(), 0), png, objects::PhotoSide::Obverse);
+                store::backUpCollection(t.dir.path(), t.backups(), kThen.addDays(-1));
+                t.photos().add(idAt(t.dir.entries(), 1), jpeg, objects::PhotoSide::Obverse);
+            },
         .run = [=](Window& t) { return shownIfRefused([&] { backUp(t); }); },
         .retry = backUp,
         .through = Operation::Through::Held,
     };
-
-    // Photos: small pictures of each kind, the same bytes in every run.
-    const QByteArray png = photofixtures::picture("PNG", 8, 4, 7);
-    const QByteArray jpeg = photofixtures::picture("JPEG", 8, 4, 11);
     const auto addPhoto = [=](Window& t) {
         t.photos().add(idAt(t.dir.entries(), 0), png, objects::PhotoSide::Obverse);
     };
