@@ -529,12 +529,17 @@ QStringList backupFolders(const QString& target)
     return out;
 }
 
+bool backupPassesCheck(const QString& folder)
+{
+    return passesCheck(folder + u'/' + QLatin1String(kEntriesFileName)) &&
+           passesCheck(folder + u'/' + QLatin1String(kDataFileName));
+}
+
 QString lastGoodBackup(const QString& target)
 {
     const QList<Backup> all = findBackups(target);
     for (auto b = all.rbegin(); b != all.rend(); ++b) {
-        if (passesCheck(b->path + u'/' + QLatin1String(kEntriesFileName)) &&
-            passesCheck(b->path + u'/' + QLatin1String(kDataFileName)))
+        if (backupPassesCheck(b->path))
             return b->path;
     }
     return {};

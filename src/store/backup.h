@@ -78,6 +78,8 @@ QStringList backupFolders(const QString& target);
 // The newest backup in target whose files pass SQLite's integrity check
 // now; empty when there is none.
 QString lastGoodBackup(const QString& target);
+// Whether both files of the backup in folder pass that check now.
+bool backupPassesCheck(const QString& folder);
 
 // The start-up backup: into collectionDir/Backups unless one there was
 // written less than a day ago (by when it was written, not by its name),

@@ -85,10 +85,11 @@ QStringList collectionFiles(const QString& folder)
         }
     }
     out << folder + u'/' + QLatin1String(kLockFileName);
-    // The photos: the same bytes may have other names (a backup's links).
-    const QString photos = photosFolder(folder);
-    for (const QString& name : QDir(photos).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        out << photos + u'/' + name;
+    // The photos, and those set aside at start: the same bytes may have
+    // other names (a backup's links).
+    for (const QString& photos : {photosFolder(folder), setAsideFolder(photosFolder(folder))})
+        for (const QString& name : QDir(photos).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            out << photos + u'/' + name;
     return out;
 }
 
