@@ -1065,14 +1065,20 @@ PhotoStore::Clearing PhotoStore::clearUnreferenced(const QString& backupsFolder)
 QString PhotoStore::clearingNotice(const Clearing& done) const
 {
     QStringList parts;
-    if (done.setAside)
-        parts << QStringLiteral("%1 in \"%2\" that no entry lists (as after an older Entries.MDB was put back) "
-                                "were moved into \"%3\"; nothing was deleted. Put the newer Entries.MDB back and "
-                                "they return by themselves at the next start; once you no longer need them, delete "
-                                "them there.")
-                     .arg(done.setAside == 1 ? QStringLiteral("One photo file")
-                                             : QStringLiteral("%1 photo files").arg(done.setAside),
-                          native(photosDir()), native(store::setAsideFolder(photosDir())));
+    const QString photos = native(photosDir());
+    const QString aside = native(store::setAsideFolder(photosDir()));
+    if (done.setAside == 1)
+        parts << QStringLiteral("One photo file in \"%1\" that no entry lists (as after an older Entries.MDB was put "
+                                "back) was moved into \"%2\"; nothing was deleted. Put the newer Entries.MDB back "
+                                "and it returns by itself at the next start; once you no longer need it, delete it "
+                                "there.")
+                     .arg(photos, aside);
+    else if (done.setAside > 1)
+        parts << QStringLiteral("%1 photo files in \"%2\" that no entry lists (as after an older Entries.MDB was "
+                                "put back) were moved into \"%3\"; nothing was deleted. Put the newer Entries.MDB "
+                                "back and they return by themselves at the next start; once you no longer need "
+                                "them, delete them there.")
+                     .arg(QString::number(done.setAside), photos, aside);
     for (const QString& folder : done.linked)
         parts << QStringLiteral("The folder \"%1\" is a link to another folder: Coin Tolvane writes and deletes "
                                 "nothing through it. Make it a plain folder inside the collection folder.")
