@@ -89,10 +89,11 @@ QStringList shareThumbnails(const QString& fromPhotos, const QString& toPhotos, 
                             const QString& partFolder)
 {
     QStringList added;
-    if (!isPhotoFileName(photoFile))
-        return added;
     const QString from = thumbnailsFolder(fromPhotos);
     const QString to = thumbnailsFolder(toPhotos);
+    // Nothing through a link out of the collection.
+    if (!isPhotoFileName(photoFile) || isLink(toPhotos) || isLink(to) || (!partFolder.isEmpty() && isLink(partFolder)))
+        return added;
     for (const QString& name : thumbnailFileNames(photoFile)) {
         const QString source = from + u'/' + name;
         const QString target = to + u'/' + name;
@@ -111,7 +112,7 @@ QStringList shareThumbnails(const QString& fromPhotos, const QString& toPhotos, 
         const QString temp = partFolder.isEmpty() ? target : partFolder + u'/' + name + QStringLiteral(".part");
         QFile::remove(temp);
         if (QFile::copy(source, temp) && QFileInfo(temp).size() == info.size() &&
-            (temp == target || ::rename(QFile::encodeName(temp).constData(), dst.constData()) == 0))
+            (temp == target || moveNoReplace(temp, target)))
             added << target;
         else
             QFile::remove(temp);

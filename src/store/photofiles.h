@@ -61,7 +61,8 @@ QString photoOfThumbnail(const QString& name);
 // hard link where the disk allows one, else a copy (through partFolder when
 // it is given, so that no half copy ever has a thumbnail's name). One that
 // is there already, or cannot be put there, is left: a thumbnail is made
-// again from its photo when needed. Returns the paths added.
+// again from its photo when needed; nothing is put there when toPhotos, its
+// thumbnails' folder or partFolder is a link. Returns the paths added.
 QStringList shareThumbnails(const QString& fromPhotos, const QString& toPhotos, const QString& photoFile,
                             const QString& partFolder = {});
 // Whether name is one the collection gives a photo's file: the entry, the

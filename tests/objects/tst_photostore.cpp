@@ -654,6 +654,16 @@ void TestPhotoStore::nothingThroughALinkedFolder()
     QCOMPARE(refused, addRefused);
     photos.remove(listed.id);
     QCOMPARE(contentsOf(target), before);
+    // A restore's thumbnails from a backup's Photos folder.
+    QTemporaryDir backup;
+    QVERIFY(QDir().mkpath(store::thumbnailsFolder(backup.path())));
+    {
+        QFile thumbFile(store::thumbnailsFolder(backup.path()) + u"/9 0123456789.png.png"_s);
+        QVERIFY(thumbFile.open(QIODevice::WriteOnly));
+        thumbFile.write(photofixtures::picture("png", 4, 2, 9));
+    }
+    store::shareThumbnails(backup.path(), folder, u"9 0123456789.png"_s, folder + u"/.part"_s);
+    QCOMPARE(contentsOf(target), before);
     QVERIFY(QFileInfo(link).isSymLink());
 }
 
