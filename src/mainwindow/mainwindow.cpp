@@ -22,6 +22,7 @@
 #include "search/entryorder.h"
 #include "search/searchcommands.h"
 #include "statistics/statisticswindow.h"
+#include "store/backup.h"
 #include "store/collectionfolder.h"
 #include "store/database.h"
 #include "store/deleted.h"
@@ -167,12 +168,18 @@ bool MainWindow::load(bool showSplash)
     } catch (const store::UserError&) {
         // A collection that cannot be written keeps them until one that can.
     }
+    QString cleared;
     try {
-        objects::PhotoStore(m_entries.database()).clearUnreferenced();
+        objects::PhotoStore photos(m_entries.database());
+        cleared = photos.clearingNotice(
+            photos.clearUnreferenced(store::appDir() + u'/' + QLatin1String(store::kBackupFolderName)));
     } catch (const store::UserError&) {
         // A collection that cannot take the table shows its entries all the
         // same; its photos are refused when added.
     }
+    // Said once a start: the files set aside are named at the start that moved them.
+    if (!cleared.isEmpty())
+        ui::message(this, cleared);
     showDetails();
     fieldBox(QStringLiteral("Number"))->setFocus();
     if (const QScreen* s = QGuiApplication::primaryScreen())

@@ -1,6 +1,7 @@
 #include "objects/photostore.h"
 
 #include "objects/picturereader.h"
+#include "store/backup.h"
 #include "store/database.h"
 #include "store/storeerror.h"
 
@@ -353,14 +354,16 @@ QImage PhotoStore::keptThumbnail(const QString& file, const QByteArray& column) 
     if (!plainName(file))
         return {};
     const QString folder = store::thumbnailsFolder(photosDir());
-    for (const QString& name : store::thumbnailFileNames(file)) {
-        const QImage kept = readThumbnailFile(folder + u'/' + name);
-        if (!kept.isNull())
-            return kept;
+    if (thumbnailsReadable()) {
+        for (const QString& name : store::thumbnailFileNames(file)) {
+            const QImage kept = readThumbnailFile(folder + u'/' + name);
+            if (!kept.isNull())
+                return kept;
+        }
     }
     // Missing or damaged: made again from the photo.
     const QImage small = readPicture(photosDir() + u'/' + file, {QSize(kThumbnailSide, kThumbnailSide), true});
-    if (small.isNull() || readOnly())
+    if (small.isNull() || !thumbnailsWritable())
         return small;
     const QByteArray thumb = encodedThumbnail(small);
     // The damaged one goes first, whatever its name.
@@ -368,6 +371,13 @@ QImage PhotoStore::keptThumbnail(const QString& file, const QByteArray& column) 
         QFile::remove(folder + u'/' + name);
     writeThumbnail(file, thumb);
     return QImage::fromData(thumb);
+}
+
+bool PhotoStore::thumbnailsReadable() const { return !store::isLink(store::thumbnailsFolder(photosDir())); }
+
+bool PhotoStore::thumbnailsWritable() const
+{
+    return !readOnly() && thumbnailsReadable() && store::linkedPhotoFolder(m_dir).isEmpty();
 }
 
 bool PhotoStore::hasThumbnailFile(const QString& file) const
@@ -381,7 +391,7 @@ bool PhotoStore::hasThumbnailFile(const QString& file) const
 
 bool PhotoStore::writeThumbnail(const QString& file, const QByteArray& thumb) const
 {
-    if (thumb.isEmpty() || !plainName(file) || hasThumbnailFile(file))
+    if (thumb.isEmpty() || !plainName(file) || !thumbnailsWritable() || hasThumbnailFile(file))
         return false;
     const QString folder = store::thumbnailsFolder(photosDir());
     QString temp;
@@ -401,8 +411,8 @@ bool PhotoStore::writeThumbnail(const QString& file, const QByteArray& thumb) co
         return false;
     }
     out.close();
-    if (::rename(QFile::encodeName(temp).constData(),
-                 QFile::encodeName(folder + u'/' + thumbnailName(file, thumb)).constData()) != 0) {
+    // Never in the place of a file there, whoever put it there.
+    if (!store::moveNoReplace(temp, folder + u'/' + thumbnailName(file, thumb))) {
         QFile::remove(temp);
         return false;
     }
@@ -588,6 +598,11 @@ PhotoStore::Checked PhotoStore::check(qint64 entry, const QByteArray& bytes, Pho
 QString PhotoStore::partFolder() const
 {
     const QString part = photosDir() + u'/' + QLatin1String(store::kPhotosPartFolderName);
+    if (const QString linked = store::linkedPhotoFolder(m_dir); !linked.isEmpty())
+        throw store::StoreError(QStringLiteral("The photo folder \"%1\" is a link to another folder: Coin Tolvane "
+                                               "writes no photo through it, so that nothing outside the collection "
+                                               "folder is changed. Make it a plain folder to add photos.")
+                                    .arg(native(linked)));
     if (!QDir().mkpath(part))
         throw store::StoreError(QStringLiteral("The photo folder \"%1\" cannot be made.").arg(native(photosDir())));
     return part;
@@ -886,37 +901,190 @@ void PhotoStore::removeAllOf(qint64 entry)
     store::removeUnlistedPhotoFiles(*m_db, m_dir, files);
 }
 
-int PhotoStore::clearUnreferenced()
+namespace {
+
+// The SHA-256 of the file at path, read in pieces; empty when it cannot be
+// read.
+QByteArray fileHash(const QString& path)
 {
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return hash.result();
+}
+
+// Whether the plain files at a and b hold the same bytes: the same file, or
+// the same size and hash.
+bool sameBytes(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0 ||
+        !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+        return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        return true;
+    const QByteArray hash = fileHash(a);
+    return !hash.isEmpty() && hash == fileHash(b);
+}
+
+// The plain files of folder (not links) with a photo's name.
+QStringList photoFilesIn(const QString& folder)
+{
+    QStringList out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (!f.isSymLink() && store::isPhotoFileName(f.fileName()))
+            out << f.fileName();
+    return out;
+}
+
+// Moves the photo file name of photos into aside, never over a file there:
+// a file of the same name with the same bytes there already is the same
+// photo (the one here then goes), one with other bytes leaves this one a
+// numbered name ("12 3f2a9c1b7d (2).jpg"). False when it stays where it is.
+bool moveAside(const QString& photos, const QString& aside, const QString& name)
+{
+    const QString from = photos + u'/' + name;
+    if (store::moveNoReplace(from, aside + u'/' + name))
+        return true;
+    if (errno != EEXIST)
+        return false;
+    if (sameBytes(from, aside + u'/' + name))
+        return ::unlink(QFile::encodeName(from).constData()) == 0;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    for (int n = 2; n < 1000; ++n) {
+        if (store::moveNoReplace(from, aside + u'/' + name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot)))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+PhotoStore::Clearing PhotoStore::clearUnreferenced(const QString& backupsFolder)
+{
+    Clearing out;
     const QString folder = photosDir();
+    // A linked Photos folder is another folder's, perhaps another
+    // collection's: nothing of it is touched.
+    if (store::isLink(folder)) {
+        out.linked << folder;
+        return out;
+    }
     if (!QFileInfo(folder).isDir())
-        return 0;
+        return out;
     const QStringList listed = store::listedPhotoFiles(*m_db);
     const QSet<QString> kept(listed.begin(), listed.end());
-    int removed = 0;
-    // Everything left half-written.
-    QDir part(folder + u'/' + QLatin1String(store::kPhotosPartFolderName));
-    if (!QFileInfo(part.path()).isSymLink()) {
+    bool changed = false;
+
+    // Everything left half-written: a name the program gave.
+    const QString partPath = folder + u'/' + QLatin1String(store::kPhotosPartFolderName);
+    if (store::isLink(partPath)) {
+        out.linked << partPath;
+    } else {
+        QDir part(partPath);
         for (const QString& name : part.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            removed += part.remove(name) ? 1 : 0;
+            if (name.endsWith(u".part") && part.remove(name))
+                ++out.removed;
     }
-    QDir dir(folder);
-    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!kept.contains(f.fileName()) && store::isPhotoFileName(f.fileName()))
-            removed += dir.remove(f.fileName()) ? 1 : 0;
+
+    const QString aside = store::setAsideFolder(folder);
+    const bool asideLinked = store::isLink(aside);
+    if (asideLinked) {
+        out.linked << aside;
+    } else if (QFileInfo(aside).isDir()) {
+        QList<QString> checked, passed;
+        const QStringList backups = backupsFolder.isEmpty() ? QStringList() : store::backupFolders(backupsFolder);
+        for (const QString& name : photoFilesIn(aside)) {
+            const QString path = aside + u'/' + name;
+            if (kept.contains(name)) {
+                // Listed again (the newer Entries.MDB put back): home again.
+                if (store::moveNoReplace(path, folder + u'/' + name)) {
+                    ++out.broughtBack;
+                    changed = true;
+                }
+                continue;
+            }
+            // Newest first: the likeliest to hold a photo set aside.
+            for (auto b = backups.rbegin(); b != backups.rend(); ++b) {
+                if (!sameBytes(path, store::photosFolder(*b) + u'/' + name))
+                    continue;
+                if (!checked.contains(*b)) {
+                    checked << *b;
+                    if (store::backupPassesCheck(*b))
+                        passed << *b;
+                }
+                if (passed.contains(*b)) {
+                    if (QFile::remove(path))
+                        ++out.cleared;
+                    break;
+                }
+            }
+        }
+        if (out.cleared)
+            store::syncPath(aside);
     }
-    // The thumbnails of the photos no table lists.
-    QDir thumbs(store::thumbnailsFolder(folder));
-    if (!QFileInfo(thumbs.path()).isSymLink()) {
+
+    // The photo files no table lists: set aside, never deleted here (an
+    // Entries.MDB put back by hand lists none of the photos added since).
+    if (!asideLinked) {
+        for (const QString& name : photoFilesIn(folder)) {
+            if (kept.contains(name))
+                continue;
+            if (!QFileInfo(aside).isDir() && !QDir(folder).mkdir(QLatin1String(store::kSetAsideFolderName)))
+                break;
+            if (moveAside(folder, aside, name)) {
+                ++out.setAside;
+                changed = true;
+            }
+        }
+        if (out.setAside)
+            store::syncPath(aside);
+    }
+
+    // The thumbnails of the photos no table lists: made again from the
+    // photo should it come back.
+    const QString thumbsPath = store::thumbnailsFolder(folder);
+    if (store::isLink(thumbsPath)) {
+        out.linked << thumbsPath;
+    } else {
+        QDir thumbs(thumbsPath);
         for (const QString& name : thumbs.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
             const QString photo = store::photoOfThumbnail(name);
-            if (!photo.isEmpty() && !kept.contains(photo))
-                removed += thumbs.remove(name) ? 1 : 0;
+            if (!photo.isEmpty() && !kept.contains(photo) && thumbs.remove(name))
+                ++out.removed;
         }
     }
-    if (removed)
+    if (changed || out.removed)
         store::syncPath(folder);
-    return removed;
+    return out;
+}
+
+QString PhotoStore::clearingNotice(const Clearing& done) const
+{
+    QStringList parts;
+    const QString photos = native(photosDir());
+    const QString aside = native(store::setAsideFolder(photosDir()));
+    if (done.setAside == 1)
+        parts << QStringLiteral("One photo file in \"%1\" that no entry lists (as after an older Entries.MDB was put "
+                                "back) was moved into \"%2\"; nothing was deleted. Put the newer Entries.MDB back "
+                                "and it returns by itself at the next start; once you no longer need it, delete it "
+                                "there.")
+                     .arg(photos, aside);
+    else if (done.setAside > 1)
+        parts << QStringLiteral("%1 photo files in \"%2\" that no entry lists (as after an older Entries.MDB was "
+                                "put back) were moved into \"%3\"; nothing was deleted. Put the newer Entries.MDB "
+                                "back and they return by themselves at the next start; once you no longer need "
+                                "them, delete them there.")
+                     .arg(QString::number(done.setAside), photos, aside);
+    for (const QString& folder : done.linked)
+        parts << QStringLiteral("The folder \"%1\" is a link to another folder: Coin Tolvane writes and deletes "
+                                "nothing through it. Make it a plain folder inside the collection folder.")
+                     .arg(native(folder));
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace objects

@@ -19,9 +19,10 @@
 // place, and only then is its row committed; a row is deleted (committed)
 // before its file goes. So a kill at any moment leaves no row without its
 // file, and at worst a file no row refers to, which clearUnreferenced
-// removes at a later start. A thumbnail is derived from its photo: it is
+// sets aside at a later start. A thumbnail is derived from its photo: it is
 // written without being made durable, and one missing or damaged is made
-// again from the photo when it is asked for.
+// again from the photo when it is asked for. Nothing is written or removed
+// through a Photos folder, or a folder in it, that is a link.
 //
 // Qt Core and Qt Gui only: no widget.
 
@@ -178,14 +179,39 @@ public:
     // was deleted.
     void removeAllOf(qint64 entry);
 
-    // Removes the files in the Photos folder with a photo's name
-    // (store::isPhotoFileName) that no table lists (the photos table, and
-    // any table named "photos_..." with a column "file"), the thumbnails in
-    // Photos/.thumbnails of the photos no table lists, and everything under
-    // Photos/.part; a file or folder the user put there stays. Only at start, with the
-    // collection's lock held, so that no add is under way. Returns how many
-    // files were removed.
-    int clearUnreferenced();
+    // What the start-up clearing did.
+    struct Clearing {
+        // Half-written files and thumbnails of photos no table lists, removed.
+        int removed = 0;
+        // Photo files no table lists, moved into the Set aside folder.
+        int setAside = 0;
+        // Files of the Set aside folder a table lists again, moved back.
+        int broughtBack = 0;
+        // Files of the Set aside folder removed: a backup that passes its
+        // check holds the same bytes.
+        int cleared = 0;
+        // The folders that are links, through which nothing was done.
+        QStringList linked;
+        // How many files were moved or removed.
+        int files() const { return removed + setAside + broughtBack + cleared; }
+    };
+    // The start-up clearing, with the collection's lock held, so that no add
+    // is under way. Moves the files in the Photos folder with a photo's name
+    // (store::isPhotoFileName) that no table lists (listedPhotoFiles) into
+    // Photos/Set aside, never deleting one, and those there that a table
+    // lists again back (where the Photos folder has no file of that name);
+    // removes the thumbnails in Photos/.thumbnails of the photos no table
+    // lists and the half-written files in Photos/.part. With backupsFolder,
+    // a file of the Set aside folder no table lists goes for good when a
+    // backup there that passes its check (store::backupFolders) holds a
+    // plain file of the same name with the same bytes. Nothing is done
+    // through a folder that is a link (linked names it): a linked Photos
+    // folder is left whole. A file or folder the user put there stays.
+    Clearing clearUnreferenced(const QString& backupsFolder = {});
+    // What the user is told of a clearing at start, once: the files set
+    // aside and where they are, and the linked folders left alone. Empty
+    // when there is nothing to say.
+    QString clearingNotice(const Clearing& done) const;
 
 private:
     friend class PhotoBatch;
@@ -199,7 +225,8 @@ private:
     // The checks and refusals of add, writing nothing.
     Checked check(qint64 entry, const QByteArray& bytes, PhotoSide side) const;
     void checkEntry(qint64 entry) const;
-    // Photos/.part, made when missing.
+    // Photos/.part, made when missing. Throws store::StoreError when Photos
+    // or Photos/.part is a link (store::linkedPhotoFolder).
     QString partFolder() const;
     // A new file under Photos/.part holding bytes, durable unless told
     // otherwise; its path.
@@ -223,6 +250,12 @@ private:
     bool hasThumbnailFile(const QString& file) const;
     // Whether the collection is open only to read.
     bool readOnly() const;
+    // Whether thumbnail files may be read from Photos/.thumbnails (not a
+    // link), and written and removed there (nor Photos or its .part folder
+    // a link either, nor the collection open only to read). Otherwise a
+    // thumbnail is made in memory from its photo.
+    bool thumbnailsReadable() const;
+    bool thumbnailsWritable() const;
     void init();
     QList<Photo> select(const QString& where, qint64 key) const;
     void placeSide(qint64 entry, PhotoSide side, qint64 except);
@@ -246,8 +279,8 @@ private:
 // come before the commit, so that a committed row never names a missing or
 // partly written file. After a rollback, discard (or the destructor) removes the
 // files not yet placed. A kill leaves either the rows and their files, or
-// no rows and at worst files no row names, which clearUnreferenced removes
-// at a later start.
+// no rows and at worst files no row names, which clearUnreferenced sets
+// aside at a later start.
 class PhotoBatch {
 public:
     explicit PhotoBatch(PhotoStore& store);

@@ -86,9 +86,9 @@ QStringList collectionFiles(const QString& folder)
         }
     }
     out << folder + u'/' + QLatin1String(kLockFileName);
-    // The photos, and the copies of them the backups hold (each shared by
-    // the backups under as many names).
-    QStringList photoFolders{photosFolder(folder)};
+    // The photos, those set aside at start, and the copies of them the
+    // backups hold (each shared by the backups under as many names).
+    QStringList photoFolders{photosFolder(folder), setAsideFolder(photosFolder(folder))};
     const QString backups = folder + u'/' + QLatin1String(kBackupFolderName);
     for (const QString& b : QDir(backups).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         photoFolders << photosFolder(backups + u'/' + b);

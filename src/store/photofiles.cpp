@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -21,6 +22,53 @@ QString photosFolder(const QString& collectionDir) { return collectionDir + u'/'
 QString thumbnailsFolder(const QString& photosFolder)
 {
     return photosFolder + u'/' + QLatin1String(kThumbnailsFolderName);
+}
+
+QString setAsideFolder(const QString& photosFolder) { return photosFolder + u'/' + QLatin1String(kSetAsideFolderName); }
+
+bool isLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+QString linkedPhotoFolder(const QString& collectionDir)
+{
+    const QString photos = photosFolder(collectionDir);
+    for (const QString& folder : {photos, QString(photos + u'/' + QLatin1String(kPhotosPartFolderName))})
+        if (isLink(folder))
+            return folder;
+    return {};
+}
+
+bool moveNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray src = QFile::encodeName(from);
+    const QByteArray dst = QFile::encodeName(to);
+#if defined(Q_OS_LINUX)
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A second name that cannot take the place of another, then the first
+    // one gone; where the disk has no links, a look first.
+    if (::link(src.constData(), dst.constData()) == 0) {
+        if (::unlink(src.constData()) == 0)
+            return true;
+        const int err = errno;
+        ::unlink(dst.constData());
+        errno = err;
+        return false;
+    }
+    if (errno == EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(dst.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(src.constData(), dst.constData()) == 0;
 }
 
 QStringList thumbnailFileNames(const QString& photoFile)
@@ -41,10 +89,11 @@ QStringList shareThumbnails(const QString& fromPhotos, const QString& toPhotos, 
                             const QString& partFolder)
 {
     QStringList added;
-    if (!isPhotoFileName(photoFile))
-        return added;
     const QString from = thumbnailsFolder(fromPhotos);
     const QString to = thumbnailsFolder(toPhotos);
+    // Nothing through a link out of the collection.
+    if (!isPhotoFileName(photoFile) || isLink(toPhotos) || isLink(to) || (!partFolder.isEmpty() && isLink(partFolder)))
+        return added;
     for (const QString& name : thumbnailFileNames(photoFile)) {
         const QString source = from + u'/' + name;
         const QString target = to + u'/' + name;
@@ -63,7 +112,7 @@ QStringList shareThumbnails(const QString& fromPhotos, const QString& toPhotos, 
         const QString temp = partFolder.isEmpty() ? target : partFolder + u'/' + name + QStringLiteral(".part");
         QFile::remove(temp);
         if (QFile::copy(source, temp) && QFileInfo(temp).size() == info.size() &&
-            (temp == target || ::rename(QFile::encodeName(temp).constData(), dst.constData()) == 0))
+            (temp == target || moveNoReplace(temp, target)))
             added << target;
         else
             QFile::remove(temp);
@@ -132,14 +181,16 @@ QStringList listedPhotoFiles(Database& entries)
     QStringList tables;
     {
         Statement st(entries.handle(),
-                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND (name = 'photos' OR "
-                                    "name LIKE 'photos\\_%' ESCAPE '\\')"));
+                     QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                    "'sqlite\\_%' ESCAPE '\\'"));
         while (st.step())
             tables << st.column(0).toString();
     }
     QStringList out;
     for (const QString& t : tables) {
-        if (!entries.columns(t).contains(QStringLiteral("file")))
+        // Any table that might name photo files: a name SQLite reads in any
+        // case.
+        if (!entries.columns(t).contains(QStringLiteral("file"), Qt::CaseInsensitive))
             continue;
         QString quoted = t;
         quoted.replace(u'"', QStringLiteral("\"\""));
@@ -152,7 +203,7 @@ QStringList listedPhotoFiles(Database& entries)
 
 int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, const QStringList& files)
 {
-    if (files.isEmpty())
+    if (files.isEmpty() || !linkedPhotoFolder(collectionDir).isEmpty())
         return 0;
     const QStringList listed = listedPhotoFiles(entries);
     const QSet<QString> kept(listed.begin(), listed.end());
@@ -165,7 +216,7 @@ int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, co
             continue;
         if (QFile::remove(folder + u'/' + name))
             ++removed;
-        if (isPhotoFileName(name))
+        if (isPhotoFileName(name) && !isLink(thumbnailsFolder(folder)))
             for (const QString& thumb : thumbnailFileNames(name))
                 QFile::remove(thumbnailsFolder(folder) + u'/' + thumb);
     }

@@ -24,10 +24,32 @@ inline constexpr const char* kPhotosTable = "photos";
 // its photo, and made again from the photo when it is missing or damaged.
 inline constexpr const char* kThumbnailsFolderName = ".thumbnails";
 
+// The folder inside the Photos folder that takes the photo files no table
+// lists when the collection starts (a photo added after the backup that an
+// Entries.MDB was put back from by hand): moved there, never deleted then,
+// and moved back once a table lists them again. One goes for good only
+// when a backup that passes its check holds the same bytes, or when the
+// user deletes it.
+inline constexpr const char* kSetAsideFolderName = "Set aside";
+
 // collectionDir/Photos
 QString photosFolder(const QString& collectionDir);
 // photosFolder/.thumbnails
 QString thumbnailsFolder(const QString& photosFolder);
+// photosFolder/Set aside
+QString setAsideFolder(const QString& photosFolder);
+// Whether the file or folder at path is itself a symbolic link (lstat). The
+// program writes and deletes nothing through a Photos folder, or a folder
+// inside it, that is one: that would reach out of the collection's folder,
+// into another collection's photos or a user's files.
+bool isLink(const QString& path);
+// The first of the folders a photo file is written through (the Photos
+// folder of collectionDir and its .part folder) that is a link; empty when
+// neither is.
+QString linkedPhotoFolder(const QString& collectionDir);
+// Moves the file at from to to without ever replacing a file at to (nor
+// following a link there); false (errno set) when it could not.
+bool moveNoReplace(const QString& from, const QString& to);
 // The names the thumbnail of the photo file photoFile may have, the one
 // looked for first first.
 QStringList thumbnailFileNames(const QString& photoFile);
@@ -39,7 +61,8 @@ QString photoOfThumbnail(const QString& name);
 // hard link where the disk allows one, else a copy (through partFolder when
 // it is given, so that no half copy ever has a thumbnail's name). One that
 // is there already, or cannot be put there, is left: a thumbnail is made
-// again from its photo when needed. Returns the paths added.
+// again from its photo when needed; nothing is put there when toPhotos, its
+// thumbnails' folder or partFolder is a link. Returns the paths added.
 QStringList shareThumbnails(const QString& fromPhotos, const QString& toPhotos, const QString& photoFile,
                             const QString& partFolder = {});
 // Whether name is one the collection gives a photo's file: the entry, the
@@ -60,11 +83,13 @@ bool hasPhotosTable(Database& entries);
 QStringList deletePhotoRows(Database& entries, qint64 entry);
 // Removes those of files (names inside the Photos folder of collectionDir)
 // that no row lists any more, with their thumbnails. Returns how many photo
-// files went.
+// files went. Removes nothing through a linked Photos folder
+// (linkedPhotoFolder).
 int removeUnlistedPhotoFiles(Database& entries, const QString& collectionDir, const QStringList& files);
 
-// The names of the files the collection's tables list: the photos table and
-// any table named "photos_..." with a column "file".
+// The names of the files the collection's tables list: the photos table, the
+// recently deleted ones' and any other table with a column "file" (a table
+// that might list photo files counts as listing them).
 QStringList listedPhotoFiles(Database& entries);
 
 } // namespace store

@@ -9,9 +9,11 @@
 #include "browser/listing.h"
 #include "browser/pagecache.h"
 #include "browser/thumbnails.h"
+#include "objects/photostore.h"
 #include "store/database.h"
 #include "store/fields.h"
 #include "store/objectformat.h"
+#include "store/photofiles.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "support/mainwindowtest.h"
@@ -227,6 +229,7 @@ private slots:
     void showsTheEntriesOfOneValue();
     void csvReadsBackAsStored();
     void thumbnails();
+    void photoThumbnailsWrittenInTheCollectionOnly();
 
     void opensFromTheToolsMenu();
     void totalLineSaysWhenItCannotAdd_data();
@@ -854,6 +857,57 @@ void TestBrowser::thumbnails()
     QCOMPARE(decoration("A-1").typeId(), QMetaType::QImage);
     QVERIFY(decoration("A-2").canConvert<QIcon>());
     QVERIFY(!decoration("A-3").isValid()); // no object, nothing drawn
+}
+
+// A Photos/.thumbnails that is a link leads out of the collection: the
+// browser shows the photo's thumbnail made in memory, and neither writes
+// into the folder the link points to nor replaces a file there of a
+// thumbnail's name.
+void TestBrowser::photoThumbnailsWrittenInTheCollectionOnly()
+{
+    AppDir dir;
+    addRows(dir.entries());
+    const qint64 id =
+        testsupport::query(dir.entries(), QStringLiteral("SELECT ID FROM ferlo WHERE Number = 'A-1'")).toLongLong();
+    QByteArray png;
+    {
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        QImage picture(60, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        picture.save(&out, "PNG");
+    }
+    QString file;
+    {
+        auto db = store::Database::open(dir.entries());
+        file = objects::PhotoStore(*db).add(id, png, objects::PhotoSide::Obverse).file;
+    }
+    const QString thumbs = store::thumbnailsFolder(store::photosFolder(dir.path()));
+    QVERIFY(QDir(thumbs).removeRecursively());
+    QTemporaryDir mine;
+    for (const QString& name : store::thumbnailFileNames(file)) {
+        QFile f(mine.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("my own file");
+    }
+    QVERIFY(QFile::link(mine.path(), thumbs));
+    const QStringList names = testsupport::filesUnder(mine.path());
+
+    browser::BrowserModel model(store::Database::open(dir.entries()));
+    model.setFilter(QString());
+    int row = -1;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.data(model.index(r, 1), Qt::DisplayRole).toString() == QStringLiteral("A-1"))
+            row = r;
+    QVERIFY(row >= 0);
+    (void)model.data(model.index(row, 0), Qt::DecorationRole);
+    model.thumbnails().waitForDone();
+    const QVariant shown = model.data(model.index(row, 0), Qt::DecorationRole);
+    QCOMPARE(shown.typeId(), QMetaType::QImage);
+    QVERIFY(!shown.value<QImage>().isNull());
+    QCOMPARE(testsupport::filesUnder(mine.path()), names);
+    for (const QString& name : names)
+        QCOMPARE(testsupport::fileBytes(mine.filePath(name)), QByteArray("my own file"));
 }
 
 namespace {

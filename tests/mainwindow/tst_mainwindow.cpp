@@ -602,6 +602,13 @@ void TestMainWindow::photosAtOpeningAndEntryDelete()
     QVERIFY(t.open());
     QCOMPARE(QDir(t.dir.file(QStringLiteral("Photos"))).entryList(QDir::Files), QStringList{kept});
     QVERIFY(QDir(t.dir.file(QStringLiteral("Photos/.part"))).isEmpty());
+    // The file no row names is set aside whole, and the start says where.
+    QCOMPARE(QDir(t.dir.file(QStringLiteral("Photos/Set aside"))).entryList(QDir::Files).size(), 1);
+    const QStringList told = testsupport::messages();
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains(QDir::toNativeSeparators(t.dir.file(QStringLiteral("Photos/Set aside")))) &&
+                 told[0].contains(QStringLiteral("nothing was deleted")),
+             qPrintable(told[0]));
 
     t.trigger("mnunext");
     QCOMPARE(t.text("ID").toLongLong(), second);

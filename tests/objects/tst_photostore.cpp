@@ -39,6 +39,15 @@ QList<qint64> ids(const QList<Photo>& photos)
     return out;
 }
 
+// Every file under a folder with its bytes.
+QMap<QString, QByteArray> contentsOf(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString& name : testsupport::filesUnder(folder))
+        out.insert(name, testsupport::fileBytes(folder + u'/' + name));
+    return out;
+}
+
 ino_t inodeOf(const QString& path)
 {
     struct stat st {};
@@ -80,6 +89,8 @@ private slots:
     void removeKeepsAFileAnotherRowNames();
     void deletingAnEntryTakesItsPhotos();
     void clearUnreferencedLeavesListedFiles();
+    void nothingThroughALinkedFolder_data();
+    void nothingThroughALinkedFolder();
     void tableIsAddedToAnOlderFile();
     void backupsLinkPhotosAndRestoreAlone();
     void photoWrittenOverInPlace_data();
@@ -521,7 +532,7 @@ void TestPhotoStore::deletingAnEntryTakesItsPhotos()
     // it takes them, and a file the kept entry shares stays.
     QCOMPARE(testsupport::photoFilesUnder(photos.photosDir()).size(), 5);
     QCOMPARE(testsupport::thumbnailedPhotos(photos.photosDir()).size(), 5);
-    QCOMPARE(photos.clearUnreferenced(), 0);
+    QCOMPARE(photos.clearUnreferenced().files(), 0);
     store::purgeDeleted(*entries.database(), dir.path(), {store::deletedEntries(*entries.database()).first().key});
     QStringList keptFiles{keptPhoto.file, shared.file};
     keptFiles.sort();
@@ -544,12 +555,15 @@ void TestPhotoStore::clearUnreferencedLeavesListedFiles()
     const Photo orphan = photos.add(2, photofixtures::picture("png", 8, 4, 2), PhotoSide::Obverse);
     db->exec(u"DELETE FROM photos WHERE id = "_s + QString::number(orphan.id));
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/.part/8c1f0a.part"_s));
-    // A file another table of photos lists (a bin of deleted ones) stays,
-    // with its thumbnail, and so do a file and a folder the user put there,
-    // among the thumbnails too.
+    // A file another table of photos lists (a bin of deleted ones, or any
+    // table with a column of that name) stays, with its thumbnail, and so do
+    // a file and a folder the user put there, among the thumbnails too.
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/7 Reverse 0123456789.png"_s));
     db->exec(u"CREATE TABLE photos_deleted (id INTEGER PRIMARY KEY, file TEXT)"_s);
     db->exec(u"INSERT INTO photos_deleted (file) VALUES ('7 Reverse 0123456789.png')"_s);
+    QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/8 0123456789.png"_s));
+    db->exec(u"CREATE TABLE imported (\"File\" TEXT)"_s);
+    db->exec(u"INSERT INTO imported VALUES ('8 0123456789.png')"_s);
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/notes.png"_s));
     QVERIFY(QDir(folder).mkdir(u"Kept by hand"_s));
     QVERIFY(QFile::copy(photos.pathOf(listed), folder + u"/Kept by hand/a.png"_s));
@@ -563,9 +577,15 @@ void TestPhotoStore::clearUnreferencedLeavesListedFiles()
     QVERIFY(QFile::copy(folder + u'/' + listedThumb, thumbs + u"/mine.jpg"_s));
     QCOMPARE(testsupport::thumbnailedPhotos(folder).size(), 3);
 
-    // The orphan, its thumbnail, the half-written file.
-    QCOMPARE(photos.clearUnreferenced(), 3);
+    // The orphan set aside whole, never deleted; its thumbnail and the
+    // half-written file removed.
+    const PhotoStore::Clearing done = photos.clearUnreferenced();
+    QCOMPARE(done.setAside, 1);
+    QCOMPARE(done.removed, 2);
+    QVERIFY(done.linked.isEmpty());
     QStringList left{u"7 Reverse 0123456789.png"_s,
+                     u"8 0123456789.png"_s,
+                     u"Set aside/"_s + orphan.file,
                      listed.file,
                      u"Kept by hand/a.png"_s,
                      u"notes.png"_s,
@@ -574,7 +594,112 @@ void TestPhotoStore::clearUnreferencedLeavesListedFiles()
                      u".thumbnails/mine.jpg"_s};
     left.sort();
     QCOMPARE(testsupport::filesUnder(folder), left);
-    QCOMPARE(photos.clearUnreferenced(), 0);
+    QCOMPARE(testsupport::fileBytes(folder + u"/Set aside/"_s + orphan.file), photofixtures::picture("png", 8, 4, 2));
+    const QString notice = photos.clearingNotice(done);
+    QVERIFY2(notice.contains(u"One photo file"_s) &&
+                 notice.contains(QDir::toNativeSeparators(folder + u"/Set aside"_s)),
+             qPrintable(notice));
+    QCOMPARE(photos.clearUnreferenced().files(), 0);
+    QVERIFY(photos.clearingNotice(photos.clearUnreferenced()).isEmpty());
+
+    // Set aside again under the same name: the same bytes are that photo
+    // (the copy goes), other bytes take a numbered name beside it.
+    QVERIFY(QFile::copy(folder + u"/Set aside/"_s + orphan.file, folder + u'/' + orphan.file));
+    QCOMPARE(photos.clearUnreferenced().setAside, 1);
+    QVERIFY(!QFile::exists(folder + u'/' + orphan.file));
+    {
+        QFile other(folder + u'/' + orphan.file);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("other bytes");
+    }
+    QCOMPARE(photos.clearUnreferenced().setAside, 1);
+    const QString numbered = orphan.file.chopped(4) + u" (2).png"_s;
+    QCOMPARE(testsupport::fileBytes(folder + u"/Set aside/"_s + numbered), "other bytes"_ba);
+    QCOMPARE(testsupport::fileBytes(folder + u"/Set aside/"_s + orphan.file), photofixtures::picture("png", 8, 4, 2));
+}
+
+void TestPhotoStore::nothingThroughALinkedFolder_data()
+{
+    // The folder inside the collection that is a link, and whether a photo
+    // is then refused (its file would be written through the link).
+    QTest::addColumn<QString>("linked");
+    QTest::addColumn<bool>("addRefused");
+    QTest::newRow("Photos, to another collection's") << u"Photos"_s << true;
+    QTest::newRow("Photos/.part") << u"Photos/.part"_s << true;
+    QTest::newRow("Photos/.thumbnails") << u"Photos/.thumbnails"_s << false;
+    QTest::newRow("Photos/Set aside") << u"Photos/Set aside"_s << false;
+}
+
+// A link in the collection's Photos folder leads out of it: nothing is
+// cleared, set aside, written or replaced there, whatever its files are
+// named; thumbnails are then made in memory.
+void TestPhotoStore::nothingThroughALinkedFolder()
+{
+    QFETCH(QString, linked);
+    QFETCH(bool, addRefused);
+    testsupport::AppDir dir;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"target"_s);
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    const Photo listed = photos.add(1, photofixtures::picture("png", 8, 4, 1), PhotoSide::Obverse);
+    const Photo orphan = photos.add(2, photofixtures::picture("png", 8, 4, 2), PhotoSide::Obverse);
+    db->exec(u"DELETE FROM photos WHERE id = "_s + QString::number(orphan.id));
+    const QString folder = photos.photosDir();
+    const QString link = dir.file(linked);
+    if (linked == u"Photos") {
+        // Another collection's photos: none of them listed here.
+        QVERIFY(QDir().rename(folder, target));
+    } else {
+        QVERIFY(QDir(link).removeRecursively());
+        QVERIFY(QDir().mkpath(target));
+        // Files of a stranger's named as ours: a photo, its thumbnail, a
+        // half-written file, and files named as the listed photo's
+        // thumbnails.
+        QStringList names{u"5 Obverse 0123456789.png"_s, u"5 Obverse 0123456789.png.jpg"_s, u"8c1f0a.part"_s};
+        names << store::thumbnailFileNames(listed.file);
+        for (const QString& name : names) {
+            QFile f(target + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a stranger's " + name.toUtf8());
+        }
+    }
+    QVERIFY(QFile::link(target, link));
+    const QMap<QString, QByteArray> before = contentsOf(target);
+
+    const PhotoStore::Clearing done = photos.clearUnreferenced(dir.file(u"Backups"_s));
+    QCOMPARE(contentsOf(target), before);
+    QCOMPARE(done.linked, QStringList{link});
+    QVERIFY(photos.clearingNotice(done).contains(QDir::toNativeSeparators(link)));
+    if (linked == u"Photos/Set aside")
+        QVERIFY(QFile::exists(folder + u'/' + orphan.file));
+
+    // The thumbnail shows, made from the photo.
+    const QImage thumb = photos.thumbnail(listed.id);
+    QCOMPARE(thumb.size(), QSize(8, 4));
+    QCOMPARE(contentsOf(target), before);
+    bool refused = false;
+    try {
+        photos.add(3, photofixtures::picture("png", 8, 4, 3), PhotoSide::Obverse);
+    } catch (const store::StoreError& e) {
+        refused = true;
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(link)) && e.message().contains(u"a link"_s),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(refused, addRefused);
+    photos.remove(listed.id);
+    QCOMPARE(contentsOf(target), before);
+    // A restore's thumbnails from a backup's Photos folder.
+    QTemporaryDir backup;
+    QVERIFY(QDir().mkpath(store::thumbnailsFolder(backup.path())));
+    {
+        QFile thumbFile(store::thumbnailsFolder(backup.path()) + u"/9 0123456789.png.png"_s);
+        QVERIFY(thumbFile.open(QIODevice::WriteOnly));
+        thumbFile.write(photofixtures::picture("png", 4, 2, 9));
+    }
+    store::shareThumbnails(backup.path(), folder, u"9 0123456789.png"_s, folder + u"/.part"_s);
+    QCOMPARE(contentsOf(target), before);
+    QVERIFY(QFileInfo(link).isSymLink());
 }
 
 void TestPhotoStore::tableIsAddedToAnOlderFile()
@@ -656,7 +781,7 @@ void TestPhotoStore::backupsLinkPhotosAndRestoreAlone()
     }
     auto db = store::Database::open(restored.entries());
     PhotoStore photos(*db);
-    QCOMPARE(photos.clearUnreferenced(), 0);
+    QCOMPARE(photos.clearUnreferenced().files(), 0);
     int seen = 0;
     for (qint64 entry = 1; entry <= 3; ++entry) {
         for (const Photo& p : photos.photosOf(entry)) {
@@ -998,9 +1123,13 @@ void TestPhotoStore::exportNeverReplacesAPhoto()
         p = photos.add(1, photofixtures::picture("png"), PhotoSide::Obverse);
     }
     const QString made = store::backUpCollection(dir.path(), dir.file(u"Backups"_s), QDateTime::currentDateTime());
+    // A photo set aside at start is the user's as much.
+    const QString aside = dir.file(u"Photos/Set aside/1 0123456789.png"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(aside).path()));
+    QVERIFY(QFile::copy(dir.file(u"Photos/"_s + p.file), aside));
     const QStringList keep = store::collectionFiles(dir.path());
-    // The photo by its name, and its copy in a backup.
-    for (const QString& path : QStringList{dir.file(u"Photos/"_s + p.file), made + u"/Photos/"_s + p.file}) {
+    // The photo by its name, its copy in a backup, and one set aside.
+    for (const QString& path : QStringList{dir.file(u"Photos/"_s + p.file), made + u"/Photos/"_s + p.file, aside}) {
         const QString problem = store::exportTargetProblem(path, keep);
         QVERIFY2(problem.contains(u"collection's own file"_s), qPrintable(path + u": "_s + problem));
     }

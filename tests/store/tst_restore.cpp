@@ -109,6 +109,7 @@ private slots:
     void wholeRestore();
     void wholeRestoreKeepsTheDeletedWithTheirPhotos();
     void chosenEntriesRestore();
+    void byHandRestoreLosesNoPhoto();
 };
 
 void TestRestore::deletedIsKeptAndComesBackWhole_data()
@@ -146,7 +147,7 @@ void TestRestore::deletedIsKeptAndComesBackWhole()
     QCOMPARE(kept[0].photos, 3);
     QVERIFY(kept[0].deleted >= start && kept[0].deleted <= QDateTime::currentDateTimeUtc());
     // The start-up clearing leaves a kept entry's photos.
-    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
+    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced().files(), 0);
     QCOMPARE(testsupport::filesUnder(c.photosDir()), files);
     // A backup holds the kept entry's photos too, so that it puts it back whole.
     const QString backup =
@@ -170,7 +171,7 @@ void TestRestore::deletedIsKeptAndComesBackWhole()
         QCOMPARE(store::entryValue(*db, newcomer, u"Number"_s).toString(), u"newcomer"_s);
     QVERIFY(store::deletedEntries(*db).isEmpty());
     QCOMPARE(testsupport::query(c.dir.entries(), u"SELECT count(*) FROM photos_deleted"_s).toInt(), 0);
-    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
+    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced().files(), 0);
     QCOMPARE(testsupport::filesUnder(c.photosDir()), files);
 }
 
@@ -473,10 +474,77 @@ void TestRestore::chosenEntriesRestore()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept[0].id, c.other);
     QCOMPARE(kept[0].country, u"changed"_s);
-    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced(), 0);
+    QCOMPARE(PhotoStore(*db, c.dir.path()).clearUnreferenced().files(), 0);
     // The photos came back with their thumbnails.
     QCOMPARE(testsupport::photoFilesUnder(c.photosDir()).size(), 4);
     QCOMPARE(testsupport::thumbnailedPhotos(c.photosDir()), testsupport::photoFilesUnder(c.photosDir()));
+}
+
+// The README's steps by hand: an older Entries.MDB put back. The photos
+// added since are set aside at the next start, never deleted; they come
+// home when the newer file is put back, and go for good only once a backup
+// that passes its check holds their bytes.
+void TestRestore::byHandRestoreLosesNoPhoto()
+{
+    Collection c;
+    const QString backups = c.dir.file(u"Backups"_s);
+    QTemporaryDir kept;
+    const QString older = kept.filePath(u"older.MDB"_s);
+    const QString newer = kept.filePath(u"newer.MDB"_s);
+    const auto putBack = [&](const QString& file) {
+        return QFile::remove(c.dir.entries()) && QFile::copy(file, c.dir.entries());
+    };
+    QVERIFY(QFile::copy(c.dir.entries(), older));
+    const QByteArray bytes = photofixtures::picture("png", 8, 4, 9);
+    QString file;
+    {
+        auto db = store::Database::open(c.dir.entries());
+        file = PhotoStore(*db, c.dir.path()).add(c.other, bytes, PhotoSide::Further).file;
+    }
+    const QString held = store::backUpCollection(c.dir.path(), backups, QDateTime::currentDateTime());
+    QVERIFY(QFile::copy(c.dir.entries(), newer));
+    const QString aside = c.photosDir() + u"/Set aside/"_s + file;
+    QString notice;
+    const auto start = [&] {
+        auto db = store::Database::open(c.dir.entries());
+        PhotoStore photos(*db, c.dir.path());
+        const PhotoStore::Clearing done = photos.clearUnreferenced(backups);
+        notice = photos.clearingNotice(done);
+        return done;
+    };
+
+    QVERIFY(putBack(older));
+    const PhotoStore::Clearing done = start();
+    QCOMPARE(done.setAside, 1);
+    QVERIFY2(notice.contains(QDir::toNativeSeparators(c.photosDir() + u"/Set aside"_s)), qPrintable(notice));
+    // Not at the start that sets it aside, though the backup holds it.
+    QCOMPARE(done.cleared, 0);
+    QCOMPARE(testsupport::fileBytes(aside), bytes);
+    QVERIFY(!QFile::exists(c.photosDir() + u'/' + file));
+
+    QVERIFY(putBack(newer));
+    QCOMPARE(start().broughtBack, 1);
+    QCOMPARE(testsupport::fileBytes(c.photosDir() + u'/' + file), bytes);
+    QVERIFY(!QFile::exists(aside));
+
+    // Older again; the backup that holds the photo fails its check: kept.
+    QVERIFY(putBack(older));
+    QCOMPARE(start().setAside, 1);
+    QFile backupEntries(held + u"/Entries.MDB"_s);
+    QVERIFY(backupEntries.open(QIODevice::ReadWrite));
+    const QByteArray header = backupEntries.read(16);
+    QVERIFY(backupEntries.seek(0));
+    backupEntries.write("not a database!!");
+    backupEntries.close();
+    QCOMPARE(start().files(), 0);
+    QCOMPARE(testsupport::fileBytes(aside), bytes);
+    // Whole again: the backup holds the same bytes, so the file goes.
+    QVERIFY(backupEntries.open(QIODevice::ReadWrite));
+    backupEntries.write(header);
+    backupEntries.close();
+    QCOMPARE(start().cleared, 1);
+    QVERIFY(!QFile::exists(aside));
+    QCOMPARE(testsupport::fileBytes(held + u"/Photos/"_s + file), bytes);
 }
 
 QTEST_MAIN(TestRestore)

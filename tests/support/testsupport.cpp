@@ -68,8 +68,10 @@ QStringList filesUnder(const QString& folder)
 QStringList photoFilesUnder(const QString& photosFolder)
 {
     QStringList out = filesUnder(photosFolder);
-    out.removeIf(
-        [](const QString& name) { return name.startsWith(QLatin1String(store::kThumbnailsFolderName) + u'/'); });
+    out.removeIf([](const QString& name) {
+        return name.startsWith(QLatin1String(store::kThumbnailsFolderName) + u'/') ||
+               name.startsWith(QLatin1String(store::kSetAsideFolderName) + u'/');
+    });
     return out;
 }
 

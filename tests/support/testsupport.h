@@ -45,8 +45,9 @@ QByteArray fileBytes(const QString& path);
 // The files under a folder and its subfolders, hidden ones too, by name
 // relative to it, sorted.
 QStringList filesUnder(const QString& folder);
-// The files under a Photos folder but its thumbnails, as filesUnder names
-// them; and the photo files whose thumbnail is in it, sorted.
+// The files under a Photos folder but its thumbnails and the files set aside
+// at start, as filesUnder names them; and the photo files whose thumbnail is
+// in it, sorted.
 QStringList photoFilesUnder(const QString& photosFolder);
 QStringList thumbnailedPhotos(const QString& photosFolder);
 

@@ -1172,6 +1172,9 @@ private slots:
             db->exec(u"delete from ferlo"_s);
             db->exec(u"delete from photos"_s);
             objects::PhotoStore(*db, dir.path()).clearUnreferenced();
+            // The photo files no row lists are set aside whole; the user
+            // deletes them there.
+            QDir(store::setAsideFolder(store::photosFolder(dir.path()))).removeRecursively();
         };
         empty();
         QRandomGenerator rng(20261214);
