@@ -201,7 +201,9 @@ QString restoreAdvice()
             .arg(QDir::toNativeSeparators(store::appDir()));
     return QStringLiteral("To go back to the last good backup, end Coin Tolvane, move Entries.MDB and Data.mdb (with "
                           "any -wal and -shm files beside them) out of \"%1\", and copy Entries.MDB and Data.mdb "
-                          "from \"%2\" into it. What was changed since that backup is lost then.")
+                          "from \"%2\" into it, with the files of its Photos folder that the collection's Photos "
+                          "lacks. Entries changed since that backup are lost then; photos added since are set aside "
+                          "in Photos, never deleted.")
         .arg(QDir::toNativeSeparators(store::appDir()), QDir::toNativeSeparators(good));
 }
 

@@ -92,9 +92,16 @@ bool bringPhoto(const QString& from, const QString& photos, const QString& name)
         throw StoreError(
             QStringLiteral("The backup lists a photo file \"%1\" of a name the collection never gives.").arg(name));
     const QString target = photos + u'/' + name;
+    const QString part = photos + u'/' + QLatin1String(kPhotosPartFolderName);
+    // Nothing is written through a link out of the collection's folder.
+    for (const QString& folder : {photos, part})
+        if (isLink(folder))
+            throw StoreError(QStringLiteral("The photo folder \"%1\" is a link to another folder: Coin Tolvane "
+                                            "writes no photo through it, so that nothing outside the collection "
+                                            "folder is changed. Make it a plain folder to restore photos.")
+                                 .arg(native(folder)));
     if (QFileInfo::exists(target))
         return false;
-    const QString part = photos + u'/' + QLatin1String(kPhotosPartFolderName);
     if (!QDir().mkpath(part))
         throw StoreError(QStringLiteral("The folder \"%1\" cannot be written.").arg(native(part)));
     const QString temp = part + u'/' + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");

@@ -109,6 +109,7 @@ private slots:
     void wholeRestore();
     void wholeRestoreKeepsTheDeletedWithTheirPhotos();
     void chosenEntriesRestore();
+    void chosenEntriesWriteNothingThroughALinkedPhotos();
     void byHandRestoreLosesNoPhoto();
 };
 
@@ -478,6 +479,33 @@ void TestRestore::chosenEntriesRestore()
     // The photos came back with their thumbnails.
     QCOMPARE(testsupport::photoFilesUnder(c.photosDir()).size(), 4);
     QCOMPARE(testsupport::thumbnailedPhotos(c.photosDir()), testsupport::photoFilesUnder(c.photosDir()));
+}
+
+// A Photos folder that is a link to another folder (another collection's
+// photos, say): the restore is refused and nothing is written there.
+void TestRestore::chosenEntriesWriteNothingThroughALinkedPhotos()
+{
+    Collection c;
+    const QString backup =
+        store::backUpCollection(c.dir.path(), c.dir.file(u"Backups"_s), QDateTime::currentDateTime());
+    deleteEntry(c.dir.entries(), c.id);
+    auto db = store::Database::open(c.dir.entries());
+    store::purgeDeleted(*db, c.dir.path(), {store::deletedEntries(*db).first().key});
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"photos"_s);
+    QVERIFY(QDir().rename(c.photosDir(), target));
+    QVERIFY(QFile::link(target, c.photosDir()));
+    const QStringList before = testsupport::photoFilesUnder(target);
+    const qint64 count = store::rowCount(*db, u"ferlo"_s);
+    try {
+        store::restoreChosenEntries(*db, c.dir.path(), backup, {c.id}, QDateTime::currentDateTime());
+        QFAIL("restored through a linked Photos folder");
+    } catch (const store::StoreError& e) {
+        QVERIFY2(e.message().contains(u"a link"_s), qPrintable(e.message()));
+    }
+    QCOMPARE(testsupport::photoFilesUnder(target), before);
+    QVERIFY(!QFileInfo::exists(target + u"/.part"_s) || QDir(target + u"/.part"_s).isEmpty());
+    QCOMPARE(store::rowCount(*db, u"ferlo"_s), count);
 }
 
 // The README's steps by hand: an older Entries.MDB put back. The photos
