@@ -872,13 +872,14 @@ void TestPhotoStore::exportNeverReplacesAPhoto()
         PhotoStore photos(*db);
         p = photos.add(1, photofixtures::picture("png"), PhotoSide::Obverse);
     }
-    const QString made = store::backUpCollection(dir.path(), dir.file(u"Backups"_s), QDateTime::currentDateTime());
-    const QStringList keep = store::collectionFiles(dir.path());
-    // The photo by its name, and by its other name in a backup.
-    for (const QString& path : QStringList{dir.file(u"Photos/"_s + p.file), made + u"/Photos/"_s + p.file}) {
-        const QString problem = store::exportTargetProblem(path, keep);
-        QVERIFY2(problem.contains(u"collection's own file"_s), qPrintable(path + u": "_s + problem));
-    }
+    QTemporaryDir elsewhere;
+    const QString made = store::backUpCollection(dir.path(), elsewhere.path(), QDateTime::currentDateTime());
+    // The photo by its name, and by its other name in a backup elsewhere.
+    const QString inPhotos = dir.file(u"Photos/"_s + p.file), linked = made + u"/Photos/"_s + p.file;
+    QCOMPARE(store::exportTargetProblem(inPhotos, dir.path()),
+             u"it is in the collection's Photos folder; an export never writes there"_s);
+    QCOMPARE(store::exportTargetProblem(linked, dir.path()),
+             u"it is the collection's own file "_s + p.file + u"; an export never replaces it"_s);
 }
 
 QTEST_MAIN(TestPhotoStore)
