@@ -9,19 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
 
 namespace browser {
 
 namespace {
-
-// Why a write of the file failed, in the user's words: a full disk is named
-// as such (the file's own text for it is "Unknown error").
-QString writeFailure(const QSaveFile& file, const QString& path, int err)
-{
-    return store::diskFull(path, err) ? QStringLiteral("the disk is full") : file.errorString();
-}
 
 // A picture or sound is named by its file name (or the file a link points
 // to): the bytes themselves have no place in a table.
@@ -43,18 +34,12 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
         return QStringLiteral("The entries could not be written to \"%1\": %2")
             .arg(QDir::toNativeSeparators(path), why);
     };
-    const auto refused = [&] {
-        return store::exportTargetProblem(path,
-                                          store::collectionFiles(QFileInfo(listing.recipe().path).absolutePath()));
-    };
-    if (const QString why = refused(); !why.isEmpty())
-        return failed(why + u'.');
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    store::TargetFile file(path, QFileInfo(listing.recipe().path).absolutePath());
+    if (!file.open())
         return failed(file.errorString());
     // The byte order mark tells spreadsheets that the text is UTF-8.
-    file.write("\xEF\xBB\xBF");
-    file.write(transfer::csv::record(fields));
+    if (!file.write("\xEF\xBB\xBF" + transfer::csv::record(fields)))
+        return failed(file.errorString());
     const qsizetype picture = fields.indexOf(QStringLiteral("OLE_Picture"));
     constexpr int kChunk = 1024;
     try {
@@ -74,20 +59,15 @@ QString writeCsv(const QString& path, const Listing& listing, const QStringList&
                 }
                 chunk += transfer::csv::record(texts);
             }
-            if (file.write(chunk) != chunk.size())
-                return failed(writeFailure(file, path, errno));
+            if (!file.write(chunk))
+                return failed(file.errorString());
         }
     } catch (const store::StoreError& e) {
-        file.cancelWriting();
+        file.cancel();
         return failed(e.message());
     }
-    // Again: the name may have been given to something else meanwhile.
-    if (const QString why = refused(); !why.isEmpty()) {
-        file.cancelWriting();
-        return failed(why + u'.');
-    }
     if (!file.commit())
-        return failed(writeFailure(file, path, errno));
+        return failed(file.errorString());
     return {};
 }
 

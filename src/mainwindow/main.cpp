@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <cstdio>
@@ -232,10 +233,11 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(mainwindow::programIcon());
 
     // Qt has taken its own options out of the arguments by now.
-    const QStringList args = QApplication::arguments().mid(1);
+    // The folder by its bytes: its name need not be UTF-8 text.
     QString folder;
     bool browse = false;
-    for (const QString& a : args) {
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QFile::decodeName(argv[i]);
         if (a == u"--browse" && !browse) {
             browse = true;
             continue;
@@ -244,7 +246,7 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "tolvane: %s is not understood\n\n%s", qPrintable(a), kUsage);
             return 2;
         }
-        folder = a;
+        folder = store::folderNamed(argv[i]);
     }
     if (!mainwindow::chooseCollectionFolder(folder))
         return 1;

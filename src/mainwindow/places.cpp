@@ -54,6 +54,8 @@ QString otherFilesRefusal(const QString& dir)
         .arg(native(dir), QLatin1String(store::kEntriesFileName));
 }
 
+QString notAFolder(const QString& path) { return QStringLiteral("\"%1\" is a file, not a folder.").arg(native(path)); }
+
 // Asks which kind of collection to make in a new or empty folder and makes
 // it; false, after a message ending in failed, when it could not be made.
 bool offerCollection(QWidget* parent, const QString& dir, const QString& failed)
@@ -111,8 +113,7 @@ QString settleFolder(QWidget* parent, const QString& chosen, bool makeNew)
         return dir;
     }
     if (QFileInfo(dir).exists() && !QFileInfo(dir).isDir()) {
-        ui::message(parent, QStringLiteral("\"%1\" is a file, not a folder.").arg(native(dir)) + kStaysOpen,
-                    ui::Icon::Stop);
+        ui::message(parent, notAFolder(dir) + kStaysOpen, ui::Icon::Stop);
         return {};
     }
     if (!newOrEmpty(dir)) {
@@ -153,6 +154,9 @@ bool chooseCollectionFolder(const QString& given, QWidget* parent)
         if (newOrEmpty(dir)) {
             if (!offerCollection(parent, dir, ends))
                 return false;
+        } else if (QFileInfo::exists(dir) && !QFileInfo(dir).isDir()) {
+            ui::message(parent, notAFolder(given) + ends, ui::Icon::Stop);
+            return false;
         } else if (!QFileInfo(given).isDir()) {
             ui::message(parent,
                         QStringLiteral("The folder \"%1\" does not exist. Coin Tolvane will end.")
@@ -349,7 +353,30 @@ QString pickCollection(QWidget* parent, bool makeNew)
     return chosen.isEmpty() ? QString() : settleFolder(parent, chosen, makeNew);
 }
 
-QString collectionToOpen(QWidget* parent, const QString& folder) { return settleFolder(parent, folder, false); }
+QString collectionToOpen(QWidget* parent, const QString& folder)
+{
+    // A collection opened before: where it is gone, nothing is made in its
+    // place, asked or not.
+    const QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const bool blocked = !store::blockedFolder(dir + u'/' + QLatin1String(store::kEntriesFileName)).isEmpty();
+    if (!blocked && !QFileInfo(dir).isSymLink() && !QFileInfo::exists(dir)) {
+        ui::message(parent,
+                    QStringLiteral("The folder \"%1\" does not exist any more; no collection is made in its place.")
+                            .arg(native(dir)) +
+                        kStaysOpen,
+                    ui::Icon::Stop);
+        return {};
+    }
+    if (!blocked && QFileInfo(dir).isDir() && !holdsCollection(dir)) {
+        ui::message(parent,
+                    QStringLiteral("There is no collection in \"%1\" any more (it holds no %2); none is made there.")
+                            .arg(native(dir), QLatin1String(store::kEntriesFileName)) +
+                        kStaysOpen,
+                    ui::Icon::Stop);
+        return {};
+    }
+    return settleFolder(parent, folder, false);
+}
 
 void setStarter(Starter starter) { g_starter = std::move(starter); }
 
@@ -372,6 +399,9 @@ QStringList recentCollections()
 
 void rememberCollection(const QString& folder)
 {
+    // A link that stands in for a name text cannot hold is gone at the end.
+    if (store::isStandIn(folder))
+        return;
     const QString dir = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QStringList list = recentCollections();
     list.removeIf([&](const QString& f) { return sameFolder(f, dir); });

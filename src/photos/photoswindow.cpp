@@ -2,6 +2,7 @@
 
 #include "photos/photoview.h"
 #include "store/database.h"
+#include "store/exporttarget.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "ui/entryhost.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -752,10 +752,9 @@ void PhotosWindow::saveCurrent()
     try {
         ui::Hourglass busy;
         const QByteArray bytes = m_store->bytesOf(*p);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-            throw store::StoreError(QStringLiteral("The photo could not be saved to \"%1\": %2")
-                                        .arg(QDir::toNativeSeparators(path), out.errorString()));
+        if (const QString why = store::writeTargetFile(path, m_store->collectionDir(), bytes); !why.isEmpty())
+            throw store::StoreError(
+                QStringLiteral("The photo could not be saved to \"%1\": %2").arg(QDir::toNativeSeparators(path), why));
     } catch (const store::UserError& e) {
         ui::defaultPointer();
         ui::message(this, e.message(), ui::Icon::Stop);

@@ -2,6 +2,8 @@
 
 #include "reports/layout.h"
 #include "reports/reporterror.h"
+#include "store/collectionfolder.h"
+#include "store/exporttarget.h"
 
 #include <QGlyphRun>
 #include <QHash>
@@ -10,7 +12,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QTextLayout>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -314,12 +315,13 @@ bool render(const ReportDocument& doc, QPagedPaintDevice& device, const Progress
 
 bool renderToPdf(const ReportDocument& doc, const QString& path, const Progress& progress, const QPageLayout& layout)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Never into the collection, its photos or backups, nor over a database or a device.
+    store::TargetFile file(path, store::appDir());
+    if (!file.open())
         throw ReportError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, file.errorString()));
     bool done = false;
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&file.device());
         pdf.setResolution(600);
         pdf.setTitle(doc.title);
         pdf.setCreator(QStringLiteral("Coin Tolvane"));
@@ -333,7 +335,7 @@ bool renderToPdf(const ReportDocument& doc, const QString& path, const Progress&
         done = render(doc, pdf, progress);
     }
     if (!done) {
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
     if (!file.commit())

@@ -3,7 +3,9 @@
 #include "browser/csvwriter.h"
 #include "browser/listing.h"
 #include "statistics/statisticsmodel.h"
+#include "store/collectionfolder.h"
 #include "store/database.h"
+#include "store/exporttarget.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
@@ -32,7 +34,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QSplitter>
 #include <QSvgGenerator>
@@ -293,6 +294,12 @@ std::shared_ptr<store::Database> StatisticsWindow::database() const
     return m_host.mainRecordSet().database();
 }
 
+QString StatisticsWindow::collectionFolder() const
+{
+    const auto db = database();
+    return db ? QFileInfo(db->path()).absolutePath() : store::appDir();
+}
+
 void StatisticsWindow::countAll()
 {
     const auto db = database();
@@ -447,11 +454,8 @@ bool StatisticsWindow::saveChartTo(const QString& path)
     } else if (!m_chart->grab().save(&buffer, "PNG")) {
         return failed(QStringLiteral("the picture could not be made."));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return failed(file.errorString());
+    if (const QString why = store::writeTargetFile(path, collectionFolder(), bytes); !why.isEmpty())
+        return failed(why);
     return true;
 }
 
@@ -477,12 +481,11 @@ bool StatisticsWindow::exportTableTo(const QString& path)
     for (int r = 0; r < m_sorter->rowCount(); ++r)
         out += transfer::csv::record(m_model->rowTexts(m_sorter->mapToSource(m_sorter->index(r, 0)).row(), true));
     out += transfer::csv::record(m_model->totalsTexts(true));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
-        ui::message(this,
-                    QStringLiteral("The table could not be written to \"%1\": %2")
-                        .arg(QDir::toNativeSeparators(path), file.errorString()),
-                    ui::Icon::Stop);
+    if (const QString why = store::writeTargetFile(path, collectionFolder(), out); !why.isEmpty()) {
+        ui::message(
+            this,
+            QStringLiteral("The table could not be written to \"%1\": %2").arg(QDir::toNativeSeparators(path), why),
+            ui::Icon::Stop);
         return false;
     }
     return true;

@@ -80,6 +80,8 @@ protected:
 
 private:
     std::shared_ptr<store::Database> database() const;
+    // Where the collection counted lies: nothing is saved into it.
+    QString collectionFolder() const;
     void countAll();
     void followWrite(qint64 key, int what);
     void showFigures();

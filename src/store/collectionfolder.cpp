@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
 
 namespace store {
 
@@ -18,6 +22,14 @@ QString g_appDir;
 QString g_sharedDir;
 
 QString programDir() { return QCoreApplication::applicationDirPath(); }
+
+// The links folderNamed() makes, removed (the links, never what they lead
+// to) when the program ends.
+std::unique_ptr<QTemporaryDir>& standIns()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
 
 // Copies a shared file into the collection folder, writable by its owner
 // (the shared copy may be read-only); empty, or the reason it could not.
@@ -78,6 +90,43 @@ QString sharedDir()
 
 void setSharedDir(const QString& dir) { g_sharedDir = dir; }
 
+QString folderNamed(const QByteArray& bytes)
+{
+    const QString name = QFile::decodeName(bytes);
+    if (bytes.isEmpty() || QFile::encodeName(name) == bytes)
+        return name;
+    QByteArray absolute = bytes;
+    if (!absolute.startsWith('/')) {
+        char* here = ::getcwd(nullptr, 0);
+        if (here)
+            absolute = QByteArray(here) + '/' + bytes;
+        std::free(here);
+    }
+    auto& links = standIns();
+    if (!links)
+        links = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tolvane-folder-XXXXXX"));
+    static int made = 0;
+    const QString link = links->isValid() ? links->filePath(QString::number(++made)) : QString();
+    if (link.isEmpty() || ::symlink(absolute.constData(), QFile::encodeName(link).constData()) != 0)
+        return name; // the bytes as near as text can name them
+    return link;
+}
+
+bool isStandIn(const QString& dir)
+{
+    const auto& links = standIns();
+    return links && links->isValid() && QFileInfo(dir).absolutePath() == links->path();
+}
+
+QString collectionSource()
+{
+    const QString shared = sharedDir() + QStringLiteral("/collection");
+    if (!g_sharedDir.isEmpty() || QFileInfo(shared).isDir())
+        return shared;
+    const QString built = programDir() + QStringLiteral("/../share/collection");
+    return QFileInfo(built).isDir() ? QDir(built).canonicalPath() : shared;
+}
+
 bool isCollectionFile(const QString& name)
 {
     return name.compare(QLatin1String(kEntriesFileName), Qt::CaseInsensitive) == 0 ||
@@ -104,7 +153,7 @@ QStringList appFolders()
 
 bool makeCollection(const QString& dir, bool sample, QString* error)
 {
-    const QString from = sharedDir() + QStringLiteral("/collection/");
+    const QString from = collectionSource() + u'/';
     const QString entries = dir + u'/' + QLatin1String(kEntriesFileName);
     const QString data = dir + u'/' + QLatin1String(kDataFileName);
     const auto fail = [error](const QString& text) {

@@ -33,6 +33,18 @@ QString appFile(const QString& name);
 // The folders a file is looked for in, the collection's first.
 QStringList appFolders();
 
+// The folder whose name on the command line is bytes. A name that is not
+// UTF-8 text cannot be held in a QString: that folder is reached through a
+// link of a name that can, in a private folder of this process removed when
+// it ends (isStandIn() tells such a link).
+QString folderNamed(const QByteArray& bytes);
+bool isStandIn(const QString& dir);
+
+// Where a new collection's files are copied from: "collection" in the
+// shared folder, or where the build puts them (share/collection beside the
+// build's bin folder).
+QString collectionSource();
+
 // Makes a new collection in dir: the standard pick lists and an empty
 // collection, or a copy of the sample. Files already there are kept.
 bool makeCollection(const QString& dir, bool sample, QString* error);

@@ -2,12 +2,14 @@
 
 #include "store/backup.h"
 #include "store/collectionfolder.h"
+#include "store/database.h"
 #include "store/photofiles.h"
 #include "store/schema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,13 +100,45 @@ QStringList collectionFiles(const QString& folder)
     return out;
 }
 
-QString exportTargetProblem(const QString& path, const QStringList& keep)
+namespace {
+
+// Whether file lies in folder or in a folder within it, by the names as
+// given and with every link on the way resolved.
+bool inside(const QFileInfo& file, const QString& folder)
+{
+    const QString names[] = {QDir::cleanPath(file.absoluteFilePath()), resolvedName(file)};
+    for (const QString& dir :
+         {QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), QFileInfo(folder).canonicalFilePath()})
+        for (const QString& name : names)
+            if (!dir.isEmpty() && !name.isEmpty() && name.startsWith(dir + u'/'))
+                return true;
+    return false;
+}
+
+// Nothing is written into the photos or the backups, whatever its name.
+QString reservedFolderProblem(const QFileInfo& target, const QString& collectionFolder)
+{
+    for (const QString& folder :
+         {photosFolder(collectionFolder), QString(collectionFolder + u'/' + QLatin1String(kBackupFolderName))})
+        if (inside(target, folder))
+            return QStringLiteral("it is in the collection's %1 folder; an export never writes there")
+                .arg(QFileInfo(folder).fileName());
+    return {};
+}
+
+} // namespace
+
+QString exportTargetProblem(const QString& path, const QString& collectionFolder)
 {
     const QFileInfo target = finalFile(path);
     const QString name = resolvedName(target);
+    // Both the name given and the file a link there leads to.
+    for (const QFileInfo& at : {QFileInfo(path), target})
+        if (const QString why = reservedFolderProblem(at, collectionFolder); !why.isEmpty())
+            return why;
     struct stat seen {};
     const bool exists = ::stat(QFile::encodeName(target.absoluteFilePath()).constData(), &seen) == 0;
-    for (const QString& k : keep) {
+    for (const QString& k : collectionFiles(collectionFolder)) {
         const QFileInfo kept(k);
         struct stat own {};
         const bool same = exists ? ::stat(QFile::encodeName(kept.absoluteFilePath()).constData(), &own) == 0 &&
@@ -119,6 +153,65 @@ QString exportTargetProblem(const QString& path, const QStringList& keep)
     if (!S_ISREG(seen.st_mode))
         return typeProblem(seen.st_mode);
     return sqliteProblem(target.absoluteFilePath(), seen);
+}
+
+TargetFile::TargetFile(const QString& path, const QString& collectionFolder)
+    : m_path(path), m_folder(collectionFolder), m_file(path)
+{}
+
+bool TargetFile::refused()
+{
+    const QString why = exportTargetProblem(m_path, m_folder);
+    if (why.isEmpty())
+        return false;
+    m_error = why + u'.';
+    return true;
+}
+
+void TargetFile::failed(int err)
+{
+    // The file's own text for a full disk is "Unknown error".
+    m_error = diskFull(m_path, err) ? QStringLiteral("the disk is full") : m_file.errorString();
+}
+
+bool TargetFile::open()
+{
+    if (refused())
+        return false;
+    if (m_file.open(QIODevice::WriteOnly))
+        return true;
+    failed(errno);
+    return false;
+}
+
+bool TargetFile::write(const QByteArray& bytes)
+{
+    if (m_file.write(bytes) == bytes.size())
+        return true;
+    failed(errno);
+    m_file.cancelWriting();
+    return false;
+}
+
+bool TargetFile::commit()
+{
+    // Again: the name may have been given to something else meanwhile.
+    if (refused()) {
+        m_file.cancelWriting();
+        return false;
+    }
+    if (m_file.commit())
+        return true;
+    failed(errno);
+    return false;
+}
+
+QString writeTargetFile(const QString& path, const QString& collectionFolder, const QByteArray& bytes)
+{
+    TargetFile file(path, collectionFolder);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        return file.errorString();
+    return {};
 }
 
 } // namespace store

@@ -89,8 +89,7 @@ QByteArray record(const QStringList& fields)
 qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Progress& progress)
 {
     const auto checkTarget = [&] {
-        const QString refused =
-            store::exportTargetProblem(csvFile, store::collectionFiles(QFileInfo(entriesFile).absolutePath()));
+        const QString refused = store::exportTargetProblem(csvFile, QFileInfo(entriesFile).absolutePath());
         if (!refused.isEmpty())
             throw store::StoreError(QStringLiteral("\"%1\" cannot be written: %2.").arg(csvFile, refused));
     };

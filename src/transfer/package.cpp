@@ -71,9 +71,11 @@ QString hashOfMember(SafeZip& zip, const QString& name, qint64 limit, QIODevice*
 Counts exportPackage(const QString& collectionDir, const QString& zipFile)
 {
     // Never over the collection's own files, a database, or what is no plain file.
-    if (const QString refused = store::exportTargetProblem(zipFile, store::collectionFiles(collectionDir));
-        !refused.isEmpty())
-        fail(QStringLiteral("\"%1\" cannot be written: %2.").arg(zipFile, refused));
+    const auto checkTarget = [&] {
+        if (const QString refused = store::exportTargetProblem(zipFile, collectionDir); !refused.isEmpty())
+            fail(QStringLiteral("\"%1\" cannot be written: %2.").arg(zipFile, refused));
+    };
+    checkTarget();
     Counts counts;
     QTemporaryDir work;
     if (!work.isValid())
@@ -176,6 +178,13 @@ Counts exportPackage(const QString& collectionDir, const QString& zipFile)
         zip_discard(z);
         QFile::remove(temp);
         fail(QStringLiteral("\"%1\" cannot be written (%2).").arg(zipFile, why));
+    }
+    // Again: the name may have been given to something else meanwhile.
+    try {
+        checkTarget();
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
     }
     QFile::remove(zipFile);
     if (!QFile::rename(temp, zipFile))

@@ -18,6 +18,7 @@
 #include "store/storeerror.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
+#include "support/writetargets.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -1262,15 +1263,7 @@ void TestBrowser::exportFromTheWindow()
     t.b->close();
 }
 
-void TestBrowser::exportRefusesTheCollectionAndDevices_data()
-{
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("Data.mdb") << u"Data.mdb"_s << u"it is the collection's own file Data.mdb"_s;
-    QTest::newRow("Entries.MDB through a symbolic link")
-        << u"link.csv"_s << u"it is the collection's own file Entries.MDB"_s;
-    QTest::newRow("a pipe") << u"fifo.csv"_s << u"it is a pipe (FIFO), not a plain file"_s;
-}
+void TestBrowser::exportRefusesTheCollectionAndDevices_data() { testsupport::addRefusedWriteTargets(); }
 
 void TestBrowser::exportRefusesTheCollectionAndDevices()
 {
@@ -1278,16 +1271,10 @@ void TestBrowser::exportRefusesTheCollectionAndDevices()
     QFETCH(QString, reason);
     Beside t;
     QVERIFY(t.openBrowser());
-    const QString path = t.dir.file(target);
-    if (target == u"link.csv")
-        QVERIFY(QFile::link(t.dir.entries(), path));
-    else if (target == u"fifo.csv")
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const auto kind = [&] {
-        struct stat st {};
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
-    };
-    const auto before = kind();
+    const QString path = testsupport::makeWriteTarget(t.dir.path(), target);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = testsupport::writeTargetState(path);
+    const QStringList files = testsupport::filesUnder(t.dir.path());
     ui::FileDialogRecorder::queue(path);
     QTest::mouseClick(t.b->findChild<QPushButton*>(QStringLiteral("BrowserExport")), Qt::LeftButton);
     QCOMPARE(ui::FileDialogRecorder::take().size(), 1);
@@ -1295,12 +1282,8 @@ void TestBrowser::exportRefusesTheCollectionAndDevices()
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(u"The entries could not be written to \"%1\": %2"_s.arg(path, reason)),
              qPrintable(shown[0]));
-    QCOMPARE(kind(), before);
-    for (const QString& file : {t.dir.entries(), t.dir.data()}) {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QVERIFY(f.read(16).startsWith("SQLite format 3"));
-    }
+    QCOMPARE(testsupport::writeTargetState(path), before);
+    QCOMPARE(testsupport::filesUnder(t.dir.path()), files);
     t.b->close();
 }
 

@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <atomic>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -283,8 +284,9 @@ private slots:
         QVERIFY(!mainwindow::chooseCollectionFolder(file));
         shown = testsupport::messages();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].contains(u"The folder \""_s + file + u"\" does not exist. Coin Tolvane will end."_s),
-                 qPrintable(shown[0]));
+        QCOMPARE(shown[0],
+                 ui::kTitle + u"|\""_s + file + u"\" is a file, not a folder. Coin Tolvane will end.|stop|OK"_s);
+        QCOMPARE(everything(elsewhere.path()), QStringList{u"file"_s});
         ui::MessageRecorder::queue(ui::Answer::Second);
         QVERIFY(!mainwindow::chooseCollectionFolder(file + u"/Coins"_s));
         shown = testsupport::messages();
@@ -296,6 +298,44 @@ private slots:
         store::setAppDir(QString());
         QVERIFY(mainwindow::chooseCollectionFolder(given.path()));
         QCOMPARE(store::appDir(), given.path());
+    }
+
+    // A folder whose name is not UTF-8 text is the one opened, as it is:
+    // nothing is asked and no second folder is made beside it.
+    void folderNamedByItsBytes()
+    {
+        QTemporaryDir root;
+        store::setSharedDir(kShared);
+        QVERIFY(store::makeCollection(root.filePath(u"Coins"_s), false, nullptr));
+        const QByteArray bytes = QFile::encodeName(root.path()) + "/M\xfcnzen \xff";
+        const QByteArray coins = QFile::encodeName(root.filePath(u"Coins"_s));
+        QCOMPARE(::rename(coins.constData(), bytes.constData()), 0);
+        // Back to a name the temporary folder can remove.
+        const auto renameBack = qScopeGuard([&] { ::rename(bytes.constData(), coins.constData()); });
+        const QString folder = store::folderNamed(bytes);
+        QVERIFY(mainwindow::chooseCollectionFolder(folder));
+        QVERIFY(testsupport::messages().isEmpty());
+        struct stat named {
+        }, opened{};
+        QCOMPARE(::stat(QByteArray(bytes + "/Entries.MDB").constData(), &named), 0);
+        QCOMPARE(::stat(QFile::encodeName(store::appDir() + u"/Entries.MDB"_s).constData(), &opened), 0);
+        QCOMPARE(opened.st_ino, named.st_ino);
+        {
+            mainwindow::MainWindow w;
+            QVERIFY(w.load(false));
+            mainwindow::rememberCollection(store::appDir()); // a name that ends with this run is not kept
+            w.close();
+        }
+        QVERIFY(mainwindow::recentCollections().isEmpty());
+        // By the bytes: a listing by text leaves out such names.
+        QStringList beside;
+        if (DIR* d = ::opendir(QFile::encodeName(root.path()).constData())) {
+            while (const dirent* e = ::readdir(d))
+                beside << QString::fromLatin1(e->d_name);
+            ::closedir(d);
+        }
+        beside.sort();
+        QCOMPARE(beside, (QStringList{u"."_s, u".."_s, QString::fromLatin1("M\xfcnzen \xff")}));
     }
 
     // "tolvane FOLDER" on a folder that is new or empty asks, as the first
@@ -544,6 +584,63 @@ private slots:
         QCOMPARE(started, QStringList{folders[5]});
         QVERIFY(!t.w.isVisible());
         QVERIFY(testsupport::messages().isEmpty());
+    }
+
+    // A recent collection that is gone, or whose folder was emptied, is
+    // said to be so; nothing is made in its place and this one stays open.
+    void recentCollectionGone_data()
+    {
+        QTest::addColumn<bool>("folderKept");
+        QTest::newRow("the folder is gone") << false;
+        QTest::newRow("the folder was emptied") << true;
+    }
+    void recentCollectionGone()
+    {
+        QFETCH(bool, folderKept);
+        QTemporaryDir root;
+        store::setSharedDir(kShared);
+        const QString gone = root.filePath(u"Gone"_s);
+        QVERIFY(store::makeCollection(gone, false, nullptr));
+        mainwindow::rememberCollection(gone);
+        QVERIFY(QDir(gone).removeRecursively());
+        if (folderKept)
+            QVERIFY(QDir().mkpath(gone));
+        MainWindowTest t;
+        QVERIFY(t.open());
+        QStringList started;
+        mainwindow::setStarter([&](const QString& f) {
+            started << f;
+            return true;
+        });
+        auto* file = t.w.findChild<QMenu*>(u"mnufile"_s);
+        emit file->aboutToShow();
+        auto* recent = t.w.findChild<QMenu*>(u"mnurecentcollections"_s);
+        QVERIFY(recent && !recent->actions().isEmpty());
+        recent->actions().at(0)->trigger();
+        const QString said = folderKept ? u"There is no collection in \""_s + gone +
+                                              u"\" any more (it holds no Entries.MDB); none is made there."_s
+                                        : u"The folder \""_s + gone +
+                                              u"\" does not exist any more; no collection is made in its place."_s;
+        QCOMPARE(testsupport::messages(),
+                 QStringList{ui::kTitle + u'|' + said + u"\n\nThe collection open now stays open.|stop|OK"_s});
+        QVERIFY(started.isEmpty());
+        QVERIFY(t.w.isVisible());
+        QCOMPARE(QFileInfo::exists(gone), folderKept);
+        if (folderKept)
+            QVERIFY(everything(gone).isEmpty());
+        t.w.close();
+    }
+
+    // Run from the build folder, with no shared folder set, a new collection
+    // finds the standard pick lists and the sample where the build puts them.
+    void newCollectionFromTheBuildFolder()
+    {
+        QTemporaryDir root;
+        const QString dir = root.filePath(u"New"_s);
+        QString error;
+        QVERIFY2(store::makeCollection(dir, true, &error), qPrintable(error));
+        QVERIFY(rows(dir + u"/Entries.MDB"_s) > 0);
+        QCOMPARE(rows(dir + u"/Data.mdb"_s, u"data_tbl"_s), rows(kShared + u"/collection/Data.mdb"_s, u"data_tbl"_s));
     }
 
     // The collection's own files are only ever the collection folder's; the

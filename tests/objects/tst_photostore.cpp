@@ -1127,12 +1127,16 @@ void TestPhotoStore::exportNeverReplacesAPhoto()
     const QString aside = dir.file(u"Photos/Set aside/1 0123456789.png"_s);
     QVERIFY(QDir().mkpath(QFileInfo(aside).path()));
     QVERIFY(QFile::copy(dir.file(u"Photos/"_s + p.file), aside));
-    const QStringList keep = store::collectionFiles(dir.path());
-    // The photo by its name, its copy in a backup, and one set aside.
-    for (const QString& path : QStringList{dir.file(u"Photos/"_s + p.file), made + u"/Photos/"_s + p.file, aside}) {
-        const QString problem = store::exportTargetProblem(path, keep);
-        QVERIFY2(problem.contains(u"collection's own file"_s), qPrintable(path + u": "_s + problem));
-    }
+    for (const QString& path : {dir.file(u"Photos/"_s + p.file), aside})
+        QCOMPARE(store::exportTargetProblem(path, dir.path()),
+                 u"it is in the collection's Photos folder; an export never writes there"_s);
+    QCOMPARE(store::exportTargetProblem(made + u"/Photos/"_s + p.file, dir.path()),
+             u"it is in the collection's Backups folder; an export never writes there"_s);
+    // A link elsewhere to the photo, by the file it names.
+    QTemporaryDir elsewhere;
+    const QString linked = elsewhere.filePath(u"copy.png"_s);
+    QVERIFY(QFile::link(dir.file(u"Photos/"_s + p.file), linked));
+    QVERIFY(store::exportTargetProblem(linked, dir.path()).startsWith(u"it is in the collection's Photos folder"_s));
 }
 
 QTEST_MAIN(TestPhotoStore)

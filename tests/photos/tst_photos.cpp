@@ -17,6 +17,7 @@
 #include "support/coinpictures.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
+#include "support/writetargets.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -134,6 +135,8 @@ private slots:
     void sidesCaptionsOrderAndTurnsAreStored();
     void removeAsksFirst();
     void saveAsWritesTheBytesAsAdded();
+    void saveAsStaysOutOfTheCollection_data() { testsupport::addRefusedWriteTargets(); }
+    void saveAsStaysOutOfTheCollection();
     void refusedFilesAreToldAndNothingIsAdded_data();
     void refusedFilesAreToldAndNothingIsAdded();
     void dropAndPasteAddPhotos();
@@ -345,6 +348,36 @@ void TestPhotos::saveAsWritesTheBytesAsAdded()
     QVERIFY(t.click("PhotosSave"));
     ui::FileDialogRecorder::take();
     QCOMPARE(readFile(target), original);
+    t.p->close();
+}
+
+// Save As never puts the photo in the place of the collection's files, a
+// device or a pipe, nor over another photo or into the backups.
+void TestPhotos::saveAsStaysOutOfTheCollection()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    Window t;
+    QVERIFY(t.openPhotos());
+    QVERIFY(t.addThroughDialog(t.write({{u"a.png"_s, plain(Qt::red)}})));
+    ui::FileDialogRecorder::take();
+    const QString path = testsupport::makeWriteTarget(t.dir.path(), target);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = testsupport::writeTargetState(path);
+    // The thumbnails are made meanwhile.
+    const auto files = [&] {
+        return testsupport::filesUnder(t.dir.path()).filter(QRegularExpression(u"^(?!Photos/\\.thumbnails/)"_s));
+    };
+    const QStringList filesBefore = files();
+    ui::FileDialogRecorder::queue(path);
+    QVERIFY(t.click("PhotosSave"));
+    QCOMPARE(ui::FileDialogRecorder::take().size(), 1);
+    const QStringList shown = testsupport::messages();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(u"The photo could not be saved to \"%1\": %2"_s.arg(path, reason)),
+             qPrintable(shown[0]));
+    QCOMPARE(testsupport::writeTargetState(path), before);
+    QCOMPARE(files(), filesBefore);
     t.p->close();
 }
 

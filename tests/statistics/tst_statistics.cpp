@@ -17,6 +17,7 @@
 #include "store/storeerror.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
+#include "support/writetargets.h"
 #include "transfer/csvio.h"
 
 #include <QBarSet>
@@ -350,6 +351,8 @@ private slots:
     void chartFollowsTheChoices();
     void savesChartExportsTableAndPrints();
     void refusedFilesAreReported();
+    void writesStayOutOfTheCollection_data() { testsupport::addRefusedWriteTargets(); }
+    void writesStayOutOfTheCollection();
     void anEmptyCollection();
 
 private:
@@ -954,6 +957,30 @@ void TestStatistics::refusedFilesAreReported()
     QVERIFY(shown[1].text.startsWith(u"The table could not be written to"_s));
     QCOMPARE(shown[0].icon, ui::Icon::Stop);
     QVERIFY(!QFileInfo::exists(nowhere));
+    t.s->close();
+}
+
+// Export Table and Save Chart never put their file in the place of the
+// collection's files, a device or a pipe, nor in its photos or backups.
+void TestStatistics::writesStayOutOfTheCollection()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    Stats t;
+    QVERIFY(t.openStats());
+    const QString path = testsupport::makeWriteTarget(t.dir.path(), target);
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = testsupport::writeTargetState(path);
+    const QStringList files = testsupport::filesUnder(t.dir.path());
+    QVERIFY(!t.s->exportTableTo(path));
+    QVERIFY(!t.s->saveChartTo(path));
+    const QList<ui::ShownMessage> shown = ui::MessageRecorder::take();
+    QCOMPARE(shown.size(), 2);
+    const QString where = u" to \""_s + path + u"\": "_s + reason;
+    QVERIFY2(shown[0].text.startsWith(u"The table could not be written"_s + where), qPrintable(shown[0].text));
+    QVERIFY2(shown[1].text.startsWith(u"The chart could not be saved"_s + where), qPrintable(shown[1].text));
+    QCOMPARE(testsupport::writeTargetState(path), before);
+    QCOMPARE(testsupport::filesUnder(t.dir.path()), files);
     t.s->close();
 }
 

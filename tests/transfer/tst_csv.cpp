@@ -8,6 +8,7 @@
 #include "store/schema.h"
 #include "support/mainwindowtest.h"
 #include "support/testsupport.h"
+#include "support/writetargets.h"
 #include "transfer/csvio.h"
 
 #include <QCryptographicHash>
@@ -522,6 +523,8 @@ private slots:
         QTest::newRow("a device") << u"device"_s << u"it is a device, not a plain file"_s;
         QTest::newRow("a socket") << u"socket"_s << u"it is a socket, not a plain file"_s;
         QTest::newRow("a folder") << u"folder"_s << u"it is a folder"_s;
+        QTest::newRow("a photo in Photos") << u"Photos/1-obverse.jpg"_s << u"it is in the collection's Photos folder"_s;
+        QTest::newRow("a file in Backups") << u"Backups/notes.txt"_s << u"it is in the collection's Backups folder"_s;
         QTest::newRow("an older export") << u"old.csv"_s << QString();
     }
     void exportRefusesWhatItMustNotReplace()
@@ -558,6 +561,8 @@ private slots:
             QCOMPARE(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         } else if (target == u"folder")
             QVERIFY(QDir().mkdir(path));
+        else if (target.startsWith(u"Photos/") || target.startsWith(u"Backups/"))
+            QCOMPARE(testsupport::makeWriteTarget(dir.path(), target), path);
         else if (target == u"old.csv")
             write(path, "an older export\r\n");
         const mode_t kind = kindOf(path);
