@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace moveinfixtures;
@@ -769,30 +770,37 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // The same package with its last photo no picture (its checksum
-        // made to match): refused at the last photo, nothing added.
-        const QString bad = from.file(u"Bad.zip"_s);
-        {
+        // A copy of the package whose last photo holds other bytes (its
+        // checksum made to match), its manifest then changed by edit.
+        const auto repack = [&](const QString& out, const QByteArray& lastBytes,
+                                const std::function<void(QJsonObject&, const QString&)>& edit) {
             transfer::SafeZip read;
-            QVERIFY(read.open(zip));
             QByteArray manifest;
-            QVERIFY(read.read(u"manifest.json"_s, 1 << 20, manifest));
+            if (!read.open(zip) || !read.read(u"manifest.json"_s, 1 << 20, manifest))
+                return false;
             QJsonObject m = QJsonDocument::fromJson(manifest).object();
             const QString last = m[u"photos"_s].toArray().last()[u"file"_s].toString();
-            const QByteArray notPicture = "no picture at all";
             QJsonObject files = m[u"files"_s].toObject();
-            files[last] = QString::fromLatin1(QCryptographicHash::hash(notPicture, QCryptographicHash::Sha256).toHex());
+            files[last] = QString::fromLatin1(QCryptographicHash::hash(lastBytes, QCryptographicHash::Sha256).toHex());
             m[u"files"_s] = files;
+            if (edit)
+                edit(m, last);
             QList<ZipMember> members;
             for (const QString& name : read.names()) {
                 QByteArray bytes;
-                QVERIFY(read.read(name, qint64(1) << 30, bytes));
-                members << ZipMember{name, name == last               ? notPicture
+                if (!read.read(name, qint64(1) << 30, bytes))
+                    return false;
+                members << ZipMember{name, name == last               ? lastBytes
                                            : name == u"manifest.json" ? QJsonDocument(m).toJson()
                                                                       : bytes};
             }
-            QVERIFY(writeZip(bad, members));
-        }
+            return writeZip(out, members);
+        };
+
+        // The same package with its last photo no picture: refused at the
+        // last photo, nothing added.
+        const QString bad = from.file(u"Bad.zip"_s);
+        QVERIFY(repack(bad, "no picture at all", {}));
         try {
             transfer::package::importPackage(to.path(), bad);
             QFAIL("a package with a photo that is no picture was read");
@@ -807,36 +815,18 @@ private slots:
         // A few kilobytes naming one picture of a megabyte for many photos:
         // refused once that picture has been unpacked past its share.
         const QString shared = from.file(u"Shared.zip"_s);
-        {
-            transfer::SafeZip read;
-            QVERIFY(read.open(zip));
-            QByteArray manifest;
-            QVERIFY(read.read(u"manifest.json"_s, 1 << 20, manifest));
-            QJsonObject m = QJsonDocument::fromJson(manifest).object();
-            const QString last = m[u"photos"_s].toArray().last()[u"file"_s].toString();
-            QImage flat(580, 580, QImage::Format_RGB32);
-            flat.fill(Qt::blue);
-            QByteArray big;
-            QBuffer buffer(&big);
-            buffer.open(QIODevice::WriteOnly);
-            QVERIFY(flat.save(&buffer, "PNG", 100)); // stored, not compressed
-            QJsonObject files = m[u"files"_s].toObject();
-            files[last] = QString::fromLatin1(QCryptographicHash::hash(big, QCryptographicHash::Sha256).toHex());
-            m[u"files"_s] = files;
+        QImage flat(580, 580, QImage::Format_RGB32);
+        flat.fill(Qt::blue);
+        QByteArray big;
+        QBuffer buffer(&big);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(flat.save(&buffer, "PNG", 100)); // stored, not compressed
+        QVERIFY(repack(shared, big, [&](QJsonObject& m, const QString& last) {
             QJsonArray photos;
             for (int i = 0; i < 80; ++i)
                 photos << QJsonObject{{u"entry"_s, fromIds[0]}, {u"file"_s, last}, {u"side"_s, u""_s}};
             m[u"photos"_s] = photos;
-            QList<ZipMember> members;
-            for (const QString& name : read.names()) {
-                QByteArray bytes;
-                QVERIFY(read.read(name, qint64(1) << 30, bytes));
-                members << ZipMember{name, name == last               ? big
-                                           : name == u"manifest.json" ? QJsonDocument(m).toJson()
-                                                                      : bytes};
-            }
-            QVERIFY(writeZip(shared, members));
-        }
+        }));
         QVERIFY(QFileInfo(shared).size() < (64 << 10));
         try {
             transfer::package::importPackage(to.path(), shared);
