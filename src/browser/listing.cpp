@@ -34,25 +34,7 @@ store::FieldType typeOf(const QString& field)
 
 store::MoneySum hundredths(sqlite3_stmt* st, int col)
 {
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER:
-        return store::MoneySum::ofWhole(sqlite3_column_int64(st, col));
-    case SQLITE_FLOAT:
-        return store::MoneySum::ofNumber(sqlite3_column_double(st, col));
-    case SQLITE_TEXT: {
-        // Another program's text: an empty one is no value, any other is
-        // no number (the column keeps every number as a number).
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        const std::string_view text(p ? p : "", size_t(sqlite3_column_bytes(st, col)));
-        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
-            return {};
-        return store::MoneySum::notANumber();
-    }
-    default:
-        return store::MoneySum::notANumber();
-    }
+    return store::moneyInColumn(st, col).value_or(store::MoneySum());
 }
 
 } // namespace parts

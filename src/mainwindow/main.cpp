@@ -9,12 +9,12 @@
 #include "ui/fonts.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <termios.h>
@@ -59,9 +59,93 @@ const char kUsage[] = "Usage: tolvane [--browse] [FOLDER]\n"
                       "folder when it holds Entries.MDB, else in ~/.local/share/tolvane, which the\n"
                       "first start makes. Backups are kept in its Backups folder.\n";
 
-bool is(const char* arg, const char* a, const char* b = nullptr)
+// What the command line asks for. The parser reads the options; the texts
+// said are the program's own (kUsage).
+struct CommandLine {
+    enum class Ask { Window, Help, Version, Command, Usage, NotUnderstood };
+    Ask ask = Ask::Window;
+    QString command;  // export-csv, import-csv, import or export-package
+    QString file;     // the command's FILE
+    QString folder;   // FOLDER as text; empty when none is given
+    int folderAt = 0; // where FOLDER is among the arguments
+    bool browse = false;
+    QString notUnderstood; // the argument named when the line is not understood
+};
+
+// The name of an option as written ("--import-csv=x" names "import-csv").
+QString optionName(const QString& arg) { return arg.mid(arg.startsWith(u"--") ? 2 : 1).section(u'=', 0, 0); }
+
+// The arguments (the program's name first) as the user gave them, and how
+// they are understood.
+CommandLine readCommandLine(const QStringList& args)
 {
-    return std::strcmp(arg, a) == 0 || (b && std::strcmp(arg, b) == 0);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QStringList commands{QStringLiteral("export-csv"), QStringLiteral("import-csv"), QStringLiteral("import"),
+                               QStringLiteral("export-package")};
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, {}});
+    parser.addOption({{QStringLiteral("v"), QStringLiteral("version")}, {}});
+    parser.addOption({QStringLiteral("browse"), {}});
+    for (const QString& c : commands)
+        parser.addOption({c, {}, QStringLiteral("FILE")});
+    const bool parsed = parser.parse(args);
+
+    CommandLine line;
+    const QStringList names = parser.optionNames();
+    // Help and version are answered whatever else is there, the first asked.
+    for (const QString& name : names) {
+        if (name == u"h" || name == u"help") {
+            line.ask = CommandLine::Ask::Help;
+            return line;
+        }
+        if (name == u"v" || name == u"version") {
+            line.ask = CommandLine::Ask::Version;
+            return line;
+        }
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        line.folder = positional.front();
+        line.folderAt = int(args.indexOf(line.folder, 1));
+    }
+    for (const QString& c : commands) {
+        if (!names.contains(c))
+            continue;
+        // A command takes its FILE and a FOLDER, nothing more.
+        line.ask =
+            parsed && names.size() == 1 && positional.size() <= 1 ? CommandLine::Ask::Command : CommandLine::Ask::Usage;
+        line.command = c;
+        line.file = parser.value(c);
+        return line;
+    }
+    line.browse = names.contains(u"browse");
+    // The argument named: an option not known, --browse again, or a second
+    // folder.
+    const auto written = [&args](const QString& name, int nth) {
+        for (qsizetype i = 1; i < args.size(); ++i)
+            if (args[i].startsWith(u'-') && optionName(args[i]) == name && nth-- == 0)
+                return args[i];
+        return QString();
+    };
+    if (!parser.unknownOptionNames().isEmpty())
+        line.notUnderstood = written(parser.unknownOptionNames().front(), 0);
+    else if (names.count(u"browse") > 1)
+        line.notUnderstood = written(QStringLiteral("browse"), 1);
+    else if (positional.size() > 1)
+        line.notUnderstood = positional[1];
+    else if (!parsed)
+        line.notUnderstood = args.value(1);
+    if (!line.notUnderstood.isNull())
+        line.ask = CommandLine::Ask::NotUnderstood;
+    return line;
+}
+
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QFile::decodeName(argv[i]));
+    return args;
 }
 
 void say(const QString& text) { std::fprintf(stderr, "tolvane: %s\n", qPrintable(text)); }
@@ -94,21 +178,19 @@ std::optional<QString> askPassword(const QString& file, bool again)
 // --export-csv and --import-csv: no window, no display. Exit status 0 when
 // all went well, 3 when rows were rejected (the others were added), 1 when
 // nothing was written.
-int csvCommand(int argc, char* argv[], bool import, bool anyKind = false, bool package = false)
+int csvCommand(int argc, char* argv[], const CommandLine& line)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(2);
-    if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
-    const QString file = args[0];
-    if (args.size() == 2) {
-        if (!QFileInfo(args[1]).isDir()) {
-            say(QStringLiteral("the folder \"%1\" does not exist.").arg(args[1]));
+    const bool package = line.command == u"export-package";
+    const bool anyKind = line.command == u"import";
+    const bool import = anyKind || line.command == u"import-csv";
+    const QString& file = line.file;
+    if (!line.folder.isEmpty()) {
+        if (!QFileInfo(line.folder).isDir()) {
+            say(QStringLiteral("the folder \"%1\" does not exist.").arg(line.folder));
             return 1;
         }
-        store::setAppDir(QFileInfo(args[1]).absoluteFilePath());
+        store::setAppDir(QFileInfo(line.folder).absoluteFilePath());
     }
     const QString entries = store::appFile(QString::fromLatin1(store::kEntriesFileName));
     if (!QFileInfo::exists(entries)) {
@@ -206,20 +288,22 @@ int csvCommand(int argc, char* argv[], bool import, bool anyKind = false, bool p
 int main(int argc, char* argv[])
 {
     // What needs no window is answered before anything asks for a display.
-    for (int i = 1; i < argc; ++i) {
-        if (is(argv[i], "--help", "-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (is(argv[i], "--version", "-v")) {
-            std::printf("tolvane %s\n", TOLVANE_VERSION);
-            return 0;
-        }
+    const CommandLine asked = readCommandLine(argumentsOf(argc, argv));
+    switch (asked.ask) {
+    case CommandLine::Ask::Help:
+        std::fputs(kUsage, stdout);
+        return 0;
+    case CommandLine::Ask::Version:
+        std::printf("tolvane %s\n", TOLVANE_VERSION);
+        return 0;
+    case CommandLine::Ask::Usage:
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    case CommandLine::Ask::Command:
+        return csvCommand(argc, argv, asked);
+    default:
+        break; // the rest once Qt has taken its own options out
     }
-    if (argc > 1 && (is(argv[1], "--export-csv") || is(argv[1], "--import-csv") || is(argv[1], "--import") ||
-                     is(argv[1], "--export-package")))
-        return csvCommand(argc, argv, is(argv[1], "--import-csv") || is(argv[1], "--import"), is(argv[1], "--import"),
-                          is(argv[1], "--export-package"));
 
 #if defined(__GLIBC__)
     // One heap for every thread: the browser builds its list on a worker
@@ -233,21 +317,14 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(mainwindow::programIcon());
 
     // Qt has taken its own options out of the arguments by now.
-    // The folder by its bytes: its name need not be UTF-8 text.
-    QString folder;
-    bool browse = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QFile::decodeName(argv[i]);
-        if (a == u"--browse" && !browse) {
-            browse = true;
-            continue;
-        }
-        if (a.startsWith(u'-') || !folder.isEmpty()) {
-            std::fprintf(stderr, "tolvane: %s is not understood\n\n%s", qPrintable(a), kUsage);
-            return 2;
-        }
-        folder = store::folderNamed(argv[i]);
+    const CommandLine line = readCommandLine(argumentsOf(argc, argv));
+    if (line.ask != CommandLine::Ask::Window) {
+        std::fprintf(stderr, "tolvane: %s is not understood\n\n%s", qPrintable(line.notUnderstood), kUsage);
+        return 2;
     }
+    // The folder by its bytes: its name need not be UTF-8 text.
+    const QString folder = line.folderAt > 0 ? store::folderNamed(argv[line.folderAt]) : QString();
+    const bool browse = line.browse;
     if (!mainwindow::chooseCollectionFolder(folder))
         return 1;
 

@@ -1,5 +1,6 @@
 #include "reports/engine.h"
 
+#include "objects/photostore.h"
 #include "objects/picturereader.h"
 #include "reports/reporterror.h"
 #include "store/collectionfolder.h"
@@ -161,27 +162,24 @@ QByteArray pictureBytes(const QByteArray& stored)
 
 } // namespace
 
-std::optional<ReportPhoto> reportPhoto(store::Database& db, qint64 entry, const QString& side)
+std::optional<ReportPhoto> reportPhoto(const objects::PhotoStore& photos, qint64 entry, const QString& side)
 {
     try {
-        if (!store::hasPhotosTable(db))
-            return std::nullopt;
-        store::Statement st(db.handle(), QStringLiteral("SELECT file, turns, width, height FROM photos "
-                                                        "WHERE entry = ?1 AND side = ?2 ORDER BY id LIMIT 1"));
-        st.bind(1, entry);
-        st.bind(2, side);
-        if (!st.step())
-            return std::nullopt;
-        ReportPhoto p;
-        p.file = st.column(0).toString();
-        p.turns = int(((st.column(1).toLongLong() % 4) + 4) % 4);
-        const QSize size(st.column(2).toInt(), st.column(3).toInt());
-        p.shownSize = p.turns % 2 ? size.transposed() : size;
-        // A name from the file is only ever a name inside the Photos folder.
-        if (p.file.isEmpty() || p.file.startsWith(u'.') || p.file.contains(u'/') || p.file.contains(u'\\') ||
-            p.shownSize.isEmpty())
-            return std::nullopt;
-        return p;
+        const objects::PhotoSide wanted = objects::sideFromName(side);
+        for (const objects::Photo& photo : photos.photosOf(entry)) {
+            if (photo.side != wanted)
+                continue;
+            ReportPhoto p;
+            p.file = photo.file;
+            p.turns = photo.turns;
+            p.shownSize = photo.shownSize();
+            // A name from the file is only ever a name inside the Photos folder.
+            if (p.file.isEmpty() || p.file.startsWith(u'.') || p.file.contains(u'/') || p.file.contains(u'\\') ||
+                p.shownSize.isEmpty())
+                return std::nullopt;
+            return p;
+        }
+        return std::nullopt;
     } catch (const store::StoreError&) {
         return std::nullopt; // a photo that cannot be read is left out, not the report
     }
@@ -416,12 +414,24 @@ ReportDocument ReportEngine::prepare(const Preparing& progress) const
     };
     if (!doc.tmpl.photos.isEmpty()) {
         const QString folder = store::photosFolder(QFileInfo(db->path()).absolutePath());
-        doc.photoSizeOf = [db](qint64 id, const QString& side) {
-            const std::optional<ReportPhoto> p = reportPhoto(*db, id, side);
+        // The photo store, once the collection has a photos table: until
+        // then no entry has a photo, and nothing of the file is written.
+        const auto held = std::make_shared<std::unique_ptr<objects::PhotoStore>>();
+        const auto photoOfSide = [db, held](qint64 id, const QString& side) -> std::optional<ReportPhoto> {
+            try {
+                if (!*held && store::hasPhotosTable(*db))
+                    *held = std::make_unique<objects::PhotoStore>(db);
+            } catch (const store::StoreError&) {
+                return std::nullopt; // a photo that cannot be read is left out, not the report
+            }
+            return *held ? reportPhoto(**held, id, side) : std::nullopt;
+        };
+        doc.photoSizeOf = [photoOfSide](qint64 id, const QString& side) {
+            const std::optional<ReportPhoto> p = photoOfSide(id, side);
             return p ? p->shownSize : QSize();
         };
-        doc.photoOf = [db, folder](qint64 id, const QString& side, const QSize& most) {
-            const std::optional<ReportPhoto> p = reportPhoto(*db, id, side);
+        doc.photoOf = [photoOfSide, folder](qint64 id, const QString& side, const QSize& most) {
+            const std::optional<ReportPhoto> p = photoOfSide(id, side);
             if (!p)
                 return QImage();
             return photoImage(QDir(folder).filePath(p->file), p->turns, most);

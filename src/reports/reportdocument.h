@@ -17,8 +17,8 @@
 
 class QPagedPaintDevice;
 
-namespace store {
-class Database;
+namespace objects {
+class PhotoStore;
 }
 
 namespace reports {
@@ -58,7 +58,7 @@ QImage pictureOfObject(const QByteArray& stored, const QSize& most = QSize());
 // read only at a small size, enough to know that it can be read.
 QSize pictureSizeOfObject(const QByteArray& stored);
 
-// An entry's photo of a side, as the photos table lists it: its file's name
+// An entry's photo of a side, as the photo store lists it: its file's name
 // inside the collection's Photos folder, its quarter turns and its size as
 // shown. None when the entry has no photo of that side.
 struct ReportPhoto {
@@ -66,7 +66,7 @@ struct ReportPhoto {
     int turns = 0;
     QSize shownSize;
 };
-std::optional<ReportPhoto> reportPhoto(store::Database& db, qint64 entry, const QString& side);
+std::optional<ReportPhoto> reportPhoto(const objects::PhotoStore& photos, qint64 entry, const QString& side);
 // The photo file at path read down to fit most and turned clockwise by
 // quarter turns; a null image when it cannot be read.
 QImage photoImage(const QString& path, int turns, const QSize& most);

@@ -1,6 +1,7 @@
 #include "statistics/tally.h"
 
 #include "store/database.h"
+#include "store/money.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
 
@@ -54,17 +55,6 @@ std::optional<double> numberInText(std::string_view t)
     return d;
 }
 
-State moneyOfDouble(double d, qint64& out)
-{
-    if (std::isnan(d))
-        return State::NotNumber;
-    const double r = std::round(d * 100.0);
-    if (!(std::fabs(r) < kDoubleLimit))
-        return State::TooLarge;
-    out = qint64(r);
-    return State::Number;
-}
-
 State quantityOfDouble(double d, qint64& out)
 {
     if (std::isnan(d))
@@ -83,30 +73,17 @@ std::string_view textColumn(sqlite3_stmt* st, int col)
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(st, col))) : std::string_view();
 }
 
+// Read as the browser reads it for its totals.
 State moneyColumn(sqlite3_stmt* st, int col, qint64& out)
 {
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL:
+    const std::optional<store::MoneySum> m = store::moneyInColumn(st, col);
+    if (!m)
         return State::Empty;
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(st, col);
-        if (v > kMost / 100 || v < kLeast / 100)
-            return State::TooLarge;
-        out = v * 100;
+    if (m->exact()) {
+        out = m->hundredths();
         return State::Number;
     }
-    case SQLITE_FLOAT:
-        return moneyOfDouble(sqlite3_column_double(st, col), out);
-    case SQLITE_TEXT: {
-        const std::string_view t = trimmed(textColumn(st, col));
-        if (t.empty())
-            return State::Empty;
-        const auto d = numberInText(t);
-        return d ? moneyOfDouble(*d, out) : State::NotNumber;
-    }
-    default:
-        return State::NotNumber;
-    }
+    return m->holdsNotANumber() ? State::NotNumber : State::TooLarge;
 }
 
 State quantityColumn(sqlite3_stmt* st, int col, qint64& out)

@@ -1,6 +1,8 @@
 #include "store/money.h"
 
 #include <cmath>
+#include <sqlite3.h>
+#include <string_view>
 
 namespace store {
 
@@ -71,6 +73,29 @@ QString MoneySum::notAdded() const
     if (m_tooLarge != 0 || m_wraps != 0)
         return QStringLiteral("too large to add");
     return {};
+}
+
+std::optional<MoneySum> moneyInColumn(sqlite3_stmt* st, int col)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return MoneySum::ofWhole(sqlite3_column_int64(st, col));
+    case SQLITE_FLOAT:
+        return MoneySum::ofNumber(sqlite3_column_double(st, col));
+    case SQLITE_TEXT: {
+        // Another program's text: a blank one is no value, any other is no
+        // number.
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const std::string_view text(p ? p : "", size_t(sqlite3_column_bytes(st, col)));
+        if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            return std::nullopt;
+        return MoneySum::notANumber();
+    }
+    default:
+        return MoneySum::notANumber();
+    }
 }
 
 } // namespace store

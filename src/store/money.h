@@ -7,6 +7,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
+
+struct sqlite3_stmt;
 
 namespace store {
 
@@ -30,6 +33,8 @@ public:
     qint64 hundredths() const { return m_hundredths; }
     // Why the sum is not shown as a figure; empty when it is exact.
     QString notAdded() const;
+    // True when a value that is not a number went into the sum.
+    bool holdsNotANumber() const { return m_notNumbers != 0; }
 
 private:
     qint64 m_hundredths = 0;
@@ -37,5 +42,12 @@ private:
     int m_tooLarge = 0;
     int m_notNumbers = 0;
 };
+
+// A money value as a column of a row holds it: nothing when there is no
+// value (NULL, or a text of spaces and line ends), else the value as a sum of
+// one. A whole number is whole units, a real is rounded to the nearest
+// hundredth; any other text, and a blob, is not a number (the column keeps
+// every number as a number).
+std::optional<MoneySum> moneyInColumn(sqlite3_stmt* st, int col);
 
 } // namespace store

@@ -19,7 +19,7 @@
 namespace ui {
 
 LimitedTextEdit::LimitedTextEdit(int maxLength, QWidget* parent)
-    : QPlainTextEdit(parent), m_maxLength(maxLength), m_cap(maxLength)
+    : TakesInHeldText(parent), m_maxLength(maxLength), m_cap(maxLength)
 {
     setTabChangesFocus(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -32,11 +32,7 @@ void LimitedTextEdit::setMaxLength(int n)
     m_cap = std::max(n, int(text().size()));
 }
 
-namespace {
-
-// A key that only changes what the next key means, and Tab, which moves on:
-// neither makes a box take in a held text.
-bool changesNothing(const QKeyEvent* e)
+bool keyTakesInHeldText(const QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Shift:
@@ -48,11 +44,13 @@ bool changesNothing(const QKeyEvent* e)
     case Qt::Key_NumLock:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        return true;
-    default:
         return false;
+    default:
+        return true;
     }
 }
+
+namespace {
 
 bool endsLine(QChar c)
 {
@@ -364,48 +362,17 @@ void LimitedTextEdit::scrollContentsBy(int dx, int dy)
     QPlainTextEdit::scrollContentsBy(dx, dy);
 }
 
-void LimitedTextEdit::mousePressEvent(QMouseEvent* e)
+// A key that would put a letter in past the maximum goes no further.
+bool LimitedTextEdit::admitsKey(const QKeyEvent* e)
 {
-    takeInHeldText();
-    QPlainTextEdit::mousePressEvent(e);
-}
-
-void LimitedTextEdit::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    takeInHeldText();
-    QPlainTextEdit::mouseDoubleClickEvent(e);
-}
-
-void LimitedTextEdit::contextMenuEvent(QContextMenuEvent* e)
-{
-    takeInHeldText();
-    QPlainTextEdit::contextMenuEvent(e);
-}
-
-void LimitedTextEdit::dragEnterEvent(QDragEnterEvent* e)
-{
-    takeInHeldText();
-    QPlainTextEdit::dragEnterEvent(e);
-}
-
-void LimitedTextEdit::inputMethodEvent(QInputMethodEvent* e)
-{
-    takeInHeldText();
-    QPlainTextEdit::inputMethodEvent(e);
-}
-
-void LimitedTextEdit::keyPressEvent(QKeyEvent* e)
-{
-    if (!changesNothing(e))
-        takeInHeldText();
     const QString t = e->text();
     const bool inserts = !t.isEmpty() && (t[0].isPrint() || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
     if (inserts && !(e->modifiers() & Qt::ControlModifier)) {
         const int selected = int(textCursor().selectedText().size());
         if (toPlainText().size() - selected >= m_cap)
-            return;
+            return false;
     }
-    QPlainTextEdit::keyPressEvent(e);
+    return true;
 }
 
 void LimitedTextEdit::insertFromMimeData(const QMimeData* source)
@@ -521,7 +488,7 @@ QString boxText(const QLineEdit* box)
     return box->text();
 }
 
-FieldLineEdit::FieldLineEdit(QWidget* parent) : QLineEdit(parent)
+FieldLineEdit::FieldLineEdit(QWidget* parent) : TakesInHeldText(parent)
 {
     // A text set past showWhole() takes the place of a held one.
     connect(this, &QLineEdit::textChanged, this, [this] {
@@ -566,43 +533,6 @@ void FieldLineEdit::takeInHeldText()
         setSelection(start, selected);
     else
         setCursorPosition(cursor);
-}
-
-void FieldLineEdit::keyPressEvent(QKeyEvent* e)
-{
-    if (!changesNothing(e))
-        takeInHeldText();
-    QLineEdit::keyPressEvent(e);
-}
-
-void FieldLineEdit::mousePressEvent(QMouseEvent* e)
-{
-    takeInHeldText();
-    QLineEdit::mousePressEvent(e);
-}
-
-void FieldLineEdit::mouseDoubleClickEvent(QMouseEvent* e)
-{
-    takeInHeldText();
-    QLineEdit::mouseDoubleClickEvent(e);
-}
-
-void FieldLineEdit::contextMenuEvent(QContextMenuEvent* e)
-{
-    takeInHeldText();
-    QLineEdit::contextMenuEvent(e);
-}
-
-void FieldLineEdit::dragEnterEvent(QDragEnterEvent* e)
-{
-    takeInHeldText();
-    QLineEdit::dragEnterEvent(e);
-}
-
-void FieldLineEdit::inputMethodEvent(QInputMethodEvent* e)
-{
-    takeInHeldText();
-    QLineEdit::inputMethodEvent(e);
 }
 
 QLineEdit* makeWholeNumberBox(QLineEdit* box, qint64 min, qint64 max)

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <vector>
 
+class QKeyEvent;
+
 namespace ui {
 
 // The length of the longest run of a text with no place to break a line
@@ -19,11 +21,62 @@ qsizetype longestUnbrokenRun(const QString& text);
 // as on any other, when the user first types, clicks or drops into it.
 constexpr qsizetype kHeldTextLength = 100000;
 
+// Whether a key makes a box take in a held text: a key that only changes
+// what the next key means does not, nor Tab, which moves on.
+bool keyTakesInHeldText(const QKeyEvent* e);
+
+// A box that may hold a long text beside it (Box: the editor it is made
+// from). The first key, click, context menu, drop or input-method text takes
+// the held text in; then the event goes on to the editor.
+template <class Box> class TakesInHeldText : public Box {
+public:
+    using Box::Box;
+    // Puts a held text into the editor; nothing when none is held.
+    virtual void takeInHeldText() = 0;
+
+protected:
+    // Whether a key, once the text is in, goes on to the editor.
+    virtual bool admitsKey(const QKeyEvent*) { return true; }
+
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (keyTakesInHeldText(e))
+            takeInHeldText();
+        if (admitsKey(e))
+            Box::keyPressEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        takeInHeldText();
+        Box::mousePressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        takeInHeldText();
+        Box::mouseDoubleClickEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override
+    {
+        takeInHeldText();
+        Box::contextMenuEvent(e);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override
+    {
+        takeInHeldText();
+        Box::dragEnterEvent(e);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        takeInHeldText();
+        Box::inputMethodEvent(e);
+    }
+};
+
 // A multi-line box whose maximum length, like a single-line one's, holds for
 // what the user types or pastes. A text the program puts in is shown whole,
 // however long; the box then takes no letter more than it has until the user
 // shortens it below its maximum.
-class LimitedTextEdit : public QPlainTextEdit {
+class LimitedTextEdit : public TakesInHeldText<QPlainTextEdit> {
     Q_OBJECT
 public:
     explicit LimitedTextEdit(int maxLength, QWidget* parent = nullptr);
@@ -42,15 +95,10 @@ public:
     // True while the box holds a long text beside its editor.
     bool holdsText() const { return m_holding; }
     // Puts a held text into the editor, keeping the lines in sight.
-    void takeInHeldText();
+    void takeInHeldText() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void inputMethodEvent(QInputMethodEvent* e) override;
+    bool admitsKey(const QKeyEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -84,7 +132,7 @@ private:
 // A single-line box of a field. A text longer than kHeldTextLength is held
 // beside it: the box shows the text's first letters, with the cursor at the
 // start, until the user works in it.
-class FieldLineEdit : public QLineEdit {
+class FieldLineEdit : public TakesInHeldText<QLineEdit> {
     Q_OBJECT
 public:
     explicit FieldLineEdit(QWidget* parent = nullptr);
@@ -92,15 +140,7 @@ public:
     QString wholeText() const { return m_holding ? m_held : text(); }
     void showWhole(const QString& text);
     bool holdsText() const { return m_holding; }
-    void takeInHeldText();
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void inputMethodEvent(QInputMethodEvent* e) override;
+    void takeInHeldText() override;
 
 private:
     bool m_holding = false;

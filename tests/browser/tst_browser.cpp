@@ -1009,6 +1009,9 @@ void TestBrowser::totalLineSaysWhenItCannotAdd_data()
     QTest::newRow("a text") << QVariantList{1.5, u"twelve"_s} << notNumbers;
     QTest::newRow("a text and a value too large") << QVariantList{u"twelve"_s, inf} << notNumbers;
     QTest::newRow("an empty text is no value") << QVariantList{1.5, u""_s, u"  "_s} << u"1.50"_s;
+    // As the statistics read them.
+    QTest::newRow("infinity written as a text") << QVariantList{1.5, u"inf"_s} << notNumbers;
+    QTest::newRow("a blank text with a line end is no value") << QVariantList{1.5, u" \r\n"_s} << u"1.50"_s;
     QTest::newRow("nothing stored") << QVariantList{QVariant()} << u"0.00"_s;
 }
 

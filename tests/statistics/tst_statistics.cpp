@@ -422,6 +422,12 @@ void TestStatistics::oneEntrysFigures_data()
     QTest::newRow("words as money") << kNull << QVariant(u"twelve"_s) << 1LL << 0LL << 0LL << 1LL;
     QTest::newRow("a comma for the point") << kNull << QVariant(u"12,50"_s) << 1LL << 0LL << 0LL << 1LL;
     QTest::newRow("bytes as money") << kNull << QVariant(QByteArray("\x01\x02", 2)) << 1LL << 0LL << 0LL << 1LL;
+    // A text the column kept as text is read as the browser's totals read it:
+    // words, however much it looks like a number, or no value when blank.
+    QTest::newRow("infinity written as a text") << kNull << QVariant(u"inf"_s) << 1LL << 0LL << 0LL << 1LL;
+    QTest::newRow("minus infinity written as a text") << kNull << QVariant(u"-Infinity"_s) << 1LL << 0LL << 0LL << 1LL;
+    QTest::newRow("a blank text with a line end is no value")
+        << kNull << QVariant(u" \r\n"_s) << 1LL << 0LL << 0LL << 0LL;
     QTest::newRow("money beyond 64 bits of hundredths") << kNull << QVariant(1e300) << 1LL << tooLarge << 1LL << 0LL;
     QTest::newRow("the largest whole number as money")
         << kNull << QVariant(std::numeric_limits<qint64>::max()) << 1LL << tooLarge << 1LL << 0LL;

@@ -794,6 +794,75 @@ private slots:
         QCOMPARE(runTolvane({u"--export-csv"_s}, &out), 2);
     }
 
+    // What the command line says and its exit status, for each way of
+    // writing it: the usage is the --help text, byte for byte, wherever it
+    // is said. "%usage" stands for it.
+    void commandLineTexts_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString usage = u"%usage"_s;
+        const QString version = u"tolvane 1.0\n"_s;
+        QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << usage << QString();
+        QTest::newRow("-h after a folder") << QStringList{u"nowhere"_s, u"-h"_s} << 0 << usage << QString();
+        QTest::newRow("--help beside --browse") << QStringList{u"--browse"_s, u"--help"_s} << 0 << usage << QString();
+        QTest::newRow("--version") << QStringList{u"--version"_s} << 0 << version << QString();
+        QTest::newRow("-v") << QStringList{u"-v"_s} << 0 << version << QString();
+        QTest::newRow("the first of help and version")
+            << QStringList{u"--version"_s, u"--help"_s} << 0 << version << QString();
+        QTest::newRow("help before an unknown option")
+            << QStringList{u"--frobnicate"_s, u"-h"_s} << 0 << usage << QString();
+        for (const QString& command : {u"--export-csv"_s, u"--import-csv"_s, u"--import"_s, u"--export-package"_s})
+            QTest::newRow(qPrintable(command + u" without its file"_s))
+                << QStringList{command} << 2 << QString() << usage;
+        QTest::newRow("a command with two folders")
+            << QStringList{u"--import-csv"_s, u"a.csv"_s, u"b"_s, u"c"_s} << 2 << QString() << usage;
+        QTest::newRow("a command's folder missing")
+            << QStringList{u"--export-csv"_s, u"a.csv"_s, u"/nonexistent/tolvane"_s} << 1 << QString()
+            << u"tolvane: the folder \"/nonexistent/tolvane\" does not exist.\n"_s;
+        const QString notUnderstood = u"tolvane: %1 is not understood\n\n"_s + usage;
+        QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << 2 << QString()
+                                        << notUnderstood.arg(u"--frobnicate"_s);
+        QTest::newRow("unknown short option")
+            << QStringList{u"--browse"_s, u"-x"_s} << 2 << QString() << notUnderstood.arg(u"-x"_s);
+        QTest::newRow("two folders") << QStringList{u"/nonexistent/a"_s, u"/nonexistent/b"_s} << 2 << QString()
+                                     << notUnderstood.arg(u"/nonexistent/b"_s);
+        QTest::newRow("--browse twice") << QStringList{u"--browse"_s, u"--browse"_s} << 2 << QString()
+                                        << notUnderstood.arg(u"--browse"_s);
+    }
+    void commandLineTexts()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QTemporaryDir runtime; // Qt's own warning when there is none would be said too
+        QVERIFY(runtime.isValid());
+        const auto run = [&runtime](const QStringList& args, QByteArray* out, QByteArray* err) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s); // the window's line is read once Qt is up
+            env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+            p.setProcessEnvironment(env);
+            p.start(tolvane(), args);
+            p.closeWriteChannel();
+            p.waitForFinished(-1);
+            *out = p.readAllStandardOutput();
+            *err = p.readAllStandardError();
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        QByteArray usage, none;
+        QCOMPARE(run({u"--help"_s}, &usage, &none), 0);
+        QVERIFY(usage.startsWith("Usage: tolvane [--browse] [FOLDER]\n       tolvane --export-csv FILE [FOLDER]\n"));
+        QVERIFY(usage.endsWith("first start makes. Backups are kept in its Backups folder.\n"));
+        QByteArray said, saidErr;
+        QCOMPARE(run(args, &said, &saidErr), status);
+        QCOMPARE(said, out.toUtf8().replace("%usage", usage));
+        QCOMPARE(saidErr, err.toUtf8().replace("%usage", usage));
+    }
+
     // The command line reads its file once, whatever it is: every row of a
     // pipe, a FIFO or a process substitution is stored, and the count said
     // is the count stored.
