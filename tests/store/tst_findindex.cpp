@@ -375,14 +375,16 @@ void TestFindIndex::oldTriggersAreRenewed()
                "UPDATE tolvane_find_state SET value = (SELECT schema_version FROM pragma_schema_version) "
                "WHERE name = 'schema';");
     const QString c = QStringLiteral("Notes Like '*qzrenewed*'");
-    RecordSet rs;
-    openSet(rs, dir.entries());
-    plainWrite(dir.entries(), "INSERT INTO ferlo (ID, Notes) VALUES (600, 'first');"
-                              "UPDATE OR ABORT ferlo SET Notes = 'qzrenewed' WHERE ID = 600;");
-    rs.refresh();
     QList<qint64> backwards;
-    QCOMPARE(findAll(rs, c, &backwards), (QList<qint64>{600}));
-    rs.waitForFindIndex(); // built again
+    {
+        RecordSet rs;
+        openSet(rs, dir.entries());
+        plainWrite(dir.entries(), "INSERT INTO ferlo (ID, Notes) VALUES (600, 'first');"
+                                  "UPDATE OR ABORT ferlo SET Notes = 'qzrenewed' WHERE ID = 600;");
+        rs.refresh();
+        QCOMPARE(findAll(rs, c, &backwards), (QList<qint64>{600}));
+        rs.waitForFindIndex(); // built again
+    }                          // and its threads ended before the file is opened again
     {
         auto db = Database::open(dir.entries());
         QCOMPARE(findindex::state(*db, QStringLiteral("ferlo")), findindex::State::Ready);
