@@ -4,7 +4,7 @@ namespace store {
 
 qint64 rowCount(Database& db, const QString& table)
 {
-    Statement count(db.handle(), u"SELECT count(*) FROM " + table);
+    Statement count(db.handle(), u"SELECT count(*) FROM " + quotedName(table));
     return count.step() ? count.columnInt64(0) : 0;
 }
 
@@ -45,7 +45,7 @@ QString insertSql(const QString& table, const QStringList& columns)
         names << quotedName(c);
         marks << u'?' + QString::number(marks.size() + 1);
     }
-    return u"INSERT INTO " + table + u" (" + names.join(u',') + u") VALUES (" + marks.join(u',') + u')';
+    return u"INSERT INTO " + quotedName(table) + u" (" + names.join(u',') + u") VALUES (" + marks.join(u',') + u')';
 }
 
 } // namespace

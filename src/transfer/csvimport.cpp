@@ -421,7 +421,7 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
     }
     QStringList quoted, marks;
     for (const QString& f : fields) {
-        quoted << u'"' + f + u'"';
+        quoted << store::quotedName(f);
         marks << QStringLiteral("?");
     }
     const qsizetype idAt = fields.indexOf(QStringLiteral("ID"));

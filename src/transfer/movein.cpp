@@ -325,7 +325,7 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
     for (const QString& f : fields) {
         fieldAt.insert(f, int(quoted.size()));
         defs << store::entryField(f.toStdString());
-        quoted << u'"' + f + u'"';
+        quoted << store::quotedName(f);
         marks << QStringLiteral("?");
     }
     qint64 lastId = 0, photosTaken = 0;
