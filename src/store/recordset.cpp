@@ -5,6 +5,7 @@
 #include "store/orderindex.h"
 #include "store/photofiles.h"
 #include "store/storeerror.h"
+#include "store/tablerows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -218,29 +219,19 @@ void RecordSet::save()
     if (!m_db)
         return;
     if (m_adding) {
-        QStringList cols, marks;
+        QStringList cols;
         QVariantList values;
         for (const Binding& b : m_bindings) {
             const QVariant v = b.binding->value();
             if (v.isNull())
                 continue;
-            cols << quotedName(b.field);
+            cols << b.field;
             values << v;
-            marks << u'?' + QString::number(values.size());
         }
-        QString sql = u"INSERT INTO " + quotedName(m_source.table);
-        if (cols.isEmpty())
-            sql += u" DEFAULT VALUES";
-        else
-            sql += u" (" + cols.join(u',') + u") VALUES (" + marks.join(u',') + u')';
         // An added row goes after the last one: the whole order first.
         needWholeOrder();
         checkFileStillThere();
-        Statement st(m_db->handle(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            st.bind(i + 1, values[i]);
-        st.exec();
-        const qint64 added = sqlite3_last_insert_rowid(m_db->handle());
+        const qint64 added = RowWriter(*m_db, m_source.table, cols).add(values);
         m_keys.push_back(added);
         m_adding = false;
         m_pos = int(m_keys.size()) - 1;

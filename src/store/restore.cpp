@@ -406,26 +406,16 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
                              .arg(native(photosFolder(collectionDir)), why));
     }
     inTransaction(entries, [&] {
-        QStringList marks;
-        for (int i = 1; i <= cols.size(); ++i)
-            marks << u'?' + QString::number(i);
-        QStringList photoMarks;
-        for (int i = 1; i <= photoCols.size(); ++i)
-            photoMarks << u'?' + QString::number(i);
+        RowWriter put(entries, QStringLiteral("ferlo"), cols);
+        std::optional<RowWriter> putPhoto;
         for (const Row& r : rows) {
             if (hasEntryId(entries, r.id))
                 keepDeleted(entries, r.id, now);
-            Statement put(entries.handle(),
-                          u"INSERT INTO ferlo (" + quotedCols.join(u", ") + u") VALUES (" + marks.join(u", ") + u')');
-            for (int i = 0; i < r.values.size(); ++i)
-                put.bind(i + 1, r.values[i]);
-            put.exec();
+            put.add(r.values);
             for (const QVariantList& p : r.photos) {
-                Statement ph(entries.handle(), u"INSERT INTO photos (" + quotedPhotoCols.join(u", ") + u") VALUES (" +
-                                                   photoMarks.join(u", ") + u')');
-                for (int i = 0; i < p.size(); ++i)
-                    ph.bind(i + 1, p[i]);
-                ph.exec();
+                if (!putPhoto)
+                    putPhoto.emplace(entries, QString::fromLatin1(kPhotosTable), photoCols);
+                putPhoto->add(p);
             }
             out << Restored{r.id, r.id};
         }

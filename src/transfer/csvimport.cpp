@@ -9,6 +9,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/tablerows.h"
 #include "store/texts.h"
 
 #include <QBuffer>
@@ -419,11 +420,6 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
         fields << QStringLiteral("ID");
         columnOf << -1;
     }
-    QStringList quoted, marks;
-    for (const QString& f : fields) {
-        quoted << store::quotedName(f);
-        marks << QStringLiteral("?");
-    }
     const qsizetype idAt = fields.indexOf(QStringLiteral("ID"));
     // A pair whose two columns are both in the file stands as the file has
     // it; one column alone must hold a date, to make the other text from.
@@ -443,8 +439,7 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
 
     db->exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        store::Statement insert(db->handle(),
-                                u"INSERT INTO ferlo (" + quoted.join(u", ") + u") VALUES (" + marks.join(u", ") + u")");
+        store::RowWriter insert(*db, QStringLiteral("ferlo"), fields);
         store::Statement taken(db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE \"ID\" = ?"));
         const auto isTaken = [&taken](qint64 id) {
             taken.reset();
@@ -628,14 +623,10 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                 if (takenAlready)
                     ++outcome.newIds;
             }
-            insert.reset();
-            for (int i = 0; i < values.size(); ++i)
-                insert.bind(i + 1, values[i]);
-            insert.exec();
+            const qint64 added = insert.add(values);
             ++outcome.added;
             if (along.added)
-                along.added(fileId, values[idAt].isNull() ? sqlite3_last_insert_rowid(db->handle())
-                                                          : values[idAt].toLongLong());
+                along.added(fileId, values[idAt].isNull() ? added : values[idAt].toLongLong());
             return true;
         };
         Record record;

@@ -10,6 +10,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/tablerows.h"
 #include "store/texts.h"
 #include "transfer/csvio.h"
 
@@ -319,22 +320,19 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
         if (isTarget(f.name) || std::any_of(dates::kDatePairs.begin(), dates::kDatePairs.end(),
                                             [&](const dates::DatePair& p) { return p.sortable == f.name; }))
             fields << store::latin1(f.name);
-    QStringList quoted, marks;
     QHash<QString, int> fieldAt;
     QList<const store::FieldDef*> defs;
     for (const QString& f : fields) {
-        fieldAt.insert(f, int(quoted.size()));
+        fieldAt.insert(f, int(defs.size()));
         defs << store::entryField(f.toStdString());
-        quoted << store::quotedName(f);
-        marks << QStringLiteral("?");
     }
     qint64 lastId = 0, photosTaken = 0;
     const qint64 total = source.entryCount();
 
     db->exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        store::Statement insert(db->handle(),
-                                u"INSERT INTO ferlo (" + quoted.join(u", ") + u") VALUES (" + marks.join(u", ") + u")");
+        store::RowWriter insert(*db, QStringLiteral("ferlo"), fields);
+        QVariantList values(fields.size());
         SourceEntry entry;
         while (outcome.refusal.isEmpty()) {
             if (!source.next(entry)) {
@@ -344,14 +342,13 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
             ++outcome.read;
             const MappedEntry m = map(entry, routes, &outcome.fields);
             // The values the entry has; every other field stays empty.
-            insert.reset();
-            sqlite3_clear_bindings(insert.handle());
+            values.fill(QVariant());
             for (auto it = m.values.cbegin(); it != m.values.cend(); ++it) {
                 const int i = fieldAt.value(it.key(), -1);
                 if (i < 0)
                     continue;
                 const QVariant& v = it.value();
-                insert.bind(i + 1, v);
+                values[i] = v;
                 if (v.typeId() == QMetaType::QString) {
                     const store::FieldDef* f = defs[i];
                     const QString s = v.toString();
@@ -359,8 +356,7 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
                         ++outcome.longValues[fields[i]];
                 }
             }
-            insert.exec();
-            lastId = sqlite3_last_insert_rowid(db->handle());
+            lastId = insert.add(values);
             for (const SourcePicture& p : m.pictures) {
                 const QByteArray bytes = source.pictureBytes(p);
                 if (!source.refusal().isEmpty()) {
