@@ -437,8 +437,7 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
         return st.step() ? st.columnInt64(0) : 0;
     };
 
-    db->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
+    const bool kept = store::inTransaction(*db, [&] {
         store::RowWriter insert(*db, QStringLiteral("ferlo"), fields);
         store::Statement taken(db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE \"ID\" = ?"));
         const auto isTaken = [&taken](qint64 id) {
@@ -648,18 +647,12 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
             outcome.refusal = along.write(*db);
         if (!outcome.refusal.isEmpty() || outcome.cancelled) {
             outcome.added = 0;
-            db->exec(QStringLiteral("ROLLBACK"));
-        } else {
-            db->exec(QStringLiteral("COMMIT"));
-            emit store::WriteNotifier::instance().rewritten(entriesFile, QStringLiteral("ferlo"));
+            return false;
         }
-    } catch (...) {
-        try {
-            db->exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
+        return true;
+    });
+    if (kept)
+        emit store::WriteNotifier::instance().rewritten(entriesFile, QStringLiteral("ferlo"));
     return outcome;
 }
 
