@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include "store/storeerror.h"
+#include "store/writable.h"
 
 #include <QDir>
 #include <QFile>
@@ -435,7 +436,7 @@ void Database::checkPlainFile(const QString& path, bool writable)
             fileProblem(path, QStringLiteral("is not a plain file (it is a folder, a device or a pipe).")));
     if (!info.isReadable())
         throw StoreError(fileProblem(path, QStringLiteral("cannot be read.")));
-    if (writable && !info.isWritable())
+    if (writable && !mayWrite(path))
         throw StoreError(fileProblem(path, QStringLiteral("is read-only; the collection must be writable.")));
 }
 
