@@ -1,6 +1,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/places.h"
 #include "store/collectionfolder.h"
+#include "store/collectionlock.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "transfer/csvio.h"
@@ -232,20 +233,14 @@ int csvCommand(int argc, char* argv[], const CommandLine& line)
             return 1;
         }
         // The window's own lock: no import into a collection a copy has open.
-        QLockFile lock(store::appFile(QString::fromLatin1(store::kLockFileName)));
-        lock.setStaleLockTime(0);
-        if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
-            // As the window does: a lock whose holder cannot be read holds nothing.
-            qint64 pid = 0;
-            QString host, appName;
-            const bool readable = lock.getLockInfo(&pid, &host, &appName) && pid > 0;
-            if (readable || !(lock.removeStaleLockFile() && lock.tryLock(0))) {
-                say(QStringLiteral("the collection in \"%1\" is open in another copy of Coin Tolvane%2. Nothing "
-                                   "was added.")
-                        .arg(QDir::toNativeSeparators(store::appDir()),
-                             pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString()));
-                return 1;
-            }
+        store::LockHolder holder;
+        const auto lock = store::takeCollectionLock(&holder);
+        if (!lock) {
+            say(QStringLiteral("the collection in \"%1\" is open in another copy of Coin Tolvane%2. Nothing "
+                               "was added.")
+                    .arg(QDir::toNativeSeparators(store::appDir()),
+                         holder.pid > 0 ? QStringLiteral(" (process %1)").arg(holder.pid) : QString()));
+            return 1;
         }
         if (isPackage) {
             const auto c = transfer::package::importPackage(store::appDir(), file);

@@ -2,6 +2,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "store/collectionfolder.h"
+#include "store/collectionlock.h"
 #include "ui/messagebox.h"
 
 #include <QDir>
@@ -11,21 +12,15 @@ namespace mainwindow {
 
 bool MainWindow::takeLock()
 {
-    const QString path = store::appFile(QStringLiteral("Tolvane.lock"));
-    m_lock = std::make_unique<QLockFile>(path);
-    m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0) || m_lock->error() != QLockFile::LockFailedError)
+    // A window opened again lets its own lock go first.
+    m_lock.reset();
+    store::LockHolder other;
+    m_lock = store::takeCollectionLock(&other);
+    if (m_lock)
         return true;
-    // The lock names the copy that holds it. One whose holder cannot be read
-    // (an empty or cut file, as a power cut leaves it) holds nothing: a live
-    // copy writes its lock whole before it opens the collection. One whose
-    // holder is gone was taken over by tryLock already.
-    qint64 pid = 0;
-    QString host, app;
-    if (!m_lock->getLockInfo(&pid, &host, &app) || pid <= 0) {
-        if (m_lock->removeStaleLockFile() && m_lock->tryLock(0))
-            return true;
-    }
+    const qint64 pid = other.pid;
+    const QString& host = other.host;
+    const QString path = store::collectionLockFile();
     QString holder;
     if (pid > 0)
         holder =

@@ -31,6 +31,7 @@
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "store/texts.h"
+#include "store/writable.h"
 #include "transfer/copypaste.h"
 #include "transfer/csvwindow.h"
 #include "ui/banner.h"
@@ -426,15 +427,9 @@ bool MainWindow::replaceCollection(const std::function<void()>& change)
 
 bool MainWindow::collectionWritable() const
 {
-    // Marked read-only (no write bit at all) counts even for a user whom the
-    // system would let write.
-    const auto writable = [](const QString& path) {
-        const QFileInfo info(path);
-        return info.isWritable() && (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-    };
     const QString dir = store::appDir();
-    return writable(dir) && writable(dir + u'/' + QLatin1String(store::kEntriesFileName)) &&
-           writable(dir + u'/' + QLatin1String(store::kDataFileName));
+    return store::mayWrite(dir) && store::mayWrite(dir + u'/' + QLatin1String(store::kEntriesFileName)) &&
+           store::mayWrite(dir + u'/' + QLatin1String(store::kDataFileName));
 }
 
 void MainWindow::showPhotos()

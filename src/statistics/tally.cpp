@@ -22,7 +22,7 @@ constexpr qint64 kLeast = std::numeric_limits<qint64>::min();
 // The largest magnitude a double may have to become 64 bits (2^63 is not one).
 constexpr double kDoubleLimit = 9223372036854775808.0;
 
-QString quoted(std::string_view name) { return u'"' + store::latin1(name) + u'"'; }
+QString quoted(std::string_view name) { return store::quotedName(store::latin1(name)); }
 
 std::optional<qint64> fits(__int128 v)
 {

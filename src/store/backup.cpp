@@ -210,9 +210,7 @@ int countRows(sqlite3* db, QList<std::pair<QString, qint64>>& counts, QString& w
         return fail();
     sqlite3_finalize(st);
     for (const QString& t : tables) {
-        QString quoted = t;
-        quoted.replace(u'"', QStringLiteral("\"\""));
-        const QByteArray sql = (u"SELECT count(*) FROM \"" + quoted + u'"').toUtf8();
+        const QByteArray sql = (u"SELECT count(*) FROM " + quotedName(t)).toUtf8();
         st = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK ||
             sqlite3_step(st) != SQLITE_ROW)

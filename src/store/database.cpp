@@ -1,6 +1,7 @@
 #include "store/database.h"
 
 #include "store/storeerror.h"
+#include "store/writable.h"
 
 #include <QDir>
 #include <QFile>
@@ -435,7 +436,7 @@ void Database::checkPlainFile(const QString& path, bool writable)
             fileProblem(path, QStringLiteral("is not a plain file (it is a folder, a device or a pipe).")));
     if (!info.isReadable())
         throw StoreError(fileProblem(path, QStringLiteral("cannot be read.")));
-    if (writable && !info.isWritable())
+    if (writable && !mayWrite(path))
         throw StoreError(fileProblem(path, QStringLiteral("is read-only; the collection must be writable.")));
 }
 
@@ -601,9 +602,7 @@ QString Database::checkWhole(const QString& path, const QString& table, qint64 r
         Statement mode(raw, QStringLiteral("PRAGMA journal_mode"));
         if (mode.step() && mode.column(0).toString().compare(u"wal", Qt::CaseInsensitive) == 0)
             return QStringLiteral("it needs a log beside it.");
-        QString quoted = table;
-        quoted.replace(u'"', QStringLiteral("\"\""));
-        Statement count(raw, u"SELECT count(*) FROM \"" + quoted + u'"');
+        Statement count(raw, u"SELECT count(*) FROM " + quotedName(table));
         const qint64 held = count.step() ? count.columnInt64(0) : -1;
         if (held != rows)
             return QStringLiteral("it holds %1 rows of the %2 that were read.").arg(held).arg(rows);

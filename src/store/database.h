@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -157,13 +158,22 @@ private:
 // ends when this changes, so that a save never waits for it.
 unsigned busyWaitSteps();
 
-// Runs a function inside one transaction; rolls back and rethrows on error.
-template <class F> void inTransaction(Database& db, F&& f)
+// Runs a function inside one transaction, which takes the right to write at
+// once; rolls back and rethrows on error. A function that returns a bool
+// keeps what it wrote only when it returns true, and inTransaction returns
+// that bool.
+template <class F> auto inTransaction(Database& db, F&& f)
 {
     db.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        f();
-        db.exec(QStringLiteral("COMMIT"));
+        if constexpr (std::is_same_v<std::invoke_result_t<F&>, bool>) {
+            const bool keep = f();
+            db.exec(keep ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+            return keep;
+        } else {
+            f();
+            db.exec(QStringLiteral("COMMIT"));
+        }
     } catch (...) {
         try {
             db.exec(QStringLiteral("ROLLBACK"));

@@ -192,9 +192,7 @@ QStringList listedPhotoFiles(Database& entries)
         // case.
         if (!entries.columns(t).contains(QStringLiteral("file"), Qt::CaseInsensitive))
             continue;
-        QString quoted = t;
-        quoted.replace(u'"', QStringLiteral("\"\""));
-        Statement st(entries.handle(), u"SELECT DISTINCT file FROM \"" + quoted + u"\" WHERE file IS NOT NULL");
+        Statement st(entries.handle(), u"SELECT DISTINCT file FROM " + quotedName(t) + u" WHERE file IS NOT NULL");
         while (st.step())
             out << st.column(0).toString();
     }

@@ -5,6 +5,7 @@
 #include "store/orderindex.h"
 #include "store/photofiles.h"
 #include "store/storeerror.h"
+#include "store/tablerows.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -85,14 +86,6 @@ void RecordSet::close()
 
 void RecordSet::setRecordSource(const QString& text) { m_recordSourceText = text; }
 
-QString RecordSet::quoted(const QString& name) const
-{
-    // Only names checked against the table's own columns reach here.
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 void RecordSet::ensureOpen()
 {
     if (m_db)
@@ -128,11 +121,11 @@ void RecordSet::refresh()
     }
     m_readRow.reset();
 
-    QString sql = u"SELECT rowid FROM " + quoted(src.table);
+    QString sql = u"SELECT rowid FROM " + quotedName(src.table);
     if (!src.whereField.isEmpty())
-        sql += u" WHERE " + quoted(src.whereField) + u" = ?1 COLLATE TOLVANE";
+        sql += u" WHERE " + quotedName(src.whereField) + u" = ?1 COLLATE TOLVANE";
     if (!src.orderField.isEmpty())
-        sql += u" ORDER BY " + quoted(src.orderField) + u" COLLATE TOLVANE, rowid";
+        sql += u" ORDER BY " + quotedName(src.orderField) + u" COLLATE TOLVANE, rowid";
     else
         sql += u" ORDER BY rowid";
     // Until the new order is in place, a pending whole order of the old one
@@ -143,8 +136,8 @@ void RecordSet::refresh()
     if (!src.orderField.isEmpty() && earlyOrder().on && writesAheadLog(*m_db)) {
         // Each end in a query of its own, where SQLite reads one end of the
         // table instead of scanning it.
-        Statement range(m_db->handle(), u"SELECT (SELECT min(rowid) FROM " + quoted(src.table) +
-                                            u"), (SELECT max(rowid) FROM " + quoted(src.table) + u')');
+        Statement range(m_db->handle(), u"SELECT (SELECT min(rowid) FROM " + quotedName(src.table) +
+                                            u"), (SELECT max(rowid) FROM " + quotedName(src.table) + u')');
         if (range.step() && !range.columnIsNull(0)) {
             const qint64 lo = range.columnInt64(0), hi = range.columnInt64(1);
             range.reset();
@@ -199,9 +192,9 @@ void RecordSet::loadCurrent()
     if (!m_readRow) {
         QStringList cols;
         for (const Binding& b : m_bindings)
-            cols << quoted(b.field);
+            cols << quotedName(b.field);
         m_readRow = std::make_unique<Statement>(m_db->handle(), u"SELECT " + cols.join(u',') + u" FROM " +
-                                                                    quoted(m_source.table) + u" WHERE rowid = ?1");
+                                                                    quotedName(m_source.table) + u" WHERE rowid = ?1");
     }
     m_readRow->reset();
     m_readRow->bind(1, *key);
@@ -226,29 +219,19 @@ void RecordSet::save()
     if (!m_db)
         return;
     if (m_adding) {
-        QStringList cols, marks;
+        QStringList cols;
         QVariantList values;
         for (const Binding& b : m_bindings) {
             const QVariant v = b.binding->value();
             if (v.isNull())
                 continue;
-            cols << quoted(b.field);
+            cols << b.field;
             values << v;
-            marks << u'?' + QString::number(values.size());
         }
-        QString sql = u"INSERT INTO " + quoted(m_source.table);
-        if (cols.isEmpty())
-            sql += u" DEFAULT VALUES";
-        else
-            sql += u" (" + cols.join(u',') + u") VALUES (" + marks.join(u',') + u')';
         // An added row goes after the last one: the whole order first.
         needWholeOrder();
         checkFileStillThere();
-        Statement st(m_db->handle(), sql);
-        for (int i = 0; i < values.size(); ++i)
-            st.bind(i + 1, values[i]);
-        st.exec();
-        const qint64 added = sqlite3_last_insert_rowid(m_db->handle());
+        const qint64 added = RowWriter(*m_db, m_source.table, cols).add(values);
         m_keys.push_back(added);
         m_adding = false;
         m_pos = int(m_keys.size()) - 1;
@@ -268,14 +251,14 @@ void RecordSet::save()
         if (!b.binding->isDirty())
             continue;
         values << b.binding->value();
-        sets << quoted(b.field) + u" = ?" + QString::number(values.size());
+        sets << quotedName(b.field) + u" = ?" + QString::number(values.size());
         dirty.push_back(b.binding);
     }
     if (sets.isEmpty())
         return;
     checkFileStillThere();
     emit WriteNotifier::instance().aboutToWrite(m_databaseName, m_source.table, *key);
-    Statement st(m_db->handle(), u"UPDATE " + quoted(m_source.table) + u" SET " + sets.join(u',') +
+    Statement st(m_db->handle(), u"UPDATE " + quotedName(m_source.table) + u" SET " + sets.join(u',') +
                                      u" WHERE rowid = ?" + QString::number(values.size() + 1));
     for (int i = 0; i < values.size(); ++i)
         st.bind(i + 1, values[i]);
@@ -366,7 +349,7 @@ void RecordSet::deleteCurrent()
             keepDeleted(*m_db, *key, QDateTime::currentDateTimeUtc());
             return;
         }
-        Statement st(m_db->handle(), u"DELETE FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
+        Statement st(m_db->handle(), u"DELETE FROM " + quotedName(m_source.table) + u" WHERE rowid = ?1");
         st.bind(1, *key);
         st.exec();
     };
@@ -437,8 +420,8 @@ template <class Mark> void RecordSet::scanForHits(const Criteria& c, Mark&& mark
         } unregister{db};
         std::optional<Statement> st;
         try {
-            st.emplace(db, u"SELECT rowid FROM " + quoted(m_source.table) + u" WHERE " +
-                               c.conditionShape(test, [this](const QString& f) { return quoted(f); }));
+            st.emplace(db, u"SELECT rowid FROM " + quotedName(m_source.table) + u" WHERE " +
+                               c.conditionShape(test, quotedName));
         } catch (const StoreError&) {
             // A criteria too long for SQLite's expression limits: the plain
             // scan below has none.
@@ -451,8 +434,8 @@ template <class Mark> void RecordSet::scanForHits(const Criteria& c, Mark&& mark
     }
     QStringList cols;
     for (const QString& f : c.fields())
-        cols << quoted(f);
-    Statement st(db, u"SELECT rowid, " + cols.join(u',') + u" FROM " + quoted(m_source.table));
+        cols << quotedName(f);
+    Statement st(db, u"SELECT rowid, " + cols.join(u',') + u" FROM " + quotedName(m_source.table));
     const int n = int(c.fields().size());
     std::vector<Criteria::Raw> values(static_cast<size_t>(n));
     sqlite3_stmt* raw = st.handle();
@@ -551,9 +534,9 @@ RecordSet::Hits& RecordSet::hits(const QString& criteria)
         h->budget = testedBeforeScan(rows, h->candidates.has_value());
         QStringList cols;
         for (const QString& f : c.fields())
-            cols << quoted(f);
+            cols << quotedName(f);
         h->readRow = std::make_unique<Statement>(m_db->handle(), u"SELECT " + cols.join(u',') + u" FROM " +
-                                                                     quoted(m_source.table) + u" WHERE rowid = ?1");
+                                                                     quotedName(m_source.table) + u" WHERE rowid = ?1");
     }
     m_find.criteria = criteria;
     m_find.generation = m_generation;
@@ -574,7 +557,7 @@ bool RecordSet::matches(Hits& h, qint64 key)
         h.readRow.reset();
         KeySet all;
         {
-            Statement top(m_db->handle(), u"SELECT max(rowid) FROM " + quoted(m_source.table));
+            Statement top(m_db->handle(), u"SELECT max(rowid) FROM " + quotedName(m_source.table));
             if (top.step() && !top.columnIsNull(0))
                 all.reserveUpTo(top.columnInt64(0));
         } // finished before the scan: SQLite lets no function change while a statement runs
@@ -750,8 +733,8 @@ QVariant RecordSet::field(const QString& name) const
     const qsizetype idx = m_columns.indexOf(name);
     if (idx < 0)
         throw StoreError(QStringLiteral("There is no field \"%1\" in the collection.").arg(name));
-    Statement st(m_db->handle(),
-                 u"SELECT " + quoted(m_columns[idx]) + u" FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
+    Statement st(m_db->handle(), u"SELECT " + quotedName(m_columns[idx]) + u" FROM " + quotedName(m_source.table) +
+                                     u" WHERE rowid = ?1");
     st.bind(1, *key);
     return st.step() ? st.column(0) : QVariant();
 }
@@ -765,8 +748,8 @@ QVariantList RecordSet::columnValues(const QString& field) const
     const qsizetype idx = m_columns.indexOf(field);
     if (idx < 0)
         throw StoreError(QStringLiteral("There is no field \"%1\" in the collection.").arg(field));
-    Statement st(m_db->handle(),
-                 u"SELECT " + quoted(m_columns[idx]) + u" FROM " + quoted(m_source.table) + u" WHERE rowid = ?1");
+    Statement st(m_db->handle(), u"SELECT " + quotedName(m_columns[idx]) + u" FROM " + quotedName(m_source.table) +
+                                     u" WHERE rowid = ?1");
     out.reserve(qsizetype(m_keys.size()));
     // One read of the file for all the rows: each look-up on its own would
     // take and give back the file's locks, which cost ten times the reading.
@@ -860,10 +843,10 @@ QString RecordSet::firstRowsSql() const
 {
     // SQLite keeps only the first rows while it scans: no sorter's records, no
     // files, one pass. The same order as the whole one, ties by key.
-    QString sql = u"SELECT rowid FROM " + quoted(m_source.table) + u" WHERE rowid BETWEEN ?2 AND ?3";
+    QString sql = u"SELECT rowid FROM " + quotedName(m_source.table) + u" WHERE rowid BETWEEN ?2 AND ?3";
     if (!m_source.whereField.isEmpty())
-        sql += u" AND " + quoted(m_source.whereField) + u" = ?1 COLLATE TOLVANE";
-    return sql + u" ORDER BY " + quoted(m_source.orderField) + u" COLLATE TOLVANE, rowid LIMIT ?4";
+        sql += u" AND " + quotedName(m_source.whereField) + u" = ?1 COLLATE TOLVANE";
+    return sql + u" ORDER BY " + quotedName(m_source.orderField) + u" COLLATE TOLVANE, rowid LIMIT ?4";
 }
 
 std::vector<qint64> RecordSet::firstRows(sqlite3* db, qint64 lo, qint64 hi, int rows) const
@@ -1011,8 +994,8 @@ bool RecordSet::refreshEarly(const QString& sql, qint64 lo, qint64 hi)
         QString marks;
         for (size_t i = 0; i < first.size(); ++i)
             marks += (i ? u",?" : u"?") + QString::number(i + 2);
-        QString merge = u"SELECT rowid FROM " + quoted(m_source.table) + u" WHERE rowid IN (" + marks + u')';
-        merge += u" ORDER BY " + quoted(m_source.orderField) + u" COLLATE TOLVANE, rowid LIMIT ?1";
+        QString merge = u"SELECT rowid FROM " + quotedName(m_source.table) + u" WHERE rowid IN (" + marks + u')';
+        merge += u" ORDER BY " + quotedName(m_source.orderField) + u" COLLATE TOLVANE, rowid LIMIT ?1";
         Statement st(m_db->handle(), merge);
         st.bind(1, allThere ? qint64(-1) : qint64(rows)); // all of them when they are the whole table
         for (size_t i = 0; i < first.size(); ++i)

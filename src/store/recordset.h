@@ -178,7 +178,6 @@ private:
     void moveTo(int pos);
     void loadCurrent();
     void loadEmpty();
-    QString quoted(const QString& name) const;
     // The rows meeting a criteria, kept until something is written, so that
     // repeated finds do not read again. Rows are tested in the record set's
     // order as a find walks it, only those the find index leaves (all rows

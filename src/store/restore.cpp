@@ -344,7 +344,7 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
             cols << c;
     QStringList quotedCols;
     for (const QString& c : cols)
-        quotedCols << u'"' + c + u'"';
+        quotedCols << quotedName(c);
     struct Row {
         qint64 id;
         QVariantList values;
@@ -358,6 +358,9 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
         for (const QString& c : src->columns(QString::fromLatin1(kPhotosTable)))
             if (photoTarget.contains(c) && c != u"id")
                 photoCols << c;
+    QStringList quotedPhotoCols;
+    for (const QString& c : photoCols)
+        quotedPhotoCols << quotedName(c);
     const int fileAt = int(photoCols.indexOf(QStringLiteral("file")));
     const int entryAt = int(photoCols.indexOf(QStringLiteral("entry")));
     QList<Row> rows;
@@ -370,7 +373,7 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
         for (int i = 0; i < cols.size(); ++i)
             r.values << st.column(i);
         if (srcPhotos && fileAt >= 0 && entryAt >= 0) {
-            Statement ph(src->handle(), u"SELECT " + photoCols.join(u", ") +
+            Statement ph(src->handle(), u"SELECT " + quotedPhotoCols.join(u", ") +
                                             u" FROM photos WHERE entry = ?1 "
                                             u"ORDER BY id");
             ph.bind(1, id);
@@ -403,26 +406,16 @@ QList<Restored> restoreChosenEntries(Database& entries, const QString& collectio
                              .arg(native(photosFolder(collectionDir)), why));
     }
     inTransaction(entries, [&] {
-        QStringList marks;
-        for (int i = 1; i <= cols.size(); ++i)
-            marks << u'?' + QString::number(i);
-        QStringList photoMarks;
-        for (int i = 1; i <= photoCols.size(); ++i)
-            photoMarks << u'?' + QString::number(i);
+        RowWriter put(entries, QStringLiteral("ferlo"), cols);
+        std::optional<RowWriter> putPhoto;
         for (const Row& r : rows) {
             if (hasEntryId(entries, r.id))
                 keepDeleted(entries, r.id, now);
-            Statement put(entries.handle(),
-                          u"INSERT INTO ferlo (" + quotedCols.join(u", ") + u") VALUES (" + marks.join(u", ") + u')');
-            for (int i = 0; i < r.values.size(); ++i)
-                put.bind(i + 1, r.values[i]);
-            put.exec();
+            put.add(r.values);
             for (const QVariantList& p : r.photos) {
-                Statement ph(entries.handle(), u"INSERT INTO photos (" + photoCols.join(u", ") + u") VALUES (" +
-                                                   photoMarks.join(u", ") + u')');
-                for (int i = 0; i < p.size(); ++i)
-                    ph.bind(i + 1, p[i]);
-                ph.exec();
+                if (!putPhoto)
+                    putPhoto.emplace(entries, QString::fromLatin1(kPhotosTable), photoCols);
+                putPhoto->add(p);
             }
             out << Restored{r.id, r.id};
         }

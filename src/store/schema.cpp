@@ -84,7 +84,7 @@ void createEntriesSchema(Database& db)
         if (f.name == "ID")
             cols << QStringLiteral("\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT");
         else
-            cols << u'"' + store::latin1(f.name) + u"\" " + sqlType(f.type);
+            cols << quotedName(store::latin1(f.name)) + u' ' + sqlType(f.type);
     }
     db.exec(u"CREATE TABLE ferlo (" + cols.join(u", ") + u')');
 }

@@ -1,10 +1,12 @@
 #include "store/tablerows.h"
 
+#include <sqlite3.h>
+
 namespace store {
 
 qint64 rowCount(Database& db, const QString& table)
 {
-    Statement count(db.handle(), u"SELECT count(*) FROM " + table);
+    Statement count(db.handle(), u"SELECT count(*) FROM " + quotedName(table));
     return count.step() ? count.columnInt64(0) : 0;
 }
 
@@ -40,12 +42,14 @@ namespace {
 
 QString insertSql(const QString& table, const QStringList& columns)
 {
+    if (columns.isEmpty())
+        return u"INSERT INTO " + quotedName(table) + u" DEFAULT VALUES";
     QStringList names, marks;
     for (const QString& c : columns) {
         names << quotedName(c);
         marks << u'?' + QString::number(marks.size() + 1);
     }
-    return u"INSERT INTO " + table + u" (" + names.join(u',') + u") VALUES (" + marks.join(u',') + u')';
+    return u"INSERT INTO " + quotedName(table) + u" (" + names.join(u',') + u") VALUES (" + marks.join(u',') + u')';
 }
 
 } // namespace
@@ -54,12 +58,13 @@ RowWriter::RowWriter(Database& db, const QString& table, const QStringList& colu
     : m_insert(db.handle(), insertSql(table, columns))
 {}
 
-void RowWriter::add(const QVariantList& values)
+qint64 RowWriter::add(const QVariantList& values)
 {
     m_insert.reset();
     for (qsizetype i = 0; i < values.size(); ++i)
         m_insert.bind(int(i) + 1, values[i]);
     m_insert.exec();
+    return sqlite3_last_insert_rowid(sqlite3_db_handle(m_insert.handle()));
 }
 
 } // namespace store

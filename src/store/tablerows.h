@@ -29,12 +29,16 @@ QVariant entryValue(Database& db, qint64 id, const QString& field);
 bool hasEntryId(Database& db, const QVariant& id);
 
 // Adds rows to a table: each row gives the values of the columns named when
-// it was made, in that order.
+// it was made, in that order (a null value leaves the column to its
+// default); with no columns, each row is all defaults. The one INSERT of
+// entries, whether they come from a CSV file, a move-in, a backup or a form,
+// and of the rows of a file being made.
 class RowWriter {
 public:
     RowWriter(Database& db, const QString& table, const QStringList& columns);
-    // Throws StoreError when SQLite refuses the row.
-    void add(const QVariantList& values);
+    // Returns the new row's rowid. Throws StoreError when SQLite refuses the
+    // row.
+    qint64 add(const QVariantList& values);
 
 private:
     Statement m_insert;

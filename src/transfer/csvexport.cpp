@@ -99,7 +99,7 @@ qint64 exportFile(const QString& entriesFile, const QString& csvFile, const Prog
     const QStringList fields = fieldNames();
     QStringList quoted;
     for (const QString& f : fields)
-        quoted << u'"' + f + u'"';
+        quoted << store::quotedName(f);
     qint64 total = 0;
     {
         store::Statement count(db->handle(), QStringLiteral("SELECT count(*) FROM ferlo"));

@@ -9,6 +9,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/tablerows.h"
 #include "store/texts.h"
 
 #include <QBuffer>
@@ -419,11 +420,6 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
         fields << QStringLiteral("ID");
         columnOf << -1;
     }
-    QStringList quoted, marks;
-    for (const QString& f : fields) {
-        quoted << u'"' + f + u'"';
-        marks << QStringLiteral("?");
-    }
     const qsizetype idAt = fields.indexOf(QStringLiteral("ID"));
     // A pair whose two columns are both in the file stands as the file has
     // it; one column alone must hold a date, to make the other text from.
@@ -441,10 +437,8 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
         return st.step() ? st.columnInt64(0) : 0;
     };
 
-    db->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        store::Statement insert(db->handle(),
-                                u"INSERT INTO ferlo (" + quoted.join(u", ") + u") VALUES (" + marks.join(u", ") + u")");
+    const bool kept = store::inTransaction(*db, [&] {
+        store::RowWriter insert(*db, QStringLiteral("ferlo"), fields);
         store::Statement taken(db->handle(), QStringLiteral("SELECT 1 FROM ferlo WHERE \"ID\" = ?"));
         const auto isTaken = [&taken](qint64 id) {
             taken.reset();
@@ -628,14 +622,10 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
                 if (takenAlready)
                     ++outcome.newIds;
             }
-            insert.reset();
-            for (int i = 0; i < values.size(); ++i)
-                insert.bind(i + 1, values[i]);
-            insert.exec();
+            const qint64 added = insert.add(values);
             ++outcome.added;
             if (along.added)
-                along.added(fileId, values[idAt].isNull() ? sqlite3_last_insert_rowid(db->handle())
-                                                          : values[idAt].toLongLong());
+                along.added(fileId, values[idAt].isNull() ? added : values[idAt].toLongLong());
             return true;
         };
         Record record;
@@ -657,18 +647,12 @@ Outcome importFile(const QString& entriesFile, const Source& source, const Progr
             outcome.refusal = along.write(*db);
         if (!outcome.refusal.isEmpty() || outcome.cancelled) {
             outcome.added = 0;
-            db->exec(QStringLiteral("ROLLBACK"));
-        } else {
-            db->exec(QStringLiteral("COMMIT"));
-            emit store::WriteNotifier::instance().rewritten(entriesFile, QStringLiteral("ferlo"));
+            return false;
         }
-    } catch (...) {
-        try {
-            db->exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
+        return true;
+    });
+    if (kept)
+        emit store::WriteNotifier::instance().rewritten(entriesFile, QStringLiteral("ferlo"));
     return outcome;
 }
 

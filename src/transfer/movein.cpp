@@ -10,6 +10,7 @@
 #include "store/recordset.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/tablerows.h"
 #include "store/texts.h"
 #include "transfer/csvio.h"
 
@@ -319,122 +320,117 @@ Outcome importSource(const QString& entriesFile, Source& source, const QList<Rou
         if (isTarget(f.name) || std::any_of(dates::kDatePairs.begin(), dates::kDatePairs.end(),
                                             [&](const dates::DatePair& p) { return p.sortable == f.name; }))
             fields << store::latin1(f.name);
-    QStringList quoted, marks;
     QHash<QString, int> fieldAt;
     QList<const store::FieldDef*> defs;
     for (const QString& f : fields) {
-        fieldAt.insert(f, int(quoted.size()));
+        fieldAt.insert(f, int(defs.size()));
         defs << store::entryField(f.toStdString());
-        quoted << u'"' + f + u'"';
-        marks << QStringLiteral("?");
     }
     qint64 lastId = 0, photosTaken = 0;
     const qint64 total = source.entryCount();
 
-    db->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    bool kept = false;
     try {
-        store::Statement insert(db->handle(),
-                                u"INSERT INTO ferlo (" + quoted.join(u", ") + u") VALUES (" + marks.join(u", ") + u")");
-        SourceEntry entry;
-        while (outcome.refusal.isEmpty()) {
-            if (!source.next(entry)) {
-                outcome.refusal = source.refusal();
-                break;
-            }
-            ++outcome.read;
-            const MappedEntry m = map(entry, routes, &outcome.fields);
-            // The values the entry has; every other field stays empty.
-            insert.reset();
-            sqlite3_clear_bindings(insert.handle());
-            for (auto it = m.values.cbegin(); it != m.values.cend(); ++it) {
-                const int i = fieldAt.value(it.key(), -1);
-                if (i < 0)
-                    continue;
-                const QVariant& v = it.value();
-                insert.bind(i + 1, v);
-                if (v.typeId() == QMetaType::QString) {
-                    const store::FieldDef* f = defs[i];
-                    const QString s = v.toString();
-                    if (f && f->width > 0 && s.size() > f->width && characters(s) > f->width)
-                        ++outcome.longValues[fields[i]];
-                }
-            }
-            insert.exec();
-            lastId = sqlite3_last_insert_rowid(db->handle());
-            for (const SourcePicture& p : m.pictures) {
-                const QByteArray bytes = source.pictureBytes(p);
-                if (!source.refusal().isEmpty()) {
+        kept = store::inTransaction(*db, [&] {
+            store::RowWriter insert(*db, QStringLiteral("ferlo"), fields);
+            QVariantList values(fields.size());
+            SourceEntry entry;
+            while (outcome.refusal.isEmpty()) {
+                if (!source.next(entry)) {
                     outcome.refusal = source.refusal();
                     break;
                 }
-                if (bytes.isEmpty()) {
-                    ++outcome.missingPhotos;
-                    continue;
+                ++outcome.read;
+                const MappedEntry m = map(entry, routes, &outcome.fields);
+                // The values the entry has; every other field stays empty.
+                values.fill(QVariant());
+                for (auto it = m.values.cbegin(); it != m.values.cend(); ++it) {
+                    const int i = fieldAt.value(it.key(), -1);
+                    if (i < 0)
+                        continue;
+                    const QVariant& v = it.value();
+                    values[i] = v;
+                    if (v.typeId() == QMetaType::QString) {
+                        const store::FieldDef* f = defs[i];
+                        const QString s = v.toString();
+                        if (f && f->width > 0 && s.size() > f->width && characters(s) > f->width)
+                            ++outcome.longValues[fields[i]];
+                    }
                 }
-                const QString problem = objects::pictureDamage(bytes);
-                if (!problem.isEmpty()) {
-                    outcome.refusal =
-                        QStringLiteral("Entry %1's %2 photo cannot be taken: %3.")
-                            .arg(entry.number)
-                            .arg(p.side.isEmpty() ? QStringLiteral("\"%1\"").arg(p.caption) : p.side.toLower(),
-                                 problem);
-                    break;
-                }
-                if (photos.add) {
-                    try {
-                        photos.add(*db, lastId, bytes, p.side, p.caption);
-                    } catch (const store::UserError& e) {
-                        outcome.refusal = e.message();
+                lastId = insert.add(values);
+                for (const SourcePicture& p : m.pictures) {
+                    const QByteArray bytes = source.pictureBytes(p);
+                    if (!source.refusal().isEmpty()) {
+                        outcome.refusal = source.refusal();
                         break;
                     }
-                    ++photosTaken;
-                    for (FieldReport& f : outcome.fields)
-                        if (f.source == p.field)
-                            ++f.photos;
-                } else
-                    ++outcome.photosNotAdded;
+                    if (bytes.isEmpty()) {
+                        ++outcome.missingPhotos;
+                        continue;
+                    }
+                    const QString problem = objects::pictureDamage(bytes);
+                    if (!problem.isEmpty()) {
+                        outcome.refusal =
+                            QStringLiteral("Entry %1's %2 photo cannot be taken: %3.")
+                                .arg(entry.number)
+                                .arg(p.side.isEmpty() ? QStringLiteral("\"%1\"").arg(p.caption) : p.side.toLower(),
+                                     problem);
+                        break;
+                    }
+                    if (photos.add) {
+                        try {
+                            photos.add(*db, lastId, bytes, p.side, p.caption);
+                        } catch (const store::UserError& e) {
+                            outcome.refusal = e.message();
+                            break;
+                        }
+                        ++photosTaken;
+                        for (FieldReport& f : outcome.fields)
+                            if (f.source == p.field)
+                                ++f.photos;
+                    } else
+                        ++outcome.photosNotAdded;
+                }
+                if (progress && !progress(outcome.read, total)) {
+                    outcome.cancelled = true;
+                    break;
+                }
             }
-            if (progress && !progress(outcome.read, total)) {
-                outcome.cancelled = true;
-                break;
+            if (outcome.refusal.isEmpty() && !outcome.cancelled && outcome.read != total)
+                outcome.refusal =
+                    QStringLiteral("%1 entries were read, where the file counts %2.").arg(outcome.read).arg(total);
+            if (outcome.refusal.isEmpty() && !outcome.cancelled) {
+                outcome.added = outcome.read;
+                outcome.photos = photosTaken;
+                if (confirm && !confirm(outcome))
+                    outcome.cancelled = true;
             }
-        }
-        if (outcome.refusal.isEmpty() && !outcome.cancelled && outcome.read != total)
-            outcome.refusal =
-                QStringLiteral("%1 entries were read, where the file counts %2.").arg(outcome.read).arg(total);
-        if (outcome.refusal.isEmpty() && !outcome.cancelled) {
-            outcome.added = outcome.read;
-            outcome.photos = photosTaken;
-            if (confirm && !confirm(outcome))
-                outcome.cancelled = true;
-        }
-        // The photo files in place before the commit makes their rows count.
-        if (outcome.refusal.isEmpty() && !outcome.cancelled && photos.place) {
-            try {
-                photos.place();
-            } catch (const store::UserError& e) {
-                outcome.refusal = e.message();
+            // The photo files in place before the commit makes their rows count.
+            if (outcome.refusal.isEmpty() && !outcome.cancelled && photos.place) {
+                try {
+                    photos.place();
+                } catch (const store::UserError& e) {
+                    outcome.refusal = e.message();
+                }
             }
-        }
-        if (!outcome.refusal.isEmpty() || outcome.cancelled) {
-            outcome.added = 0;
-            outcome.photos = 0;
-            db->exec(QStringLiteral("ROLLBACK"));
-            if (photos.discard)
-                photos.discard();
-            return outcome;
-        }
-        db->exec(QStringLiteral("COMMIT"));
-        emit store::WriteNotifier::instance().rewritten(entriesFile, QStringLiteral("ferlo"));
+            if (!outcome.refusal.isEmpty() || outcome.cancelled) {
+                outcome.added = 0;
+                outcome.photos = 0;
+                return false;
+            }
+            return true;
+        });
     } catch (...) {
-        try {
-            db->exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
         if (photos.discard)
             photos.discard();
         throw;
     }
+    if (!kept) {
+        if (photos.discard)
+            photos.discard();
+        return outcome;
+    }
+    emit store::WriteNotifier::instance().rewritten(entriesFile, QStringLiteral("ferlo"));
     return outcome;
 }
 

@@ -797,8 +797,6 @@ void TestMainWindow::startupFailures()
     QFETCH(QString, breakFile);
     QFETCH(QString, how);
     QFETCH(QString, expected);
-    if (how == u"readonly" && ::geteuid() == 0)
-        QSKIP("root writes read-only files");
     Window t;
     const QString path = t.dir.file(breakFile);
     if (how == u"remove") {

@@ -1,11 +1,14 @@
 // The record-set engine, its record sources and its criteria.
 
+#include "store/backup.h"
 #include "store/criteria.h"
 #include "store/database.h"
 #include "store/recordset.h"
 #include "store/recordsource.h"
+#include "store/restore.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
+#include "store/tablerows.h"
 #include "support/testsupport.h"
 
 #include <QRandomGenerator>
@@ -56,6 +59,8 @@ private slots:
     void readingChangesNothing_data();
     void readingChangesNothing();
     void readingWithoutLocksNoticesAWrite();
+    void awkwardNames_data();
+    void awkwardNames();
 };
 
 void TestStore::recordSources_data()
@@ -690,6 +695,61 @@ void TestStore::readingWithoutLocksNoticesAWrite()
     }
     QVERIFY(told);
     QVERIFY2(told->contains(QStringLiteral("was written by another program while it was read")), qPrintable(*told));
+}
+
+// Names that come from a file, not from the program (a column an older
+// collection file has beside ours, a table, a report's or form's field) reach
+// SQL as names, however they are spelled.
+void TestStore::awkwardNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("double quote") << QStringLiteral("say \"hi\"");
+    QTest::newRow("lone quote") << QStringLiteral("a\"b");
+    QTest::newRow("bracket") << QStringLiteral("a]b[");
+    QTest::newRow("space") << QStringLiteral("two words");
+    QTest::newRow("keyword") << QStringLiteral("select");
+}
+
+void TestStore::awkwardNames()
+{
+    QFETCH(QString, name);
+    try {
+        testsupport::AppDir dir{testsupport::AppDir::EmptyCollection};
+        {
+            auto db = Database::open(dir.entries());
+            db->exec(u"ALTER TABLE ferlo ADD COLUMN " + quotedName(name) + u" TEXT");
+            db->exec(u"CREATE TABLE " + quotedName(name) + u" (" + quotedName(name) + u" TEXT)");
+            Statement st(db->handle(), u"INSERT INTO ferlo (\"ID\", " + quotedName(name) + u") VALUES (5, 'kept')");
+            st.exec();
+
+            RowWriter writer(*db, name, {name});
+            writer.add({QStringLiteral("row")});
+            QCOMPARE(rowCount(*db, name), 1);
+            QCOMPARE(entryValue(*db, 5, name), QVariant(QStringLiteral("kept")));
+        }
+        const QString backup =
+            backUpCollection(dir.path(), dir.file(QStringLiteral("Backups")), QDateTime::currentDateTime());
+
+        // The field through a form's record set.
+        RecordSet rs;
+        FakeBox box;
+        rs.setDatabaseName(dir.entries());
+        rs.setRecordSource(QStringLiteral("ferlo"));
+        rs.bind(name, &box);
+        rs.refresh();
+        QCOMPARE(box.text, QStringLiteral("kept"));
+        box.text = QStringLiteral("changed");
+        rs.commitBoundFields();
+        rs.close();
+
+        // The entry back from the backup as it was there.
+        auto db = Database::open(dir.entries());
+        QCOMPARE(entryValue(*db, 5, name), QVariant(QStringLiteral("changed")));
+        restoreChosenEntries(*db, dir.path(), backup, {5}, QDateTime::currentDateTime());
+        QCOMPARE(entryValue(*db, 5, name), QVariant(QStringLiteral("kept")));
+    } catch (const StoreError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStore)
