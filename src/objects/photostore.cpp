@@ -1,5 +1,6 @@
 #include "objects/photostore.h"
 
+#include "objects/photostoreparts.h"
 #include "objects/picturereader.h"
 #include "store/backup.h"
 #include "store/database.h"
@@ -24,6 +25,10 @@
 #include <unistd.h>
 
 namespace objects {
+
+using detail::encodedThumbnail;
+using detail::native;
+using detail::plainName;
 
 namespace {
 
@@ -52,8 +57,6 @@ const Format* formatOf(const QByteArray& qtName)
     return nullptr;
 }
 
-QString native(const QString& path) { return QDir::toNativeSeparators(path); }
-
 Photo photoFrom(const store::Statement& st)
 {
     Photo p;
@@ -69,13 +72,6 @@ Photo photoFrom(const store::Statement& st)
     p.sha256 = st.column(9).toByteArray();
     p.size = QSize(int(st.columnInt64(10)), int(st.columnInt64(11)));
     return p;
-}
-
-// A name from the table is a plain file name inside the Photos folder; any
-// other text reaches nothing.
-bool plainName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) && !name.startsWith(u'.');
 }
 
 // Writes bytes into a new file at path and, when durable, makes them
@@ -129,57 +125,6 @@ QSize claimedSize(const QByteArray& bytes)
 }
 
 QByteArray sha256Of(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
-
-// A thumbnail's file bytes: a JPEG, or a PNG when it has transparency.
-QByteArray encodedThumbnail(const QImage& small)
-{
-    QByteArray thumb;
-    QBuffer out(&thumb);
-    out.open(QIODevice::WriteOnly);
-    if (small.hasAlphaChannel())
-        small.save(&out, "PNG");
-    else
-        small.convertToFormat(QImage::Format_RGB32).save(&out, "JPEG", 85);
-    return thumb;
-}
-
-// The name of the thumbnail file of the photo file named file holding thumb.
-QString thumbnailName(const QString& file, const QByteArray& thumb)
-{
-    const QStringList names = store::thumbnailFileNames(file);
-    return thumb.startsWith("\x89PNG") ? names.last() : names.first();
-}
-
-// The picture in a thumbnail file, read only when it is a plain file of a
-// thumbnail's size; a null image when it is missing or damaged.
-QImage readThumbnailFile(const QString& path)
-{
-    constexpr qint64 kMostThumbnailBytes = qint64(1) << 20;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    struct stat st {};
-    QByteArray bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMostThumbnailBytes) {
-        bytes.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        bytes.truncate(done);
-    }
-    ::close(fd);
-    // A file cut short is damaged, even where its reader would draw the
-    // part it has.
-    if (bytes.isEmpty() || (!bytes.endsWith("\xFF\xD9") && !bytes.endsWith("IEND\xAE\x42\x60\x82")))
-        return {};
-    return QImage::fromData(bytes);
-}
 
 } // namespace
 
@@ -333,91 +278,7 @@ std::optional<Photo> PhotoStore::firstPhoto(qint64 entry) const
     return photoFrom(st);
 }
 
-QImage PhotoStore::thumbnail(qint64 photoId) const
-{
-    store::Statement st(m_db->handle(), QStringLiteral("SELECT file, thumb, turns FROM photos WHERE id = ?1"));
-    st.bind(1, photoId);
-    if (!st.step())
-        return {};
-    return turnedImage(keptThumbnail(st.column(0).toString(), st.column(1).toByteArray()), int(st.columnInt64(2)));
-}
-
 bool PhotoStore::readOnly() const { return m_db->readOnly(); }
-
-QImage PhotoStore::keptThumbnail(const QString& file, const QByteArray& column) const
-{
-    if (!column.isEmpty()) {
-        const QImage kept = QImage::fromData(column);
-        if (!kept.isNull())
-            return kept;
-    }
-    if (!plainName(file))
-        return {};
-    const QString folder = store::thumbnailsFolder(photosDir());
-    if (thumbnailsReadable()) {
-        for (const QString& name : store::thumbnailFileNames(file)) {
-            const QImage kept = readThumbnailFile(folder + u'/' + name);
-            if (!kept.isNull())
-                return kept;
-        }
-    }
-    // Missing or damaged: made again from the photo.
-    const QImage small = readPicture(photosDir() + u'/' + file, {QSize(kThumbnailSide, kThumbnailSide), true});
-    if (small.isNull() || !thumbnailsWritable())
-        return small;
-    const QByteArray thumb = encodedThumbnail(small);
-    // The damaged one goes first, whatever its name.
-    for (const QString& name : store::thumbnailFileNames(file))
-        QFile::remove(folder + u'/' + name);
-    writeThumbnail(file, thumb);
-    return QImage::fromData(thumb);
-}
-
-bool PhotoStore::thumbnailsReadable() const { return !store::isLink(store::thumbnailsFolder(photosDir())); }
-
-bool PhotoStore::thumbnailsWritable() const
-{
-    return !readOnly() && thumbnailsReadable() && store::linkedPhotoFolder(m_dir).isEmpty();
-}
-
-bool PhotoStore::hasThumbnailFile(const QString& file) const
-{
-    const QString folder = store::thumbnailsFolder(photosDir());
-    for (const QString& name : store::thumbnailFileNames(file))
-        if (QFileInfo::exists(folder + u'/' + name))
-            return true;
-    return false;
-}
-
-bool PhotoStore::writeThumbnail(const QString& file, const QByteArray& thumb) const
-{
-    if (thumb.isEmpty() || !plainName(file) || !thumbnailsWritable() || hasThumbnailFile(file))
-        return false;
-    const QString folder = store::thumbnailsFolder(photosDir());
-    QString temp;
-    try {
-        temp = partFolder() + u'/' + QString::number(QRandomGenerator::global()->generate64(), 16) +
-               QStringLiteral(".part");
-    } catch (const store::StoreError&) {
-        return false;
-    }
-    if (!QDir().mkpath(folder))
-        return false;
-    // Not made durable: one lost is made again from its photo.
-    QFile out(temp);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(thumb) != thumb.size() || !out.flush()) {
-        out.close();
-        QFile::remove(temp);
-        return false;
-    }
-    out.close();
-    // Never in the place of a file there, whoever put it there.
-    if (!store::moveNoReplace(temp, folder + u'/' + thumbnailName(file, thumb))) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
-}
 
 QHash<qint64, QImage> PhotoStore::firstThumbnails(const QList<qint64>& entries) const
 {
@@ -899,192 +760,6 @@ void PhotoStore::removeAllOf(qint64 entry)
     QStringList files;
     store::inTransaction(*m_db, [&] { files = store::deletePhotoRows(*m_db, entry); });
     store::removeUnlistedPhotoFiles(*m_db, m_dir, files);
-}
-
-namespace {
-
-// The SHA-256 of the file at path, read in pieces; empty when it cannot be
-// read.
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
-        return {};
-    return hash.result();
-}
-
-// Whether the plain files at a and b hold the same bytes: the same file, or
-// the same size and hash.
-bool sameBytes(const QString& a, const QString& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0 ||
-        !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
-        return false;
-    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
-        return true;
-    const QByteArray hash = fileHash(a);
-    return !hash.isEmpty() && hash == fileHash(b);
-}
-
-// The plain files of folder (not links) with a photo's name.
-QStringList photoFilesIn(const QString& folder)
-{
-    QStringList out;
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (!f.isSymLink() && store::isPhotoFileName(f.fileName()))
-            out << f.fileName();
-    return out;
-}
-
-// Moves the photo file name of photos into aside, never over a file there:
-// a file of the same name with the same bytes there already is the same
-// photo (the one here then goes), one with other bytes leaves this one a
-// numbered name ("12 3f2a9c1b7d (2).jpg"). False when it stays where it is.
-bool moveAside(const QString& photos, const QString& aside, const QString& name)
-{
-    const QString from = photos + u'/' + name;
-    if (store::moveNoReplace(from, aside + u'/' + name))
-        return true;
-    if (errno != EEXIST)
-        return false;
-    if (sameBytes(from, aside + u'/' + name))
-        return ::unlink(QFile::encodeName(from).constData()) == 0;
-    const qsizetype dot = name.lastIndexOf(u'.');
-    for (int n = 2; n < 1000; ++n) {
-        if (store::moveNoReplace(from, aside + u'/' + name.left(dot) + QStringLiteral(" (%1)").arg(n) + name.mid(dot)))
-            return true;
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-} // namespace
-
-PhotoStore::Clearing PhotoStore::clearUnreferenced(const QString& backupsFolder)
-{
-    Clearing out;
-    const QString folder = photosDir();
-    // A linked Photos folder is another folder's, perhaps another
-    // collection's: nothing of it is touched.
-    if (store::isLink(folder)) {
-        out.linked << folder;
-        return out;
-    }
-    if (!QFileInfo(folder).isDir())
-        return out;
-    const QStringList listed = store::listedPhotoFiles(*m_db);
-    const QSet<QString> kept(listed.begin(), listed.end());
-    bool changed = false;
-
-    // Everything left half-written: a name the program gave.
-    const QString partPath = folder + u'/' + QLatin1String(store::kPhotosPartFolderName);
-    if (store::isLink(partPath)) {
-        out.linked << partPath;
-    } else {
-        QDir part(partPath);
-        for (const QString& name : part.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (name.endsWith(u".part") && part.remove(name))
-                ++out.removed;
-    }
-
-    const QString aside = store::setAsideFolder(folder);
-    const bool asideLinked = store::isLink(aside);
-    if (asideLinked) {
-        out.linked << aside;
-    } else if (QFileInfo(aside).isDir()) {
-        QList<QString> checked, passed;
-        const QStringList backups = backupsFolder.isEmpty() ? QStringList() : store::backupFolders(backupsFolder);
-        for (const QString& name : photoFilesIn(aside)) {
-            const QString path = aside + u'/' + name;
-            if (kept.contains(name)) {
-                // Listed again (the newer Entries.MDB put back): home again.
-                if (store::moveNoReplace(path, folder + u'/' + name)) {
-                    ++out.broughtBack;
-                    changed = true;
-                }
-                continue;
-            }
-            // Newest first: the likeliest to hold a photo set aside.
-            for (auto b = backups.rbegin(); b != backups.rend(); ++b) {
-                if (!sameBytes(path, store::photosFolder(*b) + u'/' + name))
-                    continue;
-                if (!checked.contains(*b)) {
-                    checked << *b;
-                    if (store::backupPassesCheck(*b))
-                        passed << *b;
-                }
-                if (passed.contains(*b)) {
-                    if (QFile::remove(path))
-                        ++out.cleared;
-                    break;
-                }
-            }
-        }
-        if (out.cleared)
-            store::syncPath(aside);
-    }
-
-    // The photo files no table lists: set aside, never deleted here (an
-    // Entries.MDB put back by hand lists none of the photos added since).
-    if (!asideLinked) {
-        for (const QString& name : photoFilesIn(folder)) {
-            if (kept.contains(name))
-                continue;
-            if (!QFileInfo(aside).isDir() && !QDir(folder).mkdir(QLatin1String(store::kSetAsideFolderName)))
-                break;
-            if (moveAside(folder, aside, name)) {
-                ++out.setAside;
-                changed = true;
-            }
-        }
-        if (out.setAside)
-            store::syncPath(aside);
-    }
-
-    // The thumbnails of the photos no table lists: made again from the
-    // photo should it come back.
-    const QString thumbsPath = store::thumbnailsFolder(folder);
-    if (store::isLink(thumbsPath)) {
-        out.linked << thumbsPath;
-    } else {
-        QDir thumbs(thumbsPath);
-        for (const QString& name : thumbs.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const QString photo = store::photoOfThumbnail(name);
-            if (!photo.isEmpty() && !kept.contains(photo) && thumbs.remove(name))
-                ++out.removed;
-        }
-    }
-    if (changed || out.removed)
-        store::syncPath(folder);
-    return out;
-}
-
-QString PhotoStore::clearingNotice(const Clearing& done) const
-{
-    QStringList parts;
-    const QString photos = native(photosDir());
-    const QString aside = native(store::setAsideFolder(photosDir()));
-    if (done.setAside == 1)
-        parts << QStringLiteral("One photo file in \"%1\" that no entry lists (as after an older Entries.MDB was put "
-                                "back) was moved into \"%2\"; nothing was deleted. Put the newer Entries.MDB back "
-                                "and it returns by itself at the next start; once you no longer need it, delete it "
-                                "there.")
-                     .arg(photos, aside);
-    else if (done.setAside > 1)
-        parts << QStringLiteral("%1 photo files in \"%2\" that no entry lists (as after an older Entries.MDB was "
-                                "put back) were moved into \"%3\"; nothing was deleted. Put the newer Entries.MDB "
-                                "back and they return by themselves at the next start; once you no longer need "
-                                "them, delete them there.")
-                     .arg(QString::number(done.setAside), photos, aside);
-    for (const QString& folder : done.linked)
-        parts << QStringLiteral("The folder \"%1\" is a link to another folder: Coin Tolvane writes and deletes "
-                                "nothing through it. Make it a plain folder inside the collection folder.")
-                     .arg(native(folder));
-    return parts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace objects

@@ -358,11 +358,7 @@ QByteArray sha256Of(QFile& file)
     return hash.addData(&file) ? hash.result() : QByteArray();
 }
 
-QByteArray sha256Of(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? sha256Of(file) : QByteArray();
-}
+QByteArray sha256Of(const QString& path) { return sha256OfFile(path); }
 
 // What a file's inode says of it, read without following a link; size -1
 // for anything but a plain file.

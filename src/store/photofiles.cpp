@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "store/storeerror.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,28 @@ QString thumbnailsFolder(const QString& photosFolder)
 }
 
 QString setAsideFolder(const QString& photosFolder) { return photosFolder + u'/' + QLatin1String(kSetAsideFolderName); }
+
+QByteArray sha256OfFile(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        return {};
+    return hash.result();
+}
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    struct stat sa {};
+    struct stat sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0 ||
+        !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+        return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        return true;
+    const QByteArray hash = sha256OfFile(a);
+    return !hash.isEmpty() && hash == sha256OfFile(b);
+}
 
 bool isLink(const QString& path)
 {

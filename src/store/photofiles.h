@@ -38,6 +38,12 @@ QString photosFolder(const QString& collectionDir);
 QString thumbnailsFolder(const QString& photosFolder);
 // photosFolder/Set aside
 QString setAsideFolder(const QString& photosFolder);
+// The SHA-256 of the file at path, read in pieces; empty when it cannot be
+// read.
+QByteArray sha256OfFile(const QString& path);
+// Whether the plain files at a and b (not links) hold the same bytes: the
+// same file, or the same size and hash.
+bool sameBytes(const QString& a, const QString& b);
 // Whether the file or folder at path is itself a symbolic link (lstat). The
 // program writes and deletes nothing through a Photos folder, or a folder
 // inside it, that is one: that would reach out of the collection's folder,
