@@ -6,6 +6,7 @@
 #include "store/exporttarget.h"
 #include "store/recordset.h"
 #include "store/storeerror.h"
+#include "store/writable.h"
 #include "ui/entryhost.h"
 #include "ui/filedialog.h"
 #include "ui/hourglass.h"
@@ -35,9 +36,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace photos {
 
@@ -49,13 +48,6 @@ using objects::PhotoSide;
 namespace {
 
 constexpr int kStripIcon = 96;
-
-// Whether this program may write the file or folder at path, asked with its
-// effective rights: the ones its writes will have.
-bool mayWrite(const QString& path)
-{
-    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
-}
 
 } // namespace
 
@@ -323,8 +315,8 @@ void PhotosWindow::reload()
     bool writable = false;
     if (db) {
         const QString folder = m_store->photosDir();
-        writable = sqlite3_db_readonly(db->handle(), "main") == 0 && mayWrite(db->path()) &&
-                   mayWrite(QFileInfo::exists(folder) ? folder : QFileInfo(db->path()).absolutePath());
+        writable = sqlite3_db_readonly(db->handle(), "main") == 0 && store::mayWrite(db->path()) &&
+                   store::mayWrite(QFileInfo::exists(folder) ? folder : QFileInfo(db->path()).absolutePath());
     }
     m_editable = m_entry.has_value() && writable;
     ui::runReported(this, [this] {
