@@ -91,6 +91,7 @@ private slots:
     void clearUnreferencedLeavesListedFiles();
     void nothingThroughALinkedFolder_data();
     void nothingThroughALinkedFolder();
+    void photoNamedLinksAreLeft();
     void tableIsAddedToAnOlderFile();
     void backupsLinkPhotosAndRestoreAlone();
     void photoWrittenOverInPlace_data();
@@ -700,6 +701,45 @@ void TestPhotoStore::nothingThroughALinkedFolder()
     store::shareThumbnails(backup.path(), folder, u"9 0123456789.png"_s, folder + u"/.part"_s);
     QCOMPARE(contentsOf(target), before);
     QVERIFY(QFileInfo(link).isSymLink());
+}
+
+// Links in Photos and in Set aside named as photos, leading to a stranger's
+// files elsewhere: the clearing neither moves nor removes them, nor touches
+// what they lead to.
+void TestPhotoStore::photoNamedLinksAreLeft()
+{
+    testsupport::AppDir dir;
+    QTemporaryDir elsewhere;
+    auto db = store::Database::open(dir.entries());
+    PhotoStore photos(*db);
+    photos.add(1, photofixtures::picture("png", 8, 4, 1), PhotoSide::Obverse);
+    const QString folder = photos.photosDir();
+    const QString aside = store::setAsideFolder(folder);
+    QVERIFY(QDir().mkpath(aside));
+    QStringList links;
+    for (const QString& at : {folder, aside}) {
+        const QString target = elsewhere.filePath(QFileInfo(at).fileName() + u".png"_s);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a stranger's file");
+        f.close();
+        links << at + u"/7 0123456789.png"_s;
+        QVERIFY(QFile::link(target, links.last()));
+    }
+    // A backup holding a photo of that name and those bytes, so that a file
+    // set aside would be cleared for good.
+    const QString backup = store::backUpCollection(dir.path(), dir.file(u"Backups"_s), QDateTime::currentDateTime());
+    QFile held(backup + u"/Photos/7 0123456789.png"_s);
+    QVERIFY(held.open(QIODevice::WriteOnly));
+    held.write("a stranger's file");
+    held.close();
+    const QMap<QString, QByteArray> before = contentsOf(elsewhere.path());
+
+    photos.clearUnreferenced(dir.file(u"Backups"_s));
+    photos.clearUnreferenced(dir.file(u"Backups"_s));
+    for (const QString& link : links)
+        QVERIFY2(QFileInfo(link).isSymLink(), qPrintable(link));
+    QCOMPARE(contentsOf(elsewhere.path()), before);
 }
 
 void TestPhotoStore::tableIsAddedToAnOlderFile()
