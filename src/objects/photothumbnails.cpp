@@ -6,8 +6,8 @@
 #include "objects/photostoreparts.h"
 #include "objects/picturereader.h"
 #include "store/database.h"
-#include "store/storeerror.h"
 #include "store/photofiles.h"
+#include "store/storeerror.h"
 
 #include <QBuffer>
 #include <QDir>
